@@ -1,0 +1,288 @@
+#include "data/DM.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QUuid>
+
+#include "app/Clock.h"
+#include "app/Messages.h"
+#include "data/Schema.h"
+#include "data/Sql.h"
+#include "data/Table.h"
+#include "security/Secure.h"
+#include "settings/Config.h"
+#include "settings/Localizer.h"
+
+TDM* DM = nullptr;
+
+QString DatabaseFile(const QString& folder) { return IncludeTrailingDelimiter(folder) + QStringLiteral("HV.db"); }
+
+QSqlDatabase OpenSqlite(const QString& name, const QString& file, bool readOnly)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(file);
+    QString opts = QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
+    if (readOnly)
+        opts += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(opts);
+    if (!db.open())
+        return db;
+    QSqlQuery q(db);
+    if (!readOnly) {
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    }
+    q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    return db;
+}
+
+bool TablesExist(const QString& folder)
+{
+    const QString file = DatabaseFile(folder);
+    if (folder.isEmpty() || !QFileInfo(file).isFile())
+        return false;
+    const QString conn = QStringLiteral("TablesExist-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = true;
+    {
+        QSqlDatabase db = OpenSqlite(conn, file, true);
+        if (!db.isOpen()) {
+            ok = false;
+        } else {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"));
+            for (const QString& t : RequiredTables()) {
+                q.bindValue(0, t);
+                if (!q.exec() || !q.next()) {
+                    ok = false;
+                    break;
+                }
+                q.finish();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok;
+}
+
+bool CreateBlankDatabase(const QString& folder, QString* error)
+{
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("Could not create the folder %1").arg(folder);
+        return false;
+    }
+    const QString conn = QStringLiteral("Create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = true;
+    {
+        QSqlDatabase db = OpenSqlite(conn, DatabaseFile(folder));
+        if (!db.isOpen()) {
+            ok = false;
+            if (error)
+                *error = db.lastError().text();
+        } else {
+            try {
+                CreateSchema(db);
+            } catch (const DbError& e) {
+                ok = false;
+                if (error)
+                    *error = e.message();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok;
+}
+
+QString SQLDateTimeLiteral(const QDateTime& dt)
+{
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QString SQLDateLiteral(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+QDate SQLTextToDate(const QString& text) { return QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd")); }
+
+QDateTime SQLTextToDateTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    QDateTime dt = QDateTime::fromString(t.left(16), QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t.left(16), QStringLiteral("yyyy-MM-dd H:mm"));
+    return dt;
+}
+
+QString QuotedStr(const QString& s)
+{
+    QString r = s;
+    r.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + r + QLatin1Char('\'');
+}
+
+QString UsersLoginID(const QString& osUser) { return osUser.left(30); }
+
+TDM::TDM(QObject* parent) : QObject(parent)
+{
+    BackupDataTimer.setInterval(60000);
+    BackupDataTimer.setSingleShot(false);
+    wChangeHistoryRecord = 0;
+}
+
+TDM::~TDM()
+{
+    BackupDataTimer.stop();
+    if (Connected()) {
+        try {
+            RecordEnd();
+        } catch (const std::exception& e) {
+            ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);
+        }
+    }
+    Disconnect();
+}
+
+QSqlDatabase TDM::Db() const
+{
+    return QSqlDatabase::database(QLatin1String(ConnectionName), false);
+}
+
+bool TDM::Connected() const
+{
+    return QSqlDatabase::contains(QLatin1String(ConnectionName)) && Db().isOpen();
+}
+
+void TDM::Disconnect()
+{
+    for (auto& [name, t] : m_tables)
+        delete t;
+    m_tables.clear();
+    if (QSqlDatabase::contains(QLatin1String(ConnectionName))) {
+        {
+            QSqlDatabase db = Db();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QLatin1String(ConnectionName));
+    }
+}
+
+void TDM::OpenSession(const QString& file)
+{
+    QSqlDatabase db = OpenSqlite(QLatin1String(ConnectionName), file);
+    if (!db.isOpen())
+        ThrowSqlError(db.lastError(), file);
+    SessionGone = false;
+}
+
+bool TDM::ConnectToDB()
+{
+    Disconnect();
+    if (!TablesExist(Config->DataPath)) {
+        // No data-folder chooser yet: say which folder is missing and end without touching anything.
+        ShowMessageBox(Translate(QStringLiteral("The data folder %1 holds no Hourvane database. "
+                                                "Hourvane will close."))
+                           .arg(QDir::toNativeSeparators(Config->DataPath)),
+                       MsgIcon::Error);
+        emit closeRequested();
+        return false;
+    }
+    Config->SaveMachineSettings();
+    OpenSession(DatabaseFile(Config->DataPath));
+    CreateSchema(Db());  // fills in anything a partial database lacks; cheap when complete
+    Config->LoadSettings();
+    RefreshControls();
+    ApplyLoginFilter();
+    return true;
+}
+
+void TDM::Reconnect()
+{
+    SessionGone = true;
+    const QString file = DatabaseFile(Config->DataPath);
+    Disconnect();
+    OpenSession(file);
+}
+
+void TDM::RefreshControls()
+{
+    BackupDataTimer.setInterval(static_cast<int>(Config->BackupTimerInterval) * 60000);
+    if (Config->AutoBackup)
+        BackupDataTimer.start();
+    else
+        BackupDataTimer.stop();
+}
+
+QSqlQuery TDM::CreateQuery() const
+{
+    QSqlQuery q(Db());
+    return q;
+}
+
+TTable* TDM::Table(const QString& name)
+{
+    auto it = m_tables.find(name);
+    if (it != m_tables.end())
+        return it->second;
+    auto* t = new TTable(name, Db());
+    m_tables.emplace(name, t);
+    return t;
+}
+
+void TDM::ApplyLoginFilter()
+{
+    try {
+        const bool on = SecurityOn() && Config->SecurityLevel != QLatin1Char('A');
+        // Models take a filter as text; the login is escaped by the driver, never spliced raw.
+        QSqlField f(QStringLiteral("LoginID"), QMetaType(QMetaType::QString));
+        f.setValue(Config->LoginID);
+        const QString literal = Db().driver()->formatValue(f);
+        for (TTable* t : {tblHist(), tblArchive(), tblEstimates(), tblExpenses(), tblProgramTime()}) {
+            if (on) {
+                const bool nocase = t == tblHist();
+                t->SetFilterText(QStringLiteral("LoginID = ") + literal +
+                                 (nocase ? QStringLiteral(" COLLATE NOCASE") : QString()));
+                t->SetFiltered(true);
+            } else {
+                t->SetFiltered(false);
+                t->SetFilterText(QString());
+            }
+        }
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);
+    }
+}
+
+void TDM::RecordStart()
+{
+    const QString user = UsersLoginID(SessionUserName());
+    if (user.isEmpty())
+        return;
+    try {
+        TransactionGuard tx(Db());
+        const QString now = SQLDateTimeLiteral(Now());
+        ExecSql(Db(), QStringLiteral("INSERT INTO Users (LoginID) SELECT ? WHERE NOT EXISTS "
+                                     "(SELECT 1 FROM Users WHERE LoginID = ?)"),
+                {user, user});
+        ExecSql(Db(), QStringLiteral("UPDATE Users SET LastIn = ?, LastOut = NULL WHERE LoginID = ?"), {now, user});
+        tx.Commit();
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);
+    }
+}
+
+void TDM::RecordEnd()
+{
+    const QString user = UsersLoginID(SessionUserName());
+    if (user.isEmpty() || !Connected())
+        return;
+    TransactionGuard tx(Db());
+    const QString now = SQLDateTimeLiteral(Now());
+    if (ScalarSql(Db(), QStringLiteral("SELECT LoginID FROM Users WHERE LoginID = ?"), {user}).isValid())
+        ExecSql(Db(), QStringLiteral("UPDATE Users SET LastOut = ? WHERE LoginID = ?"), {now, user});
+    else
+        ExecSql(Db(), QStringLiteral("INSERT INTO Users (LastOut, LoginID) VALUES (?, ?)"), {now, user});
+    tx.Commit();
+}

@@ -1,0 +1,90 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+#include <map>
+
+class TTable;
+
+// Owns the database session, the table objects and the backup timer.
+class TDM : public QObject {
+    Q_OBJECT
+public:
+    explicit TDM(QObject* parent = nullptr);  // DataModuleCreate
+    ~TDM() override;                          // DataModule1Destroy
+
+    static constexpr const char* ConnectionName = "HV";
+
+    QSqlDatabase Db() const;
+    bool Connected() const;
+
+    // Opens the database in the data folder. False when the folder holds no database and
+    // the user could not give one; AllowClose is then set and the main window asked to close.
+    bool ConnectToDB();
+    void Disconnect();
+    // Reopens a session that was lost; silent.
+    void Reconnect();
+    void RefreshControls();
+    QSqlQuery CreateQuery() const;
+    void ApplyLoginFilter();
+
+    // Workstation presence in Users.
+    void RecordStart();
+    void RecordEnd();
+
+    // Table objects, made on first use.
+    TTable* Table(const QString& name);
+    TTable* tblHist() { return Table(QStringLiteral("TimeHist")); }
+    TTable* tblProjects() { return Table(QStringLiteral("Projects")); }
+    TTable* tblTasks() { return Table(QStringLiteral("Tasks")); }
+    TTable* tblClients() { return Table(QStringLiteral("Clients")); }
+    TTable* tblArchive() { return Table(QStringLiteral("Archive")); }
+    TTable* tblEstimates() { return Table(QStringLiteral("Estimate")); }
+    TTable* tblExpenses() { return Table(QStringLiteral("Expenses")); }
+    TTable* tblInvoices() { return Table(QStringLiteral("Invoices")); }
+    TTable* tblUsers() { return Table(QStringLiteral("Users")); }
+    TTable* tblWGrp() { return Table(QStringLiteral("WorkGrp")); }
+    TTable* tblSecure() { return Table(QStringLiteral("Security")); }
+    TTable* tblItems() { return Table(QStringLiteral("Items")); }
+    TTable* tblUserProjects() { return Table(QStringLiteral("UserProjects")); }
+    TTable* tblPrograms() { return Table(QStringLiteral("Programs")); }
+    TTable* tblProgramTime() { return Table(QStringLiteral("ProgramTime")); }
+    TTable* tblUserTasks() { return Table(QStringLiteral("UserTasks")); }
+    TTable* tblCurrencies() { return Table(QStringLiteral("Currencies")); }
+    TTable* tblUserClients() { return Table(QStringLiteral("UserClients")); }
+
+    QTimer BackupDataTimer;
+    bool SessionGone = false;
+    quint16 wChangeHistoryRecord = 0;
+
+signals:
+    void closeRequested();
+
+private:
+    void OpenSession(const QString& file);
+    std::map<QString, TTable*> m_tables;
+};
+
+extern TDM* DM;
+
+// The database file inside a data folder.
+QString DatabaseFile(const QString& folder);
+// True when the folder's database holds the fifteen tables (tested in their fixed order).
+bool TablesExist(const QString& folder);
+// Creates a blank database with every table in the folder (made if missing).
+bool CreateBlankDatabase(const QString& folder, QString* error = nullptr);
+// Opens a connection with the pragmas every session uses (WAL, full sync, busy wait).
+QSqlDatabase OpenSqlite(const QString& connectionName, const QString& file, bool readOnly = false);
+
+// Literal texts, locale-independent.
+QString SQLDateTimeLiteral(const QDateTime& dt);  // yyyy-MM-dd hh:nn:ss.zzz
+QString SQLDateLiteral(const QDate& d);           // yyyy-MM-dd
+QDate SQLTextToDate(const QString& text);
+QDateTime SQLTextToDateTime(const QString& text);  // yyyy-MM-dd hh:nn
+// A text in single quotes, inner quotes doubled (for SQL files and messages, never for values we bind).
+QString QuotedStr(const QString& s);
+// The user name as Users.LoginID keeps it.
+QString UsersLoginID(const QString& osUser);

@@ -1,0 +1,270 @@
+#include "data/Schema.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+#include "data/Sql.h"
+
+namespace {
+struct Col {
+    const char* name;
+    const char* kind;  // engine type
+    int width;         // 0: no limit
+    const char* extra; // DEFAULT / NOT NULL / key
+};
+struct TableDef {
+    const char* name;
+    std::vector<Col> cols;
+    double version;
+};
+
+const std::vector<Col>& timeHistCols()
+{
+    static const std::vector<Col> c = {
+        {"ID", "INTEGER", 0, "PRIMARY KEY AUTOINCREMENT"},
+        {"LoginID", "VARCHAR(30)", 30, ""},
+        {"ClientID", "VARCHAR(15)", 15, ""},
+        {"ProjectID", "VARCHAR(15)", 15, ""},
+        {"TaskID", "VARCHAR(15)", 15, ""},
+        {"StartTime", "TIMESTAMP", 0, ""},
+        {"EndTime", "TIMESTAMP", 0, ""},
+        {"Comments", "CLOB", 0, ""},
+        {"Synch", "BOOLEAN", 0, ""},
+        {"Invoice", "VARCHAR(15)", 15, ""},
+        {"Printed", "BOOLEAN", 0, ""},
+        {"Billable", "BOOLEAN", 0, ""},
+        {"Item", "VARCHAR(15)", 15, ""},
+        {"NumItems", "INTEGER", 0, ""},
+        {"BillingType", "INTEGER", 0, ""},
+    };
+    return c;
+}
+
+const std::vector<TableDef>& defs()
+{
+    static const std::vector<TableDef> d = {
+        {"Projects",
+         {{"ProjectID", "VARCHAR(15)", 15, ""},
+          {"Description", "VARCHAR(40)", 40, ""},
+          {"Rate", "FLOAT", 0, ""},
+          {"ClientID", "VARCHAR(15)", 15, ""},
+          {"Active", "BOOLEAN", 0, "DEFAULT 1"},
+          {"DepositHours", "INTEGER", 0, ""}},
+         1.0},
+        {"TimeHist", timeHistCols(), 2.11},
+        {"Archive", timeHistCols(), 2.21},
+        {"Tasks",
+         {{"TaskID", "VARCHAR(15)", 15, ""},
+          {"Description", "VARCHAR(40)", 40, ""},
+          {"Rate", "FLOAT", 0, ""},
+          {"ProjectID", "VARCHAR(15)", 15, ""},
+          {"Priority", "INTEGER", 0, "DEFAULT 0 NOT NULL"},
+          {"IssueDate", "DATE", 0, ""},
+          {"CompleteDate", "DATE", 0, ""},
+          {"Active", "BOOLEAN", 0, "DEFAULT 1"}},
+         1.51},
+        {"Clients",
+         {{"ClientID", "VARCHAR(15)", 15, ""},
+          {"Name", "VARCHAR(50)", 50, ""},
+          {"Contact", "VARCHAR(50)", 50, ""},
+          {"Address1", "VARCHAR(40)", 40, ""},
+          {"Address2", "VARCHAR(40)", 40, ""},
+          {"City", "VARCHAR(15)", 15, ""},
+          {"State", "VARCHAR(15)", 15, ""},
+          {"Country", "VARCHAR(15)", 15, ""},
+          {"Postal", "VARCHAR(15)", 15, ""},
+          {"Email", "VARCHAR(50)", 50, ""},
+          {"Web", "VARCHAR(50)", 50, ""},
+          {"Phone", "VARCHAR(20)", 20, ""},
+          {"Fax", "VARCHAR(20)", 20, ""},
+          {"Rate", "FLOAT", 0, ""},
+          {"Active", "BOOLEAN", 0, "DEFAULT 1"},
+          {"DepositHours", "INTEGER", 0, ""}},
+         1.51},
+        {"WorkGrp", {{"WorkGroup", "VARCHAR(30)", 30, ""}, {"LoginID", "VARCHAR(30)", 30, ""}}, 1.0},
+        {"Estimate",
+         {{"EstID", "INTEGER", 0, "PRIMARY KEY AUTOINCREMENT"},
+          {"Description", "VARCHAR(40)", 40, ""},
+          {"LoginID", "VARCHAR(30)", 30, ""},
+          {"ClientID", "VARCHAR(15)", 15, ""},
+          {"ProjectID", "VARCHAR(15)", 15, ""},
+          {"TaskID", "VARCHAR(15)", 15, ""},
+          {"EstHrs", "FLOAT", 0, ""},
+          {"ActHrs", "FLOAT", 0, ""},
+          {"EstCost", "FLOAT", 0, ""},
+          {"ActCost", "FLOAT", 0, ""},
+          {"EstStart", "DATE", 0, ""},
+          {"EstFinish", "DATE", 0, ""},
+          {"ActStart", "DATE", 0, ""},
+          {"ActFinish", "DATE", 0, ""},
+          {"Priority", "INTEGER", 0, "CHECK(Priority IS NULL OR Priority >= 0)"},
+          {"Status", "INTEGER", 0, "CHECK(Status IS NULL OR Status >= 0)"},
+          {"EMail", "VARCHAR(50)", 50, ""},
+          {"Notified", "BOOLEAN", 0, ""}},
+         1.0},
+        {"Expenses",
+         {{"ExpenseID", "INTEGER", 0, "PRIMARY KEY AUTOINCREMENT"},
+          {"LoginID", "VARCHAR(30)", 30, ""},
+          {"ClientID", "VARCHAR(15)", 15, ""},
+          {"ProjectID", "VARCHAR(15)", 15, ""},
+          {"TaskID", "VARCHAR(15)", 15, ""},
+          {"Invoice", "VARCHAR(15)", 15, ""},
+          {"Description", "VARCHAR(50)", 50, ""},
+          {"Amount", "FLOAT", 0, ""},
+          {"ExpenseDate", "DATE", 0, ""},
+          {"Currency", "INTEGER", 0, ""}},
+         1.0},
+        {"Security",
+         {{"LoginID", "VARCHAR(30)", 30, ""},
+          // Holds a password hash, which is longer than the 10 characters a user may type.
+          {"Password", "VARCHAR(255)", 255, ""},
+          {"Level", "VARCHAR(1)", 1, ""}},
+         1.0},
+        {"Invoices",
+         {{"Invoice", "VARCHAR(15)", 15, ""},
+          {"Client", "VARCHAR(15)", 15, ""},
+          {"InvoiceDate", "DATE", 0, ""},
+          {"PaidDate", "DATE", 0, ""},
+          {"Paid", "BOOLEAN", 0, ""}},
+         1.0},
+        {"Items",
+         {{"ItemID", "VARCHAR(15)", 15, ""}, {"Description", "VARCHAR(40)", 40, ""}, {"Cost", "FLOAT", 0, ""}},
+         1.0},
+        {"UserProjects",
+         {{"LoginID", "VARCHAR(30)", 30, ""}, {"ProjectID", "VARCHAR(15)", 15, ""}, {"Rate", "FLOAT", 0, ""}},
+         1.0},
+        {"Programs", {{"Program", "VARCHAR(25)", 25, ""}, {"Rate", "FLOAT", 0, ""}}, 1.0},
+        {"ProgramTime",
+         {{"ID", "INTEGER", 0, "PRIMARY KEY AUTOINCREMENT"},
+          {"LoginID", "VARCHAR(30)", 30, ""},
+          {"Program", "VARCHAR(25)", 25, ""},
+          {"StartTime", "TIMESTAMP", 0, ""},
+          {"EndTime", "TIMESTAMP", 0, ""},
+          {"Invoice", "VARCHAR(15)", 15, ""}},
+         1.0},
+        {"Users",
+         {{"LoginID", "VARCHAR(30)", 30, ""},
+          {"LastIn", "TIMESTAMP", 0, ""},
+          {"LastOut", "TIMESTAMP", 0, ""},
+          {"Rate", "FLOAT", 0, ""},
+          {"VacationTime", "FLOAT", 0, "DEFAULT 0 NOT NULL"},
+          {"SickTime", "FLOAT", 0, "DEFAULT 0 NOT NULL"},
+          {"BankedTime", "FLOAT", 0, "DEFAULT 0 NOT NULL"}},
+         1.11},
+        {"Currencies",
+         {{"Currency", "INTEGER", 0, ""},
+          {"Description", "VARCHAR(5)", 5, ""},
+          {"Symbol", "VARCHAR(1)", 1, ""},
+          {"ExchangeRate", "FLOAT", 0, ""}},
+         1.0},
+        {"UserTasks",
+         {{"LoginID", "VARCHAR(30)", 30, ""}, {"TaskID", "VARCHAR(15)", 15, ""}, {"Rate", "FLOAT", 0, ""}},
+         1.0},
+        {"UserClients",
+         {{"LoginID", "VARCHAR(30)", 30, ""}, {"ClientID", "VARCHAR(15)", 15, ""}, {"Rate", "FLOAT", 0, ""}},
+         1.0},
+    };
+    return d;
+}
+
+// Keys and lookup indexes. TimeHist gets the ones every punch and total needs.
+const char* const kIndexes[] = {
+    "CREATE UNIQUE INDEX IF NOT EXISTS \"Projects_Key\" ON \"Projects\" (ProjectID)",
+    "CREATE INDEX IF NOT EXISTS \"Projects_Description\" ON \"Projects\" (Description)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS \"Tasks_Key\" ON \"Tasks\" (TaskID)",
+    "CREATE INDEX IF NOT EXISTS \"ProjectID\" ON \"Tasks\" (ProjectID)",
+    "CREATE INDEX IF NOT EXISTS \"Priority\" ON \"Tasks\" (Priority ASC)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS \"Clients_Key\" ON \"Clients\" (ClientID)",
+    "CREATE INDEX IF NOT EXISTS \"Clients_Name\" ON \"Clients\" (Name)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS \"Items_Key\" ON \"Items\" (ItemID)",
+    "CREATE INDEX IF NOT EXISTS \"ClientIDProjectIDTaskID\" ON \"Estimate\" (ClientID, ProjectID, TaskID)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS \"Currencies_Key\" ON \"Currencies\" (Currency)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS \"Invoices_Key\" ON \"Invoices\" (Invoice)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS \"Security_Key\" ON \"Security\" (LoginID)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS \"Users_Key\" ON \"Users\" (LoginID)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS \"Programs_Key\" ON \"Programs\" (Program)",
+    "CREATE INDEX IF NOT EXISTS \"WorkGrp_LoginID\" ON \"WorkGrp\" (LoginID)",
+    "CREATE INDEX IF NOT EXISTS \"UserProjects_LoginID\" ON \"UserProjects\" (LoginID, ProjectID)",
+    "CREATE INDEX IF NOT EXISTS \"UserTasks_LoginID\" ON \"UserTasks\" (LoginID, TaskID)",
+    "CREATE INDEX IF NOT EXISTS \"UserClients_LoginID\" ON \"UserClients\" (LoginID, ClientID)",
+    "CREATE INDEX IF NOT EXISTS \"TimeHist_StartTime\" ON \"TimeHist\" (StartTime)",
+    "CREATE INDEX IF NOT EXISTS \"TimeHist_LoginStart\" ON \"TimeHist\" (LoginID, StartTime)",
+    "CREATE INDEX IF NOT EXISTS \"TimeHist_ProjectID\" ON \"TimeHist\" (ProjectID)",
+    "CREATE INDEX IF NOT EXISTS \"TimeHist_Open\" ON \"TimeHist\" (LoginID, ProjectID) WHERE EndTime IS NULL",
+    "CREATE INDEX IF NOT EXISTS \"Archive_StartTime\" ON \"Archive\" (StartTime)",
+    "CREATE INDEX IF NOT EXISTS \"ProgramTime_LoginID\" ON \"ProgramTime\" (LoginID, Program)",
+};
+
+QString CreateTableSql(const TableDef& t)
+{
+    QStringList parts;
+    for (const Col& c : t.cols) {
+        QString s = QStringLiteral("\"%1\" %2").arg(QLatin1String(c.name), QLatin1String(c.kind));
+        if (*c.extra)
+            s += QLatin1Char(' ') + QLatin1String(c.extra);
+        // A value too long is refused with a message that names the column and its limit.
+        if (c.width > 0)
+            s += QStringLiteral(" CONSTRAINT \"%1.%2 is longer than %3 characters\" CHECK(length(\"%2\") <= %3)")
+                     .arg(QLatin1String(t.name), QLatin1String(c.name))
+                     .arg(c.width);
+        parts << s;
+    }
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2)").arg(QLatin1String(t.name), parts.join(QStringLiteral(", ")));
+}
+}  // namespace
+
+const QStringList& RequiredTables()
+{
+    static const QStringList t = {
+        QStringLiteral("Projects"), QStringLiteral("TimeHist"), QStringLiteral("Archive"),
+        QStringLiteral("Tasks"), QStringLiteral("Clients"), QStringLiteral("WorkGrp"),
+        QStringLiteral("Estimate"), QStringLiteral("Expenses"), QStringLiteral("Security"),
+        QStringLiteral("Invoices"), QStringLiteral("Items"), QStringLiteral("UserProjects"),
+        QStringLiteral("Programs"), QStringLiteral("ProgramTime"), QStringLiteral("Users")};
+    return t;
+}
+
+const QStringList& AllTables()
+{
+    static const QStringList t = [] {
+        QStringList l;
+        for (const TableDef& d : defs())
+            l << QLatin1String(d.name);
+        return l;
+    }();
+    return t;
+}
+
+int ColumnWidth(const QString& table, const QString& column)
+{
+    for (const TableDef& d : defs()) {
+        if (table.compare(QLatin1String(d.name), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const Col& c : d.cols)
+            if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+                return c.width;
+    }
+    return 0;
+}
+
+double CurrentTableVersion(const QString& table)
+{
+    for (const TableDef& d : defs())
+        if (table == QLatin1String(d.name))
+            return d.version;
+    return 0;
+}
+
+void CreateSchema(const QSqlDatabase& db)
+{
+    TransactionGuard tx(db);
+    ExecSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS \"TableVersions\" (Name VARCHAR(30) PRIMARY KEY, Version FLOAT)"));
+    for (const TableDef& d : defs()) {
+        ExecSql(db, CreateTableSql(d));
+        ExecSql(db, QStringLiteral("INSERT OR IGNORE INTO \"TableVersions\" (Name, Version) VALUES (?, ?)"),
+                {QString::fromLatin1(d.name), d.version});
+    }
+    for (const char* sql : kIndexes)
+        ExecSql(db, QString::fromLatin1(sql));
+    tx.Commit();
+}

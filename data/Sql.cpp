@@ -1,0 +1,54 @@
+#include "data/Sql.h"
+
+void ThrowSqlError(const QSqlError& err, const QString& context)
+{
+    QString text = err.databaseText().isEmpty() ? err.text() : err.databaseText();
+    if (!context.isEmpty())
+        text = context + QStringLiteral(": ") + text;
+    throw DbError(text, err.nativeErrorCode());
+}
+
+QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        ThrowSqlError(q.lastError());
+    int i = 0;
+    for (const QVariant& v : values)
+        q.bindValue(i++, v);
+    if (!q.exec())
+        ThrowSqlError(q.lastError());
+    return q;
+}
+
+QVariant ScalarSql(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values)
+{
+    QSqlQuery q = ExecSql(db, sql, values);
+    if (q.next())
+        return q.value(0);
+    return {};
+}
+
+TransactionGuard::TransactionGuard(const QSqlDatabase& db) : m_db(db)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        ThrowSqlError(q.lastError());
+}
+
+TransactionGuard::~TransactionGuard()
+{
+    if (!m_done) {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+}
+
+void TransactionGuard::Commit()
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("COMMIT")))
+        ThrowSqlError(q.lastError());
+    m_done = true;
+}

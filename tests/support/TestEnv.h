@@ -1,0 +1,44 @@
+#pragma once
+#include <QMessageBox>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/Messages.h"
+
+// A private home for one test: its own config, data and user folders, a Config object
+// and, when asked, a blank database connected through DM. Message boxes are recorded and
+// answered from a queue (Ok / Yes when the queue is empty). Everything is removed afterwards.
+class TestEnv {
+public:
+    explicit TestEnv(bool withDatabase = true);
+    ~TestEnv();
+
+    QString home() const { return m_dir.path(); }
+    QString dataPath() const;
+
+    std::vector<MessageRequest> messages;
+    std::deque<QMessageBox::StandardButton> answers;
+    std::deque<std::optional<QString>> inputs;
+    QStringList messageTexts() const;
+    bool sawMessage(const QString& text) const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome, m_oldConfig, m_oldData;
+};
+
+// Gives a test a fixed "now" it can move.
+class FakeClock {
+public:
+    explicit FakeClock(const QDateTime& start);
+    ~FakeClock();
+    void set(const QDateTime& t) { m_now = t; }
+    void advanceSecs(qint64 s) { m_now = m_now.addSecs(s); }
+    QDateTime now() const { return m_now; }
+
+private:
+    QDateTime m_now;
+};
