@@ -1,11 +1,17 @@
 #include "app/Application.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QPainter>
+#include <QSocketNotifier>
 #include <QSplashScreen>
+#include <QTimer>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/Messages.h"
 #include "app/SingleInstance.h"
@@ -62,6 +68,52 @@ QPixmap SplashPicture()
     return pm;
 }
 
+int g_signalFd[2] = {-1, -1};
+
+void OnTerminateSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(g_signalFd[0], &c, 1);
+}
+
+// A desktop session that ends without a session manager sends SIGTERM; treat it as the
+// session's end so a running charge can be punched out and the usage log written.
+void WatchTerminateSignals(QObject* parent, std::function<void()> onSignal)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) != 0)
+        return;
+    auto* n = new QSocketNotifier(g_signalFd[1], QSocketNotifier::Read, parent);
+    QObject::connect(n, &QSocketNotifier::activated, parent, [n, onSignal] {
+        char c;
+        [[maybe_unused]] auto r = ::read(g_signalFd[1], &c, 1);
+        n->setEnabled(false);
+        onSignal();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminateSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+// Unattended runs (scripts, tests of the whole program) answer message boxes from the
+// environment and keep a record of them instead of waiting for a person.
+void InstallUnattendedMessages()
+{
+    const QString logFile = qEnvironmentVariable("HOURVANE_MESSAGE_LOG");
+    if (logFile.isEmpty())
+        return;
+    SetMessageHook([logFile](const MessageRequest& r) {
+        QFile f(logFile);
+        if (f.open(QIODevice::Append))
+            f.write((r.caption + QLatin1Char('\t') + QString(r.text).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
+                     QLatin1Char('\n'))
+                        .toUtf8());
+        return (r.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+}
+
 bool SettingsFilesExist(const TConfig& c)
 {
     return QFileInfo::exists(c.CommonDefaultIniFile) || QFileInfo::exists(c.DefaultIniFile);
@@ -75,6 +127,7 @@ int RunHourvane(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Zandrel"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    InstallUnattendedMessages();
     SingleInstance instance;
     if (!instance.Acquire())
         return 0;
@@ -100,6 +153,7 @@ int RunHourvane(int argc, char** argv)
         DM = new TDM;
         QObject::connect(&instance, &SingleInstance::wakeRequested, main, &TfrmMain::RestoreWindow);
         QObject::connect(main, &TfrmMain::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+        WatchTerminateSignals(main, [main] { main->EndSession(); });
         if (splash)
             splash->close();
 
@@ -135,6 +189,12 @@ int RunHourvane(int argc, char** argv)
             } else {
                 main->show();
             }
+            // Used by the start-up benchmark: end as soon as the window is on screen.
+            if (qEnvironmentVariableIsSet("HOURVANE_QUIT_WHEN_SHOWN"))
+                QTimer::singleShot(0, main, [main] {
+                    AllowClose = true;
+                    main->close();
+                });
             rc = app.exec();
         } else {
             AllowClose = true;
