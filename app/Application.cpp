@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/Icons.h"
 #include "app/Messages.h"
 #include "app/SingleInstance.h"
 #include "app/fMain.h"
@@ -53,7 +54,7 @@ QPixmap SplashPicture()
     QPixmap pm(360, 180);
     pm.fill(QColor(0x1f, 0x4e, 0x79));
     QPainter p(&pm);
-    p.drawPixmap(24, 58, QIcon(QStringLiteral(":/icons/hourvane.png")).pixmap(64, 64));
+    p.drawPixmap(24, 58, AppIcon().pixmap(64, 64));
     p.setPen(Qt::white);
     QFont f = p.font();
     f.setPointSize(24);
@@ -143,7 +144,7 @@ int RunHourvane(int argc, char** argv)
         app.processEvents();
     }
     QApplication::setApplicationDisplayName(QString());
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/hourvane.png")));
+    QApplication::setWindowIcon(AppIcon());
     if (QFontDatabase::hasFamily(Config->FontName))
         QApplication::setFont(QFont(Config->FontName, qMax(Config->FontSize, 9)));
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/Icons.h"
 #include "app/Shell.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
@@ -14,7 +15,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About Hourvane"));
     auto* lay = new QVBoxLayout(this);
     auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon(QStringLiteral(":/icons/hourvane.png")).pixmap(64, 64));
+    icon->setPixmap(AppIcon().pixmap(64, 64));
     icon->setAlignment(Qt::AlignCenter);
     lay->addWidget(icon);
     auto* name = new QLabel(QStringLiteral("<b>Hourvane\u00AE</b>"), this);

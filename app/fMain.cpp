@@ -63,7 +63,6 @@ TfrmMain::TfrmMain(const QStringList& args) : m_args(args)
     frmMain = this;
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Hourvane"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/hourvane.png")));
     m_clock = new TClockPanel(this);
     setCentralWidget(m_clock);
     BuildMenus();

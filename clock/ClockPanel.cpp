@@ -2,6 +2,8 @@
 
 #include <QIcon>
 
+#include "app/Icons.h"
+
 #include "app/fMain.h"
 
 TClockPanel::TClockPanel(TfrmMain* frame) : QWidget(frame) { setObjectName(QStringLiteral("pnlClock")); }
@@ -16,4 +18,4 @@ void TClockPanel::StopTimers() {}
 void TClockPanel::SaveSelection() {}
 bool TClockPanel::IsPunchedIn() const { return false; }
 void TClockPanel::QuietPunchOut(bool) {}
-QIcon TClockPanel::TrayIconForState() const { return QIcon(QStringLiteral(":/icons/stopped.png")); }
+QIcon TClockPanel::TrayIconForState() const { return ClockIcon(false); }
