@@ -1,6 +1,5 @@
 #include "settings/LangFile.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -8,6 +7,7 @@
 #include <SimpleIni.h>
 #include <atomic>
 #include <sys/stat.h>
+#include <time.h>
 
 QString DecodeWindows1252(const QByteArray& raw)
 {
@@ -64,8 +64,9 @@ QMutex g_mutex;
 QHash<QString, CacheEntry> g_cache;
 std::atomic<qint64> g_reads{0};
 constexpr int kMaxCachedFiles = 8;
-// File times tick coarsely; a file changed this recently may change again without a new stamp.
-constexpr qint64 kRacyNs = 2'000'000'000;
+// File times tick coarsely (a second on some file systems); a file changed this recently may
+// change again without a new stamp, so it is not trusted yet.
+std::atomic<qint64> g_settleNs{2'000'000'000};
 
 bool StatFile(const QString& path, FileStamp* s)
 {
@@ -130,9 +131,12 @@ std::shared_ptr<const LangFileData> Open(const QString& path)
         return nullptr;
     CacheEntry e;
     e.stamp = after;
-    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
     // Trusted only if the file did not change while it was read and is not brand new.
-    e.trusted = after == stamp && nowNs - after.mtimeNs >= kRacyNs && nowNs - after.ctimeNs >= kRacyNs;
+    const qint64 settle = g_settleNs.load();
+    e.trusted = after == stamp && nowNs - after.mtimeNs >= settle && nowNs - after.ctimeNs >= settle;
     e.data = Parse(raw);
     if (g_cache.size() >= kMaxCachedFiles && !g_cache.contains(path))
         g_cache.clear();
@@ -160,6 +164,8 @@ std::optional<QString> Value(const QString& path, const QString& section, const 
 }
 
 qint64 ReadCount() { return g_reads.load(); }
+
+void SetSettleTimeMs(qint64 ms) { g_settleNs = ms * 1'000'000; }
 
 void Clear()
 {

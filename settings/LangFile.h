@@ -23,6 +23,8 @@ std::shared_ptr<const LangFileData> Open(const QString& path);
 std::optional<QString> Value(const LangFileData& file, const QString& section, const QString& key);
 // How many times a file was actually read and parsed (tests and benchmarks watch this).
 qint64 ReadCount();
+// How long a file must stay unchanged before its cached copy is trusted (default 2 s).
+void SetSettleTimeMs(qint64 ms);
 void Clear();
 }  // namespace LangFiles
 
