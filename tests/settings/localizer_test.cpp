@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "TestEnv.h"
+#include "data/DM.h"
 #include "settings/Config.h"
 #include "settings/IniFile.h"
 #include "settings/LangFile.h"
@@ -433,6 +434,28 @@ TEST_F(LocalizerTest, TemplateListsWindowKeysAndMessagesAndTranslatesBackToEngli
     EXPECT_EQ(Translate(QStringLiteral("Write error")), QStringLiteral("Write error"));
 
     EXPECT_EQ(WriteLanguageTemplate(file(QStringLiteral("no/such/folder/x.lng"))), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LocalizerTest, ShippedGermanFileReadsAndFitsTheClock)
+{
+    const QString german = QStringLiteral(HOURVANE_SOURCE_DIR "/share/German.lng");
+    Localizer->LanguageFile = german;
+    EXPECT_EQ(Translate(QStringLiteral("Write error")), QStringLiteral("Schreibfehler"));
+    EXPECT_EQ(Translate(QStringLiteral("Confirmation")), QStringLiteral("Bestätigung"));
+    EXPECT_EQ(LangFiles::Value(german, QStringLiteral("Translations"), QStringLiteral("frmMain.btnIn.Caption")),
+              QStringLiteral("&Ein"));
+}
+
+TEST_F(LocalizerTest, BlankDatabaseGetsTheShippedLanguages)
+{
+    WriteLang(Config->AppPath + QStringLiteral("German.lng"), QStringLiteral("[Messages]\nHello=Hallo\n"));
+    const QString folder = file(QStringLiteral("blank/"));
+    ASSERT_TRUE(CreateBlankDatabase(folder));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("Languages/German.lng")));
 }
 
 }  // namespace
