@@ -94,6 +94,8 @@ bool CreateBlankDatabase(const QString& folder, QString* error)
         db.close();
     }
     QSqlDatabase::removeDatabase(conn);
+    if (ok)
+        InstallShippedLanguages(folder);
     return ok;
 }
 
