@@ -10,6 +10,7 @@
 #include <QSplashScreen>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
+#include "settings/LangTemplate.h"
 #include "settings/Localizer.h"
 
 namespace {
@@ -129,6 +131,20 @@ int RunHourvane(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     InstallUnattendedMessages();
+    // For translators: a complete language file with every window text and message in English.
+    const QStringList args = QApplication::arguments();
+    if (const qsizetype i = args.indexOf(QStringLiteral("--write-language-template")); i >= 0) {
+        if (i + 1 >= args.size()) {
+            fprintf(stderr, "usage: hourvane --write-language-template FILE\n");
+            return 2;
+        }
+        Config = new TConfig;
+        Config->Initialize();
+        const int rc = WriteLanguageTemplate(args.at(i + 1));
+        delete Config;
+        Config = nullptr;
+        return rc;
+    }
     SingleInstance instance;
     if (!instance.Acquire())
         return 0;

@@ -46,9 +46,6 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
 void TfrmAbout::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (Config && Config->Language.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0 && Localizer) {
-        Localizer->LanguageFile = Config->AppPath + Config->Language + QStringLiteral(".lng");
-        Localizer->TranslateForm(this);
-    }
+    TranslateOnShow(this);
     KeepFormOnScreen(this);
 }
