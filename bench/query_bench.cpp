@@ -21,7 +21,7 @@
 namespace {
 
 // Bump when the schema's indexes change, so the cached database is made again.
-constexpr const char* kCacheTag = "v1";
+constexpr const char* kCacheTag = "v2";
 constexpr int kLogins = 50;
 constexpr int kRecords = 1000000;
 constexpr int kProjects = 5000;
@@ -156,7 +156,6 @@ void Generate(const QString& file)
     }
     sqlite3_finalize(st);
     Exec(db, "COMMIT");
-    Exec(db, "ANALYZE");
     sqlite3_close(db);
     std::fprintf(stderr, "generated %d time records in %s\n", written, qPrintable(file));
 }
