@@ -162,6 +162,9 @@ void Generate(const QString& file)
 
 // The bare statement: prepared, bound, stepped and finalized, as one call would.
 sqlite3* g_bare = nullptr;
+// When set, the bare statement is prepared once and only reset between calls.
+bool g_reuse = false;
+std::map<std::string, sqlite3_stmt*> g_stmts;
 
 struct BareArg {
     enum Kind { Text, Int } kind;
@@ -172,7 +175,10 @@ struct BareArg {
 double BareScalar(const char* sql, const std::vector<BareArg>& args, int* rows = nullptr)
 {
     sqlite3_stmt* st = nullptr;
-    Check(sqlite3_prepare_v2(g_bare, sql, -1, &st, nullptr), g_bare, sql);
+    if (g_reuse && g_stmts.count(sql))
+        st = g_stmts[sql];
+    else
+        Check(sqlite3_prepare_v2(g_bare, sql, -1, &st, nullptr), g_bare, sql);
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i].kind == BareArg::Text)
             sqlite3_bind_text(st, static_cast<int>(i) + 1, args[i].text.constData(), static_cast<int>(args[i].text.size()),
@@ -191,7 +197,12 @@ double BareScalar(const char* sql, const std::vector<BareArg>& args, int* rows =
             benchmark::DoNotOptimize(sqlite3_column_text(st, c));
     }
     Check(rc, g_bare, sql);
-    sqlite3_finalize(st);
+    if (g_reuse) {
+        sqlite3_reset(st);
+        g_stmts[sql] = st;
+    } else {
+        sqlite3_finalize(st);
+    }
     if (rows)
         *rows = n;
     return v;
@@ -431,23 +442,36 @@ int main(int argc, char** argv)
         {{"FillProjects/routine", FillProjects_Routine}, {"FillProjects/bare", FillProjects_Bare}},
         {{"FillReportLogins/routine", ReportLogins_Routine}, {"FillReportLogins/bare", ReportLogins_Bare}},
     };
-    for (const auto& p : pairs)
+    for (const auto& p : pairs) {
         for (const auto& [name, fn] : p)
             benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMicrosecond);
+        const std::string prepared = std::string(p[1].first) + "_prepared";
+        auto* bareFn = p[1].second;
+        benchmark::RegisterBenchmark(prepared.c_str(), [bareFn](benchmark::State& s) {
+            g_reuse = true;
+            bareFn(s);
+            g_reuse = false;
+        })->Unit(benchmark::kMicrosecond);
+    }
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-32s %12s %12s %8s\n", "question", "routine us", "bare us", "ratio");
+    std::printf("\n%-32s %12s %12s %8s %14s %8s\n", "question", "routine us", "bare us", "ratio", "prepared us",
+                "ratio");
     for (const auto& p : pairs) {
         const std::string a = p[0].first, b = p[1].first;
         if (!reporter.ns.count(a) || !reporter.ns.count(b))
             continue;
         const std::string q = a.substr(0, a.find('/'));
-        std::printf("%-32s %12.1f %12.1f %8.2f\n", q.c_str(), reporter.ns[a], reporter.ns[b], reporter.ns[a] / reporter.ns[b]);
+        const double pr = reporter.ns[b + "_prepared"];
+        std::printf("%-32s %12.1f %12.1f %8.2f %14.1f %8.2f\n", q.c_str(), reporter.ns[a], reporter.ns[b],
+                    reporter.ns[a] / reporter.ns[b], pr, pr > 0 ? reporter.ns[a] / pr : 0.0);
     }
     benchmark::Shutdown();
+    for (auto& [sql, st] : g_stmts)
+        sqlite3_finalize(st);
     sqlite3_close(g_bare);
     delete DM;
     DM = nullptr;
