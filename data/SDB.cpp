@@ -1,7 +1,9 @@
 #include "data/SDB.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -57,7 +59,16 @@ bool TSDB::OpenRecordset(void* buffer, const QString& fileName, int recSize, boo
         ShowAccessError(fileName);
         return false;
     }
-    if (!LockWhole(fd, !readOnly)) {
+    bool locked = LockWhole(fd, !readOnly);
+    for (QElapsedTimer waited; !locked && LockWaitMs > 0;) {
+        if (!waited.isValid())
+            waited.start();
+        if (waited.elapsed() >= LockWaitMs)
+            break;
+        QThread::msleep(10);
+        locked = LockWhole(fd, !readOnly);
+    }
+    if (!locked) {
         ::close(fd);
         ShowAccessError(fileName);
         return false;

@@ -18,6 +18,9 @@ public:
     bool UpDate(const void* buffer);
     void Close();
 
+    // How long an open waits for a holder to let go before it is refused (0: no wait).
+    int LockWaitMs = 0;
+
     bool IsOpen() const { return m_fd >= 0; }
     int RecordCount() const { return intRecCount; }
     // EOF/BOF cannot be used as names: EOF is a C library macro.
