@@ -191,7 +191,12 @@ bool TDM::ConnectToDB()
     }
     Config->SaveMachineSettings();
     OpenSession(DatabaseFile(Config->DataPath));
-    CreateSchema(Db());  // fills in anything a partial database lacks; cheap when complete
+    // A database missing only optional tables gets them; a complete one is not written to.
+    const int present = ScalarSql(Db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND "
+                                                       "name IN ('Currencies','UserTasks','UserClients','TableVersions')"))
+                            .toInt();
+    if (present < 4)
+        CreateSchema(Db());
     Config->LoadSettings();
     RefreshControls();
     ApplyLoginFilter();
@@ -255,9 +260,9 @@ void TDM::ApplyLoginFilter()
     }
 }
 
-void TDM::RecordStart()
+void TDM::RecordStart(const QString& osUser)
 {
-    const QString user = UsersLoginID(SessionUserName());
+    const QString user = UsersLoginID(osUser.isEmpty() ? SessionUserName() : osUser);
     if (user.isEmpty())
         return;
     try {
@@ -273,9 +278,9 @@ void TDM::RecordStart()
     }
 }
 
-void TDM::RecordEnd()
+void TDM::RecordEnd(const QString& osUser)
 {
-    const QString user = UsersLoginID(SessionUserName());
+    const QString user = UsersLoginID(osUser.isEmpty() ? SessionUserName() : osUser);
     if (user.isEmpty() || !Connected())
         return;
     TransactionGuard tx(Db());

@@ -1,0 +1,70 @@
+#pragma once
+#include <QAction>
+#include <QDateTime>
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+
+class QMenu;
+class TClockPanel;
+
+// The main window's frame: menus, tray icon, caption, start-up and shutdown.
+// The clock itself lives in TClockPanel, the central widget.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMain(const QStringList& args = {});
+    ~TfrmMain() override;
+
+    // Runs after the database is connected; false when the program must end (failed login,
+    // command-line SQL, missing work group).
+    bool Initialize();
+    void UpdateCaption();
+    void HideToTray();
+    void MinimizeWindow();
+    void RestoreWindow();
+    // Session end: quiet punch-out when asked, then a real close.
+    void EndSession();
+    // Re-applies every setting to the window (menus, tray, clock).
+    void RefreshControls();
+
+    TClockPanel* Clock() const { return m_clock; }
+    QAction* Action(const QString& objectName) const;  // any menu entry by its objectName
+
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuView = nullptr;
+    QMenu* mnuTools = nullptr;
+    QMenu* mnuClock = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QMenu* mnuLanguage = nullptr;
+    QMenu* TrayMenu = nullptr;
+    QSystemTrayIcon* TrayIcon = nullptr;
+
+    QDateTime ProgramStartTime;
+    QString HelpFile;
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    void BuildMenus();
+    void BuildLanguageMenu();
+    void ShowTrayIcon(bool show);
+    void OnClosing();
+    void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
+    void FeedbackClick();
+    void AboutClick();
+
+    QStringList m_args;
+    TClockPanel* m_clock = nullptr;
+    bool m_closingDone = false;
+    bool m_placeRestored = false;
+};
+
+extern TfrmMain* frmMain;
+// A close request really ends the program (otherwise it may only hide to the tray).
+extern bool AllowClose;
