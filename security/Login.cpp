@@ -1,12 +1,11 @@
 #include "security/Login.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QSqlQuery>
-#include <QStringDecoder>
 
 #include "app/Clock.h"
 #include "app/Messages.h"
+#include "app/Shell.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "security/Passwords.h"
@@ -17,42 +16,6 @@
 
 namespace {
 const QString kAdministrator = QStringLiteral("Administrator");
-
-// Reads the file (a byte-order mark picks its encoding, otherwise the local 8-bit code page),
-// adds the line and writes it back as UTF-16LE with a byte-order mark.
-bool AppendLogLine(const QString& fileName, const QString& line, bool quiet)
-{
-    QString text;
-    QFile f(fileName);
-    bool ok = true;
-    if (f.exists()) {
-        ok = f.open(QIODevice::ReadOnly);
-        if (ok) {
-            const QByteArray bytes = f.readAll();
-            f.close();
-            auto enc = QStringConverter::encodingForData(bytes);
-            if (enc) {
-                QStringDecoder dec(*enc);  // skips the byte-order mark
-                text = dec.decode(bytes);
-            } else {
-                text = QString::fromLocal8Bit(bytes);
-            }
-        }
-    }
-    if (ok) {
-        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
-            text += QStringLiteral("\r\n");
-        text += line + QStringLiteral("\r\n");
-        QStringEncoder enc(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
-        const QByteArray out = enc.encode(text);
-        ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(out) == out.size();
-        f.close();
-    }
-    if (!ok && !quiet)
-        ShowCaptionedBox(Translate(QStringLiteral("Access Error")),
-                         Translate(QStringLiteral("Could not access ")) + fileName, MsgIcon::Error);
-    return ok;
-}
 
 QString LevelOf(const QVariant& v)
 {
@@ -163,10 +126,8 @@ bool StartupLogin(const std::function<bool()>& showLoginDialog)
     const bool accepted = showLoginDialog ? showLoginDialog() : ShowLoginDialog();
     if (!accepted)
         return false;
-    if (Config->IsAdmin()) {
-        ShowMessageBox(Translate(QStringLiteral("Logged in as Administrator.")), MsgIcon::Information);
+    if (Config->IsAdmin())
         return true;
-    }
     if (Config->LimitToWkgrp && !IsInWorkGroup()) {
         ShowMessageBox(Translate(QStringLiteral("You don't have the workgroup permissions needed to use this program.")),
                        MsgIcon::Warning);
@@ -183,6 +144,6 @@ bool LogSecurityDisabled()
     const QDateTime now = Now();
     const QString stamp = loc.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                           loc.toString(now.time(), timeFormat.trimmed());
-    return AppendLogLine(Config->DataPath + QStringLiteral("security_disabled.log"),
+    return AppendLineToFile(Config->DataPath + QStringLiteral("security_disabled.log"),
                          stamp + QStringLiteral(",\"") + Config->LoginID + QLatin1Char('"'), false);
 }

@@ -24,7 +24,8 @@ bool IsInWorkGroup();
 
 // Start-up: with security on and ForceLogin on the login dialog runs first (a cancel ends
 // the program); then a non-administrator outside every work group is refused when
-// LimitToWkgrp is on. False means the program ends.
+// LimitToWkgrp is on. False means the program ends. The caller greets an administrator
+// ("Logged in as Administrator.") once the main window is set up.
 bool StartupLogin(const std::function<bool()>& showLoginDialog = {});
 
 // Appends the line "date-time,"LoginID"" to security_disabled.log in the data folder, before

@@ -8,9 +8,9 @@
 #include <QPushButton>
 
 #include "app/Messages.h"
+#include "app/Shell.h"
 #include "security/Login.h"
 #include "security/Passwords.h"
-#include "security/fLogin.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
@@ -85,7 +85,7 @@ void TfrmChangePassword::showEvent(QShowEvent* e)
 bool TfrmChangePassword::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
-        KeepWindowOnScreen(this);
+        KeepFormOnScreen(this);
     return QDialog::event(e);
 }
 

@@ -8,34 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include "app/Messages.h"
+#include "app/Shell.h"
 #include "security/Login.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
 bool TfrmLogin::LoginFocussed = false;
-
-void KeepWindowOnScreen(QWidget* w)
-{
-    const QPoint tl = w->frameGeometry().topLeft();
-    for (QScreen* s : QGuiApplication::screens()) {
-        const QRect g = s->geometry();
-        if (tl.x() >= g.left() && tl.x() <= g.right() + 1 && tl.y() >= g.top() && tl.y() <= g.bottom() + 1)
-            return;
-    }
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary)
-        return;
-    const QRect g = primary->geometry();
-    int left = tl.x(), top = tl.y();
-    if (top + w->height() > g.bottom() + 1)
-        top = g.bottom() + 1 - w->height();
-    if (left + w->width() > g.right() + 1)
-        left = g.right() + 1 - w->width();
-    w->move(std::max(left, g.left()), std::max(top, g.top()));
-}
 
 TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent)
 {
@@ -89,7 +69,7 @@ void TfrmLogin::showEvent(QShowEvent* e)
 bool TfrmLogin::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate) {
-        KeepWindowOnScreen(this);
+        KeepFormOnScreen(this);
         LoginFocussed = true;
     }
     return QDialog::event(e);

@@ -40,6 +40,3 @@ private:
 
 // Runs the login dialog until a login is accepted (true) or the user cancels (false).
 bool ShowLoginDialog();
-
-// Moves a window whose top-left corner lies on no screen back onto the primary screen.
-void KeepWindowOnScreen(QWidget* w);

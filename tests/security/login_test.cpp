@@ -186,8 +186,8 @@ TEST_F(Logins, StartupRunsTheLoginAndRefusesOutsideTheWorkGroup)
     EXPECT_TRUE(StartupLogin(loginAs("ann", "pw")));
     EXPECT_TRUE(env.messages.empty());
 
-    EXPECT_TRUE(StartupLogin(loginAs("Administrator", "tulip")));
-    EXPECT_TRUE(env.sawMessage(QStringLiteral("Logged in as Administrator.")));
+    EXPECT_TRUE(StartupLogin(loginAs("Administrator", "tulip"))) << "an administrator needs no work group";
+    EXPECT_EQ(Config->SecurityLevel, QLatin1Char('A'));
 
     // Without ForceLogin (or with security off) nobody is asked.
     Config->ForceLogin = false;
