@@ -1,4 +1,5 @@
 #pragma once
+#include "data/DataFns.h"
 #include <QDateTime>
 #include <QString>
 #include <QTime>
@@ -43,9 +44,8 @@ private:
     QString m_lastClient, m_lastTask;
 };
 
-// Open record of the login (and of the project when simultaneous billing is on and the
-// project is not "All"); -1 when none or the database is not connected.
-qint64 FindOpenRecord(const QString& sProject);
+// FindOpenRecord (the open record of the login, per project with simultaneous billing)
+// comes from the query library.
 // Start of a record; an invalid date-time when the row is missing.
 QDateTime GetRecordStartTime(qint64 id);
 // Project of the login's open record; empty when none.
