@@ -1,0 +1,52 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+#include "clock/ClockView.h"
+
+enum TBillingType : quint16 { btNormal = 0, btHoliday = 1, btSickDay = 2 };
+
+// Punching in and out of the main window's clock. Every write is one transaction; when it
+// fails, the database and the view stay as they were and the error is shown as a warning.
+class TClockLogic {
+public:
+    explicit TClockLogic(ClockView& view) : m_view(view) {}
+
+    // True when a record was written.
+    bool PunchIn(bool bManual);
+    // True when a charge was closed.
+    bool PunchOut(const QString& sProject, bool bQuiet, bool bManual, TBillingType wBillingType = btNormal);
+    // Closes record id (and adds the rows of following days); throws DbError. Used by PunchOut.
+    void CloseTimeRecord(qint64 id, const QString& project, TBillingType billingType, QDateTime end,
+                         QDateTime start, const QTime& t);
+    // Shows the open charge of a project, or a clean state when it has none.
+    void SwitchProject(const QString& sProjectID);
+
+    // In field holds text and Out field is empty.
+    bool IsPunchedIn() const;
+    // Enabled state of the project selector by the project lock.
+    bool ProjectSelectorEnabled() const;
+    // Quiet punch-out of the selected project, only when punched in (program close, session end).
+    bool QuietPunchOut();
+    // Start-up: the project of the login's open record (if any) becomes Config->CurrentProject.
+    // True when there was one. The panel then selects it and calls SwitchProject.
+    static bool AdoptOpenProject();
+
+    // The time of day a punch uses now: the network time server when security is on and one
+    // is set, else the clock. Throws std::runtime_error with the message to show.
+    static QTime PunchTime();
+
+private:
+    ClockView& m_view;
+};
+
+// Open record of the login (and of the project when simultaneous billing is on and the
+// project is not "All"); -1 when none or the database is not connected.
+qint64 FindOpenRecord(const QString& sProject);
+// Start of a record; an invalid date-time when the row is missing.
+QDateTime GetRecordStartTime(qint64 id);
+// Project of the login's open record; empty when none.
+QString GetOpenProject();
+// The login as the LoginID column holds it in lookups (its first 30 characters).
+QString LookupLoginID();

@@ -1,0 +1,86 @@
+#pragma once
+#include <QDate>
+#include <QString>
+
+// What the punch logic needs from the main window's clock area. The panel implements it with
+// real widgets; tests implement it with plain fields, so a whole punch runs without a window.
+// Texts are exactly what the widget shows; IDs are the selectors' ID-column texts ("" = none).
+class ClockView {
+public:
+    virtual ~ClockView() = default;
+
+    // The working day (date picker).
+    virtual QDate WorkingDay() const = 0;
+    // The window caption; the edit modes are told apart by it.
+    virtual QString CaptionText() const = 0;
+
+    // In and Out fields.
+    virtual QString InText() const = 0;
+    virtual void SetInText(const QString& text) = 0;
+    virtual QString OutText() const = 0;
+    virtual void SetOutText(const QString& text) = 0;
+    virtual void SetOutEnabled(bool enabled) = 0;
+
+    // Account selectors (GetSelectedID of each).
+    virtual QString SelectedClientID() const = 0;
+    virtual QString SelectedProjectID() const = 0;
+    virtual QString SelectedTaskID() const = 0;
+    virtual QString SelectedItemID() const = 0;
+    // The amount box's text as it stands.
+    virtual QString AmountText() const = 0;
+    // Each selects the row whose ID equals the text; none when it is empty or not in the list.
+    // True when a row got selected.
+    virtual bool SelectClient(const QString& id) = 0;
+    virtual bool SelectTask(const QString& id) = 0;
+    virtual bool SelectItem(const QString& id) = 0;
+    // Selects the amount entry with exactly this text, or none.
+    virtual bool SelectAmount(const QString& text) = 0;
+    // ClearFieldsOnPunchOut: no client, project, task or item, empty amount and comment.
+    virtual void ClearAccountFields() = 0;
+    // Refills the task selector with the tasks of a project (FillTasks).
+    virtual void FillTaskList(const QString& projectID) = 0;
+    // Project selector enabled state (the caller applies the project lock rule).
+    virtual void SetProjectSelectorEnabled(bool enabled) = 0;
+    // Description of a project for the tray hint.
+    virtual QString ProjectDescription(const QString& projectID) const = 0;
+
+    // Comment box.
+    virtual QString CommentText() const = 0;
+    virtual void SetCommentText(const QString& text) = 0;
+    virtual void SetCommentsEnabled(bool enabled) = 0;  // label and box
+    // The history list of the box.
+    virtual bool CommentHistoryContains(const QString& text) const = 0;
+    virtual void InsertCommentHistoryTop(const QString& text) = 0;
+    // Selects the list entry equal to the text; otherwise leaves the box empty.
+    virtual void SelectComment(const QString& text) = 0;
+
+    // Totals fields.
+    virtual QString TimeSpentText() const = 0;
+    virtual void SetTimeSpentText(const QString& text) = 0;
+    virtual QString DayTotalText() const = 0;
+    virtual void SetDayTotalText(const QString& text) = 0;
+    virtual QString ProjTotalText() const = 0;
+    virtual void SetProjTotalText(const QString& text) = 0;
+    // Refreshes the day and project totals from the database (the totals routine).
+    virtual void RefreshTotals() = 0;
+
+    // Tray icon: running or stopped, with its hint.
+    virtual void SetTrayState(bool running, const QString& hint) = 0;
+
+    // Menu entries and buttons.
+    virtual void SetEditLastEnabled(bool enabled) = 0;        // "&Edit last time charge"
+    virtual void SetCancelChargeEnabled(bool enabled) = 0;    // "&Cancel time charge"
+    virtual void SetPreviousAccountEnabled(bool enabled) = 0; // "Pre&vious Account"
+    virtual void SetPauseEnabled(bool enabled) = 0;           // both "&Pause" entries and the button
+
+    // Pause in progress (bPause); EndPause clears it and puts captions and hint back.
+    virtual bool PauseInProgress() const = 0;
+    virtual void EndPause() = 0;
+
+    // Automatic punch-out timer.
+    virtual void StartAutoPunchOutTimer() = 0;
+    virtual void StopAutoPunchOutTimer() = 0;
+
+    // Recent accounts: add the account's line (the view keeps the file and the submenu).
+    virtual void AddRecentAccount(const QString& clientID, const QString& projectID, const QString& taskID) = 0;
+};
