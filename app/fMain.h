@@ -62,6 +62,7 @@ private:
     QStringList m_args;
     TClockPanel* m_clock = nullptr;
     bool m_closingDone = false;
+    bool m_placeRestored = false;
 };
 
 extern TfrmMain* frmMain;

@@ -5,7 +5,8 @@ void ThrowSqlError(const QSqlError& err, const QString& context)
     QString text = err.databaseText().isEmpty() ? err.text() : err.databaseText();
     if (!context.isEmpty())
         text = context + QStringLiteral(": ") + text;
-    throw DbError(text, err.nativeErrorCode());
+    const bool lost = err.type() == QSqlError::ConnectionError || err.nativeErrorCode() == QLatin1String("14");
+    throw DbError(text, err.nativeErrorCode(), lost);
 }
 
 QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values)

@@ -10,15 +10,18 @@
 // A failed statement. The text is the engine's own message, ready to show to the user.
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString& message, QString nativeCode = {})
-        : std::runtime_error(message.toStdString()), m_native(std::move(nativeCode)) {}
+    DbError(const QString& message, QString nativeCode = {}, bool connectionLost = false)
+        : std::runtime_error(message.toStdString()), m_native(std::move(nativeCode)), m_lost(connectionLost) {}
     QString message() const { return QString::fromStdString(what()); }
     const QString& nativeCode() const { return m_native; }
     bool isBusy() const { return m_native == QLatin1String("5"); }
     bool isCorrupt() const { return m_native == QLatin1String("11") || m_native == QLatin1String("26"); }
+    // The session is gone (closed connection, database file no longer reachable).
+    bool isConnectionLost() const { return m_lost; }
 
 private:
     QString m_native;
+    bool m_lost = false;
 };
 
 [[noreturn]] void ThrowSqlError(const QSqlError& err, const QString& context = {});

@@ -1,0 +1,88 @@
+#include "app/SqlScript.h"
+
+#include <QFile>
+#include <QSqlQuery>
+
+#include "data/DM.h"
+#include "data/Sql.h"
+
+QStringList SplitSqlScript(const QString& script)
+{
+    QStringList out;
+    QString cur;
+    enum { Plain, Single, Double, Bracket, Line, Block } st = Plain;
+    for (int i = 0; i < script.size(); ++i) {
+        const QChar c = script.at(i);
+        const QChar n = i + 1 < script.size() ? script.at(i + 1) : QChar();
+        switch (st) {
+        case Plain:
+            if (c == QLatin1Char(';')) {
+                if (!cur.trimmed().isEmpty())
+                    out << cur.trimmed();
+                cur.clear();
+                continue;
+            }
+            if (c == QLatin1Char('\'')) st = Single;
+            else if (c == QLatin1Char('"')) st = Double;
+            else if (c == QLatin1Char('[')) st = Bracket;
+            else if (c == QLatin1Char('-') && n == QLatin1Char('-')) st = Line;
+            else if (c == QLatin1Char('/') && n == QLatin1Char('*')) st = Block;
+            break;
+        case Single: if (c == QLatin1Char('\'')) st = Plain; break;
+        case Double: if (c == QLatin1Char('"')) st = Plain; break;
+        case Bracket: if (c == QLatin1Char(']')) st = Plain; break;
+        case Line: if (c == QLatin1Char('\n')) st = Plain; break;
+        case Block:
+            if (c == QLatin1Char('*') && n == QLatin1Char('/')) {
+                cur += c;
+                cur += n;
+                ++i;
+                st = Plain;
+                continue;
+            }
+            break;
+        }
+        cur += c;
+    }
+    if (!cur.trimmed().isEmpty())
+        out << cur.trimmed();
+    return out;
+}
+
+namespace {
+void RunStatements(const QStringList& statements)
+{
+    TransactionGuard tx(DM->Db());
+    for (const QString& s : statements) {
+        QSqlQuery q(DM->Db());
+        if (!q.exec(s))
+            ThrowSqlError(q.lastError());
+    }
+    tx.Commit();
+}
+
+bool ReadFile(const QString& fileName, QString* text)
+{
+    QFile f(fileName);
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        return false;
+    *text = QString::fromUtf8(f.readAll());
+    return true;
+}
+}  // namespace
+
+void RunSqlFile(const QString& fileName)
+{
+    QString text;
+    if (!ReadFile(fileName, &text))
+        return;
+    RunStatements({text});
+}
+
+void RunSqlScriptFile(const QString& fileName)
+{
+    QString text;
+    if (!ReadFile(fileName, &text))
+        return;
+    RunStatements(SplitSqlScript(text));
+}

@@ -1,0 +1,53 @@
+#include "app/fAbout.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/Shell.h"
+#include "settings/Config.h"
+#include "settings/Localizer.h"
+
+TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowTitle(QStringLiteral("About Hourvane"));
+    auto* lay = new QVBoxLayout(this);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(QIcon(QStringLiteral(":/icons/hourvane.png")).pixmap(64, 64));
+    icon->setAlignment(Qt::AlignCenter);
+    lay->addWidget(icon);
+    auto* name = new QLabel(QStringLiteral("<b>Hourvane\u00AE</b>"), this);
+    name->setObjectName(QStringLiteral("lblProduct"));
+    name->setAlignment(Qt::AlignCenter);
+    QFont f = name->font();
+    f.setPointSizeF(f.pointSizeF() * 1.6);
+    name->setFont(f);
+    lay->addWidget(name);
+    auto* version = new QLabel(QStringLiteral("Version ") + QString::number(TConfig::Build, 'f', 2), this);
+    version->setObjectName(QStringLiteral("lblVersion"));
+    version->setAlignment(Qt::AlignCenter);
+    lay->addWidget(version);
+    auto* build = new QLabel(QStringLiteral("Build ") + QString::number(TConfig::Build, 'f', 3), this);
+    build->setObjectName(QStringLiteral("lblBuild"));
+    build->setAlignment(Qt::AlignCenter);
+    lay->addWidget(build);
+    auto* link = new QLabel(QStringLiteral("<a href=\"https://www.zandrel.example/\">www.zandrel.example</a>"), this);
+    link->setObjectName(QStringLiteral("lblWeb"));
+    link->setAlignment(Qt::AlignCenter);
+    link->setOpenExternalLinks(true);
+    lay->addWidget(link);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    lay->addWidget(buttons);
+}
+
+void TfrmAbout::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (Config && Config->Language.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0 && Localizer) {
+        Localizer->LanguageFile = Config->AppPath + Config->Language + QStringLiteral(".lng");
+        Localizer->TranslateForm(this);
+    }
+    KeepFormOnScreen(this);
+}

@@ -1,0 +1,368 @@
+#include "app/fMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QUrl>
+#include <QWindowStateChangeEvent>
+
+#include "app/Clock.h"
+#include "app/Messages.h"
+#include "app/Shell.h"
+#include "app/SqlScript.h"
+#include "app/fAbout.h"
+#include "clock/ClockPanel.h"
+#include "data/DM.h"
+#include "security/Secure.h"
+#include "settings/Config.h"
+#include "settings/Localizer.h"
+
+TfrmMain* frmMain = nullptr;
+bool AllowClose = false;
+
+namespace {
+const char kSupportAddress[] = "support@zandrel.example";
+const char kProductPage[] = "https://www.zandrel.example/hourvane/";
+const char kOnlineHelp[] = "https://www.zandrel.example/hourvane/help/";
+const char kHomePage[] = "https://www.zandrel.example/";
+
+QAction* AddAction(QMenu* menu, const char* name, const QString& text, bool enabled = true)
+{
+    auto* a = menu->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    a->setEnabled(enabled);
+    return a;
+}
+
+QString UserGuidePath()
+{
+    for (const QString& p : {Config->AppPath + QStringLiteral("Hourvane.html"),
+                             Config->AppPath + QStringLiteral("../share/hourvane/Hourvane.html")}) {
+        if (QFileInfo::exists(p))
+            return QFileInfo(p).absoluteFilePath();
+    }
+    return Config->AppPath + QStringLiteral("Hourvane.html");
+}
+
+void OpenHelpTopic(const QString& anchor)
+{
+    QUrl url = QUrl::fromLocalFile(UserGuidePath());
+    if (!anchor.isEmpty())
+        url.setFragment(anchor);
+    LaunchDocument(url.toString());
+}
+}  // namespace
+
+TfrmMain::TfrmMain(const QStringList& args) : m_args(args)
+{
+    frmMain = this;
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Hourvane"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/hourvane.png")));
+    m_clock = new TClockPanel(this);
+    setCentralWidget(m_clock);
+    BuildMenus();
+
+    TrayIcon = new QSystemTrayIcon(this);
+    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    TrayIcon->setToolTip(QStringLiteral("Hourvane"));
+    TrayIcon->setIcon(m_clock->TrayIconForState());
+    TrayIcon->setContextMenu(TrayMenu);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, &TfrmMain::OnTrayActivated);
+    connect(m_clock, &TClockPanel::trayIconChanged, this,
+            [this] { TrayIcon->setIcon(m_clock->TrayIconForState()); });
+
+    if (Config->AlwaysOnTop)
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // The desktop session is ending: a running charge may be punched out first.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); });
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+void TfrmMain::BuildMenus()
+{
+    mnuFile = menuBar()->addMenu(Translate(QStringLiteral("&File")));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    AddAction(mnuFile, "mnuLogin", QStringLiteral("&Login"), false);
+    AddAction(mnuFile, "mnuLogout", QStringLiteral("L&ogout"), false);
+    AddAction(mnuFile, "mnuChangePassword", QStringLiteral("&Change password"), false);
+    mnuFile->addSeparator();
+    connect(AddAction(mnuFile, "mnuMinimize", QStringLiteral("&Minimize")), &QAction::triggered, this, [this] {
+        if (Config->MinimizeToTray)
+            HideToTray();
+        else
+            MinimizeWindow();
+    });
+    auto* exitAction = AddAction(mnuFile, "mnuExit", QStringLiteral("E&xit"));
+    exitAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    connect(exitAction, &QAction::triggered, this, [this] {
+        AllowClose = true;
+        close();
+    });
+
+    // Entries of windows still to come are present but disabled.
+    mnuView = menuBar()->addMenu(QStringLiteral("&View"));
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+    AddAction(mnuView, "mnuReports", QStringLiteral("&Reports"), false);
+    AddAction(mnuView, "mnuDataManager", QStringLiteral("&Data Manager"), false);
+    AddAction(mnuView, "mnuTimeHistory", QStringLiteral("Time &History"), false);
+    AddAction(mnuView, "mnuExpenses", QStringLiteral("&Expenses"), false);
+    AddAction(mnuView, "mnuInvoices", QStringLiteral("&Invoices"), false);
+
+    mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    mnuTools->setObjectName(QStringLiteral("mnuTools"));
+    AddAction(mnuTools, "mnuOptions", QStringLiteral("&Options"), false);
+    AddAction(mnuTools, "mnuManagePrograms", QStringLiteral("Manage P&rograms"), false);
+    AddAction(mnuTools, "mnuBackup", QStringLiteral("&Backup Data"), false);
+    AddAction(mnuTools, "mnuSyncWithApp", QStringLiteral("Sync with &app"), false);
+    mnuLanguage = mnuTools->addMenu(QStringLiteral("&Language"));
+    mnuLanguage->setObjectName(QStringLiteral("mnuLanguage"));
+
+    mnuClock = menuBar()->addMenu(QStringLiteral("&Clock"));
+    mnuClock->setObjectName(QStringLiteral("mnuClock"));
+
+    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    auto* contents = AddAction(mnuHelp, "mnuContents", QStringLiteral("&Contents"));
+    contents->setShortcut(QKeySequence::HelpContents);
+    connect(contents, &QAction::triggered, this, [] { OpenHelpTopic({}); });
+    connect(AddAction(mnuHelp, "mnuKeywordSearch", QStringLiteral("&Keyword Search")), &QAction::triggered, this,
+            [] { OpenHelpTopic(QStringLiteral("index")); });
+    connect(AddAction(mnuHelp, "mnuCommonQuestions", QStringLiteral("Common &Questions")), &QAction::triggered,
+            this, [] { OpenHelpTopic(QStringLiteral("topic1360")); });
+    mnuHelp->addSeparator();
+    connect(AddAction(mnuHelp, "mnuWebPage", QStringLiteral("&Hourvane Web Page")), &QAction::triggered, this,
+            [] { OpenWebPage(QLatin1String(kProductPage), false); });
+    connect(AddAction(mnuHelp, "mnuOnlineHelp", QStringLiteral("Hourvane On-line &Help")), &QAction::triggered,
+            this, [] { OpenWebPage(QLatin1String(kOnlineHelp), false); });
+    connect(AddAction(mnuHelp, "mnuFeedback", QStringLiteral("&E-mail Feedback")), &QAction::triggered, this,
+            &TfrmMain::FeedbackClick);
+    AddAction(mnuHelp, "mnuCheckVersion", QStringLiteral("Check for New &Version"), false);
+    connect(AddAction(mnuHelp, "mnuOtherSoftware", QStringLiteral("&Other Zandrel Software")),
+            &QAction::triggered, this, [] {
+                if (!OpenWebPage(QLatin1String(kHomePage), true))
+                    OpenHelpTopic(QStringLiteral("topic10020"));
+            });
+    mnuHelp->addSeparator();
+    connect(AddAction(mnuHelp, "mnuAbout", QStringLiteral("&About")), &QAction::triggered, this,
+            &TfrmMain::AboutClick);
+
+    TrayMenu = new QMenu(this);
+    TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    connect(AddAction(TrayMenu, "mnuTrayHelp", QStringLiteral("&Help")), &QAction::triggered, this,
+            [] { OpenHelpTopic({}); });
+    TrayMenu->addSeparator();
+    m_clock->BuildMenus(mnuClock, TrayMenu);
+    TrayMenu->addSeparator();
+    connect(AddAction(TrayMenu, "mnuTrayRestore", QStringLiteral("&Restore")), &QAction::triggered, this,
+            &TfrmMain::RestoreWindow);
+    connect(AddAction(TrayMenu, "mnuTrayClose", QStringLiteral("&Close")), &QAction::triggered, this, [this] {
+        AllowClose = true;
+        close();
+    });
+}
+
+QAction* TfrmMain::Action(const QString& name) const { return findChild<QAction*>(name); }
+
+void TfrmMain::FeedbackClick()
+{
+    const auto text = AskText(Translate(QStringLiteral("Enter Message")),
+                              Translate(QStringLiteral("What is the query or comment you would like to send?")));
+    if (!text || text->isEmpty())
+        return;
+    QUrl url(QStringLiteral("mailto:") + QLatin1String(kSupportAddress));
+    url.setQuery(QStringLiteral("subject=%1&body=%2")
+                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Hourvane Feedback"))),
+                          QString::fromLatin1(QUrl::toPercentEncoding(*text))),
+                 QUrl::StrictMode);
+    LaunchDocument(url.toString());
+}
+
+void TfrmMain::AboutClick()
+{
+    TfrmAbout about(this);
+    about.exec();
+}
+
+void TfrmMain::BuildLanguageMenu()
+{
+    mnuLanguage->clear();
+    const QStringList files = QDir(Config->AppPath).entryList({QStringLiteral("*.lng")}, QDir::Files);
+    for (const QString& f : files) {
+        auto* a = mnuLanguage->addAction(QFileInfo(f).completeBaseName());
+        a->setObjectName(QStringLiteral("mnuLang") + QFileInfo(f).completeBaseName());
+    }
+}
+
+bool TfrmMain::Initialize()
+{
+    DM->RecordStart();
+    PurgeOldBackups();
+    Config->SecurityLevel = QLatin1Char('U');
+    bool loginOk = true;
+    // The login dialog arrives with the security work; until then a forced login cannot pass.
+    const bool adminOrOpen = !SecurityOn() || Config->IsAdmin();
+    const QString cmd = m_args.value(1);
+    if (adminOrOpen && cmd.compare(QLatin1String("/EXECSQL"), Qt::CaseInsensitive) == 0) {
+        RunSqlFile(m_args.value(2));
+        AllowClose = true;
+        return false;
+    }
+    if (adminOrOpen && cmd.compare(QLatin1String("/EXECSQLSCRIPT"), Qt::CaseInsensitive) == 0) {
+        RunSqlScriptFile(m_args.value(2));
+        AllowClose = true;
+        return false;
+    }
+    if (!loginOk) {
+        AllowClose = true;
+        return false;
+    }
+    UpdateCaption();
+    if (SecurityOn() && Config->IsAdmin()) {
+        DM->ApplyLoginFilter();
+        ShowMessageBox(Translate(QStringLiteral("Logged in as Administrator.")), MsgIcon::Information);
+    }
+    HelpFile = UserGuidePath();
+    if (Config->Language.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0 &&
+        QFileInfo::exists(Config->LanguageFilePath())) {
+        Localizer->LanguageFile = Config->LanguageFilePath();
+        Localizer->TranslateForm(this);
+    }
+    ProgramStartTime = Now();
+    BuildLanguageMenu();
+    m_clock->BuildRecentAccountsMenu();
+    m_clock->RestoreClock();
+    RefreshControls();
+    if (Config->PunchInOnStart)
+        m_clock->PunchInOnStart();
+    m_clock->LoadComments();
+    AllowClose = false;
+    return true;
+}
+
+void TfrmMain::RefreshControls()
+{
+    setWindowFlag(Qt::WindowStaysOnTopHint, Config->AlwaysOnTop);
+    m_clock->RefreshControls();
+    ShowTrayIcon(Config->MinimizeToTray);
+}
+
+void TfrmMain::UpdateCaption()
+{
+    QString caption = QStringLiteral("Hourvane");
+    if (Config->ForceLogin)
+        caption += QStringLiteral(" - ") + Config->LoginID;
+    setWindowTitle(caption);
+}
+
+void TfrmMain::ShowTrayIcon(bool show)
+{
+    // Without a tray (offscreen, bare X servers) the program simply runs without the icon.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    TrayIcon->setVisible(show);
+}
+
+void TfrmMain::HideToTray()
+{
+    hide();
+    ShowTrayIcon(true);
+}
+
+void TfrmMain::MinimizeWindow()
+{
+    showMinimized();
+    ShowTrayIcon(false);
+}
+
+void TfrmMain::RestoreWindow()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::OnTrayActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    if (isVisible() && !isMinimized())
+        HideToTray();
+    else
+        RestoreWindow();
+}
+
+void TfrmMain::EndSession()
+{
+    if (Config->PunchOutOnWindowsClose && m_clock->IsPunchedIn())
+        m_clock->QuietPunchOut(false);
+    AllowClose = true;
+    close();
+}
+
+void TfrmMain::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && Config && Config->MinimizeToTray &&
+        QSystemTrayIcon::isSystemTrayAvailable()) {
+        QTimer::singleShot(0, this, &TfrmMain::HideToTray);
+    }
+    QMainWindow::changeEvent(e);
+}
+
+bool TfrmMain::event(QEvent* e)
+{
+    // The stored place is taken when the window first becomes active; later activations keep
+    // wherever the user has since moved it.
+    if (e->type() == QEvent::WindowActivate && Config && !m_placeRestored) {
+        m_placeRestored = true;
+        RestoreFormPosition(this, Config->DefaultIniFile);
+    }
+    return QMainWindow::event(e);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* e)
+{
+    if (Config->MinimizeToTray && !AllowClose && QSystemTrayIcon::isSystemTrayAvailable()) {
+        HideToTray();
+        e->ignore();
+        return;
+    }
+    OnClosing();
+    e->accept();
+    emit closed();
+}
+
+void TfrmMain::OnClosing()
+{
+    if (m_closingDone)
+        return;
+    m_closingDone = true;
+    try {
+        m_clock->StopTimers();
+        if (DM)
+            DM->BackupDataTimer.stop();
+        m_clock->SaveSelection();
+        Config->SaveUserSettings();
+        if (Config->PunchOutOnProgramClose && m_clock->IsPunchedIn())
+            m_clock->QuietPunchOut(true);
+        SaveFormPosition(this, Config->DefaultIniFile);
+        if (ProgramStartTime.isValid() && QDir(Config->DataPath).exists()) {
+            const QString line = UsageLogLine(ProgramStartTime, Now(), Config->LoginID);
+            QFile log(Config->DataPath + QStringLiteral("Hourvane.log"));
+            if (!log.open(QIODevice::Append | QIODevice::Text) || log.write((line + QLatin1Char('\n')).toUtf8()) < 0)
+                ShowMessageBox(log.errorString(), MsgIcon::Warning);
+        }
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);
+    }
+}
