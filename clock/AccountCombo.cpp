@@ -1,0 +1,273 @@
+#include "clock/AccountCombo.h"
+
+#include <QBrush>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+
+#include "settings/Config.h"
+
+namespace {
+// The divider stays a solid line, selected or not.
+class TAccountDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override
+    {
+        if (index.column() == 1) {
+            p->fillRect(opt.rect, Qt::black);
+            return;
+        }
+        QStyledItemDelegate::paint(p, opt, index);
+    }
+};
+
+QColor TooltipYellow() { return QColor(0xFF, 0xFF, 0xE1); }
+}  // namespace
+
+TAccountModel::TAccountModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int TAccountModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int TAccountModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+
+QVariant TAccountModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const auto col = static_cast<size_t>(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case Qt::ToolTipRole:
+        return m_rows[static_cast<size_t>(index.row())][col];
+    case Qt::BackgroundRole:
+        return QBrush(Columns[col].Color);
+    case Qt::ForegroundRole:
+        // The backgrounds are fixed light colours, so the text must not follow a dark theme.
+        return QBrush(Qt::black);
+    case Qt::FontRole:
+        return Columns[col].Font;
+    default:
+        return {};
+    }
+}
+
+void TAccountModel::ReplaceRows(std::vector<Row> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void TAccountModel::AppendRow(Row row)
+{
+    const int n = rowCount();
+    beginInsertRows({}, n, n);
+    m_rows.push_back(std::move(row));
+    endInsertRows();
+}
+
+void TAccountView::keyboardSearch(const QString& search)
+{
+    if (SearchEnabled)
+        QTreeView::keyboardSearch(search);
+}
+
+TAccountCombo::TAccountCombo(QWidget* parent)
+    : QComboBox(parent), m_model(new TAccountModel(this)), m_view(new TAccountView(this))
+{
+    m_model->Columns[0] = {DesignWidth0, QColor(Qt::white), font()};
+    m_model->Columns[1] = {1, QColor(Qt::black), font()};
+    m_model->Columns[2] = {DesignWidth2, TooltipYellow(), font()};
+
+    m_view->setRootIsDecorated(false);
+    m_view->setHeaderHidden(true);
+    m_view->setUniformRowHeights(true);
+    m_view->setItemsExpandable(false);
+    m_view->setAllColumnsShowFocus(true);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setTextElideMode(Qt::ElideRight);
+    m_view->setIndentation(0);
+    m_view->header()->setMinimumSectionSize(1);
+    m_view->header()->setStretchLastSection(false);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setItemDelegate(new TAccountDelegate(m_view));
+
+    setModel(m_model);
+    setView(m_view);
+    setModelColumn(0);
+    setMaxVisibleItems(20);
+    // The closed box follows the layout, not the longest of thousands of names.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(12);
+    ApplyColumnWidths();
+    setCurrentIndex(-1);
+}
+
+void TAccountCombo::BeginUpdate()
+{
+    if (m_updating++ == 0) {
+        m_pending.clear();
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            m_pending.push_back(m_model->RowAt(r));
+    }
+}
+
+void TAccountCombo::EndUpdate()
+{
+    if (m_updating == 0 || --m_updating > 0)
+        return;
+    {
+        const QSignalBlocker block(this);
+        m_model->ReplaceRows(std::move(m_pending));
+        setCurrentIndex(-1);
+    }
+    m_pending.clear();
+    ApplyColumnWidths();
+}
+
+void TAccountCombo::ClearRows()
+{
+    if (m_updating) {
+        m_pending.clear();
+        return;
+    }
+    const QSignalBlocker block(this);
+    m_model->ReplaceRows({});
+    setCurrentIndex(-1);
+}
+
+void TAccountCombo::AddRow(const QString& c0, const QString& c1, const QString& c2)
+{
+    if (m_updating) {
+        m_pending.push_back({c0, c1, c2});
+        return;
+    }
+    const QSignalBlocker block(this);
+    const int keep = currentIndex();
+    m_model->AppendRow({c0, c1, c2});
+    setCurrentIndex(keep);
+}
+
+int TAccountCombo::RowCount() const { return m_updating ? static_cast<int>(m_pending.size()) : m_model->rowCount(); }
+
+QString TAccountCombo::Cell(int row, int column) const
+{
+    if (row < 0 || row >= RowCount() || column < 0 || column > 2)
+        return {};
+    const auto& r = m_updating ? m_pending[static_cast<size_t>(row)] : m_model->RowAt(row);
+    return r[static_cast<size_t>(column)];
+}
+
+void TAccountCombo::SetItemIndex(int index)
+{
+    const QSignalBlocker block(this);
+    setCurrentIndex(index >= 0 && index < m_model->rowCount() ? index : -1);
+}
+
+void TAccountCombo::SetColumnWidth(int column, int width)
+{
+    Column(column).Width = width;
+    ApplyColumnWidths();
+}
+
+int TAccountCombo::DisplayWidth(int column) const
+{
+    const TColumnDef& def = Column(column);
+    if (column != 2)
+        return def.Width;
+    // Column 0 follows the fill's width rule; the last column must still show whole names.
+    const QFontMetrics fm(def.Font);
+    int widest = 0;
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        widest = std::max(widest, fm.horizontalAdvance(m_model->RowAt(r)[2]));
+    return std::max(def.Width, std::min(widest + 12, 900));
+}
+
+void TAccountCombo::ApplyColumnWidths(bool measure)
+{
+    // Measuring thousands of names is left until the list is actually opened.
+    for (int c = 0; c < 3; ++c)
+        m_view->setColumnWidth(c, measure ? DisplayWidth(c) : Column(c).Width);
+}
+
+void TAccountCombo::SetAutoFill(bool on)
+{
+    m_autoFill = on;
+    m_view->SearchEnabled = on;
+}
+
+void TAccountCombo::showPopup()
+{
+    ApplyColumnWidths(true);
+    int total = 0;
+    for (int c = 0; c < 3; ++c)
+        total += m_view->columnWidth(c);
+    total += m_view->verticalScrollBar()->sizeHint().width() + 2 * m_view->frameWidth() + 4;
+    m_view->setMinimumWidth(total);
+    QComboBox::showPopup();
+    QWidget* popup = m_view->window();
+    if (popup && popup != window() && popup->width() < total) {
+        QRect g = popup->geometry();
+        g.setWidth(total);
+        if (const QScreen* s = screen()) {
+            const QRect avail = s->availableGeometry();
+            if (g.right() > avail.right())
+                g.moveRight(avail.right());
+            if (g.left() < avail.left())
+                g.moveLeft(avail.left());
+        }
+        popup->setGeometry(g);
+    }
+}
+
+void TAccountCombo::keyPressEvent(QKeyEvent* e)
+{
+    const bool typed = !e->text().isEmpty() && e->text().at(0).isPrint() &&
+                       !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typed && !m_autoFill) {
+        e->ignore();
+        return;
+    }
+    QComboBox::keyPressEvent(e);
+}
+
+int IDColumn() { return Config && Config->IDsInFirstColumn ? 0 : 2; }
+
+QString GetSelectedID(const TAccountCombo* cbo)
+{
+    if (!cbo)
+        return {};
+    const int i = cbo->ItemIndex();
+    if (i < 0 || i >= cbo->RowCount())
+        return {};
+    return cbo->Cell(i, IDColumn());
+}
+
+int FindListIndex(const QString& text, const TAccountCombo* cbo)
+{
+    if (!cbo || text.isEmpty())
+        return -1;
+    const int col = IDColumn();
+    for (int r = cbo->RowCount() - 1; r >= 0; --r)
+        if (cbo->Cell(r, col) == text)
+            return r;
+    return -1;
+}
+
+void SwapListColumns(TAccountCombo* cbo, int a, int b)
+{
+    if (!cbo || a < 0 || b < 0 || a > 2 || b > 2)
+        return;
+    std::swap(cbo->Column(a), cbo->Column(b));
+    cbo->ClearRows();
+    cbo->SetColumnWidth(0, cbo->Column(0).Width);
+}

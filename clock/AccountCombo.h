@@ -1,0 +1,103 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QComboBox>
+#include <QFont>
+#include <QTreeView>
+#include <array>
+#include <vector>
+
+// One column of an account selector: width in pixels, background colour and font.
+struct TColumnDef {
+    int Width = 0;
+    QColor Color;
+    QFont Font;
+};
+
+// Rows of three texts behind an account selector.
+class TAccountModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using Row = std::array<QString, 3>;
+    explicit TAccountModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    const Row& RowAt(int row) const { return m_rows[static_cast<size_t>(row)]; }
+    void ReplaceRows(std::vector<Row> rows);
+    void AppendRow(Row row);
+
+    std::array<TColumnDef, 3> Columns;
+
+private:
+    std::vector<Row> m_rows;
+};
+
+// The popup list; its type-ahead can be switched off.
+class TAccountView : public QTreeView {
+    Q_OBJECT
+public:
+    using QTreeView::QTreeView;
+    bool SearchEnabled = true;
+    void keyboardSearch(const QString& search) override;
+};
+
+// A drop-down of three columns: column 0 (shown in the closed box), a one-pixel divider
+// column 1 and column 2. The first row of a filled list is blank and means "none".
+class TAccountCombo : public QComboBox {
+    Q_OBJECT
+public:
+    static constexpr int DesignWidth0 = 80;
+    static constexpr int DesignWidth2 = 175;
+
+    explicit TAccountCombo(QWidget* parent = nullptr);
+
+    // Rows added between these two reach the list in one step; nesting is allowed.
+    void BeginUpdate();
+    void EndUpdate();
+    void ClearRows();
+    void AddRow(const QString& c0, const QString& c1, const QString& c2);
+    int RowCount() const;
+    QString Cell(int row, int column) const;
+
+    int ItemIndex() const { return currentIndex(); }
+    // -1 leaves no row selected. Never emits change signals, as a fill does not.
+    void SetItemIndex(int index);
+
+    TColumnDef& Column(int i) { return m_model->Columns[static_cast<size_t>(i)]; }
+    const TColumnDef& Column(int i) const { return m_model->Columns[static_cast<size_t>(i)]; }
+    void SetColumnWidth(int column, int width);
+    // Width each column gets in the popup: its own width, column 2 at least its longest text.
+    int DisplayWidth(int column) const;
+
+    // Type-ahead: typed text selects the first row whose column 0 starts with it.
+    bool AutoFill() const { return m_autoFill; }
+    void SetAutoFill(bool on);
+
+    TAccountModel* Model() const { return m_model; }
+    TAccountView* View() const { return m_view; }
+
+    void showPopup() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void ApplyColumnWidths(bool measure = false);
+    TAccountModel* m_model;
+    TAccountView* m_view;
+    int m_updating = 0;
+    std::vector<TAccountModel::Row> m_pending;
+    bool m_autoFill = true;
+};
+
+// Text of the ID column of the selected row; empty when nothing (or the blank row) is selected.
+QString GetSelectedID(const TAccountCombo* cbo);
+// Index of the last row whose ID column equals text; -1 when none matches or text is empty.
+int FindListIndex(const QString& text, const TAccountCombo* cbo);
+// Exchanges the definitions of two columns and empties the rows; the caller refills.
+void SwapListColumns(TAccountCombo* cbo, int a, int b);
+// The column holding IDs: 0 when IDs come first, else 2.
+int IDColumn();

@@ -1,0 +1,553 @@
+#include "data/DataFns.h"
+
+#include <QComboBox>
+#include <QFontInfo>
+#include <QSqlQuery>
+#include <functional>
+
+#include "app/Messages.h"
+#include "clock/AccountCombo.h"
+#include "data/DM.h"
+#include "data/Engine.h"
+#include "data/Sql.h"
+#include "security/Secure.h"
+#include "settings/Config.h"
+#include "settings/Localizer.h"
+
+namespace {
+
+QSqlDatabase Db() { return DM ? DM->Db() : QSqlDatabase(); }
+
+QSqlQuery Run(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(Db());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        ThrowSqlError(q.lastError());
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        ThrowSqlError(q.lastError());
+    return q;
+}
+
+// First column of the first row as text; empty when there is no row.
+QString FirstText(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q = Run(sql, values);
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+bool HasRow(const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q = Run(sql, values);
+    return q.next();
+}
+
+// Login as the 30-character LoginID column holds it.
+QString LoginKey() { return Config ? Config->LoginID.left(30) : QString(); }
+
+QString DayStart(const QDate& day) { return SQLDateLiteral(day) + QStringLiteral(" 00:00:00.000"); }
+QString DayEnd(const QDate& day) { return SQLDateLiteral(day) + QStringLiteral(" 23:59:59.999"); }
+
+// Rows reach the selector in one step, also when reading stops half-way.
+class UpdateScope {
+public:
+    explicit UpdateScope(TAccountCombo* c) : m_c(c) { m_c->BeginUpdate(); }
+    ~UpdateScope() { m_c->EndUpdate(); }
+
+private:
+    TAccountCombo* m_c;
+};
+
+struct ListQuery {
+    QString head;
+    QString condition;       // full condition, starting " WHERE "
+    QVariantList values;
+    QString order;
+    bool retryWhenEmpty = false;
+    QString retryCondition;  // condition of the retry
+    int idColumn = 0;
+    int textColumn = 1;
+    QString term;            // for the empty-text warning; empty gives no warning
+    QString missingText;
+};
+
+int ListFontSize(const TAccountCombo* cbo)
+{
+    const int pt = cbo->font().pointSize();
+    return pt > 0 ? pt : QFontInfo(cbo->font()).pointSize();
+}
+
+void FillList(TAccountCombo* cbo, const ListQuery& lq)
+{
+    QSqlQuery q = Run(lq.head + lq.condition + lq.order, lq.values);
+    bool have = q.next();
+    if (!have && lq.retryWhenEmpty && lq.retryCondition != lq.condition) {
+        q = Run(lq.head + lq.retryCondition + lq.order, {});
+        have = q.next();
+    }
+    const bool idsFirst = Config->IDsInFirstColumn;
+    const int charWidth = ListFontSize(cbo) + 2;
+    int longest = 0;
+    UpdateScope scope(cbo);
+    cbo->ClearRows();
+    cbo->AddRow(QString(), QString(), QString());
+    for (; have; have = q.next()) {
+        const QString id = q.value(lq.idColumn).toString();
+        const QString text = q.value(lq.textColumn).toString();
+        if (!idsFirst && text.isEmpty() && !lq.term.isEmpty())
+            ShowMessageBox(lq.term + QStringLiteral(":") + id + QStringLiteral(" ") + Translate(lq.missingText),
+                           MsgIcon::Warning);
+        const QString& first = idsFirst ? id : text;
+        if (first.size() > longest) {
+            longest = static_cast<int>(first.size());
+            cbo->Column(0).Width = charWidth * longest;
+        }
+        if (idsFirst)
+            cbo->AddRow(id, QString(), text);
+        else
+            cbo->AddRow(text, QString(), id);
+    }
+    if (q.lastError().isValid())
+        ThrowSqlError(q.lastError());
+}
+
+void FillListShowingErrors(TAccountCombo* cbo, const std::function<ListQuery()>& build)
+{
+    if (!cbo)
+        return;
+    try {
+        FillList(cbo, build());
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);
+    }
+}
+
+const QString kActive = QStringLiteral(" WHERE Active=1");
+
+}  // namespace
+
+// ---------------------------------------------------------------- lookups
+
+bool ClientExists(const QString& clientID)
+{
+    return HasRow(QStringLiteral("SELECT Active FROM Clients WHERE ClientID=?"), {clientID});
+}
+
+bool ProjectExists(const QString& projectID)
+{
+    return HasRow(QStringLiteral("SELECT Active FROM Projects WHERE ProjectID=?"), {projectID});
+}
+
+bool TaskExists(const QString& taskID)
+{
+    return HasRow(QStringLiteral("SELECT Active FROM Tasks WHERE TaskID=?"), {taskID});
+}
+
+QString GetProjectDescription(const QString& projectID)
+{
+    if (projectID.isEmpty())
+        return {};
+    return FirstText(QStringLiteral("SELECT Description FROM Projects WHERE ProjectID=?"), {projectID});
+}
+
+QString GetProjectID(const QString& chosenText)
+{
+    if (Config->IDsInFirstColumn)
+        return chosenText;
+    return FirstText(QStringLiteral("SELECT ProjectID FROM Projects WHERE Description=?"), {chosenText});
+}
+
+QString GetTaskProject(const QString& taskID)
+{
+    if (taskID.isEmpty())
+        return {};
+    return FirstText(QStringLiteral("SELECT ProjectID FROM Tasks WHERE TaskID=?"), {taskID});
+}
+
+QString GetItemText(const QString& itemID)
+{
+    if (Config->IDsInFirstColumn)
+        return itemID;
+    return FirstText(QStringLiteral("SELECT Description FROM Items WHERE ItemID=?"), {itemID});
+}
+
+QString GetTaskDescription(const QString& taskID)
+{
+    if (taskID.isEmpty())
+        return {};
+    return FirstText(QStringLiteral("SELECT Description FROM Tasks WHERE TaskID=?"), {taskID});
+}
+
+QString GetTaskID(const QString& chosenText)
+{
+    if (Config->IDsInFirstColumn)
+        return chosenText;
+    return FirstText(QStringLiteral("SELECT TaskID FROM Tasks WHERE Description=?"), {chosenText});
+}
+
+QString GetClientID(const QString& chosenText)
+{
+    if (Config->IDsInFirstColumn)
+        return chosenText;
+    return FirstText(QStringLiteral("SELECT ClientID FROM Clients WHERE Name=?"), {chosenText});
+}
+
+QString GetClientName(const QString& clientID)
+{
+    if (clientID.isEmpty())
+        return {};
+    return FirstText(QStringLiteral("SELECT Name FROM Clients WHERE ClientID=?"), {clientID});
+}
+
+QString GetProjectClient(const QString& projectID)
+{
+    if (projectID.isEmpty())
+        return {};
+    const QString client = FirstText(QStringLiteral("SELECT ClientID FROM Projects WHERE ProjectID=?"), {projectID});
+    return FirstText(QStringLiteral("SELECT ClientID FROM Clients WHERE ClientID=?"), {client});
+}
+
+bool ProjectHasTasks(const QString& projectID)
+{
+    return HasRow(QStringLiteral("SELECT Active FROM Tasks WHERE ProjectID=? LIMIT 1"), {projectID});
+}
+
+bool UserClientsAssigned() { return HasRow(QStringLiteral("SELECT Rate FROM UserClients LIMIT 1")); }
+bool UserProjectsAssigned() { return HasRow(QStringLiteral("SELECT Rate FROM UserProjects LIMIT 1")); }
+bool UserTasksAssigned() { return HasRow(QStringLiteral("SELECT Rate FROM UserTasks LIMIT 1")); }
+
+QString GetWorkGroup(const QString& loginID)
+{
+    return FirstText(QStringLiteral("SELECT WorkGroup FROM WorkGrp WHERE LoginID=?"), {loginID});
+}
+
+// ---------------------------------------------------------------- account lists
+
+void FillProjects(TAccountCombo* cbo, const QString& clientID, bool limitToClient)
+{
+    FillListShowingErrors(cbo, [&] {
+        ListQuery lq;
+        const bool assigned = UserProjectsAssigned();
+        lq.head = assigned ? QStringLiteral("SELECT DISTINCT ClientID,P.ProjectID,Description,Active FROM Projects P "
+                                            "JOIN UserProjects U ON(P.ProjectID=U.ProjectID)")
+                           : QStringLiteral("SELECT ClientID,ProjectID,Description,Active FROM Projects");
+        lq.condition = kActive;
+        if (assigned) {
+            lq.condition += QStringLiteral(" AND LoginID=?");
+            lq.values << Config->LoginID;
+        }
+        // Projects of no client are offered for every client.
+        if (limitToClient && !clientID.isEmpty()) {
+            lq.condition += QStringLiteral(" AND (ClientID=? OR ClientID IS NULL)");
+            lq.values << clientID;
+        }
+        const QString key = assigned ? QStringLiteral("P.ProjectID") : QStringLiteral("ProjectID");
+        lq.order = Config->IDsInFirstColumn ? QStringLiteral(" ORDER BY ") + key : QStringLiteral(" ORDER BY Description");
+        lq.retryWhenEmpty = true;
+        lq.retryCondition = kActive;
+        lq.idColumn = 1;
+        lq.textColumn = 2;
+        lq.term = Config->ProjectTerm;
+        lq.missingText = QStringLiteral("has no associated description.");
+        return lq;
+    });
+}
+
+void FillTasks(TAccountCombo* cbo, const QString& projectID)
+{
+    FillListShowingErrors(cbo, [&] {
+        ListQuery lq;
+        const bool assigned = UserTasksAssigned();
+        lq.head = assigned ? QStringLiteral("SELECT DISTINCT ProjectID,T.TaskID,Description,Active FROM Tasks T "
+                                            "JOIN UserTasks U ON(T.TaskID=U.TaskID)")
+                           : QStringLiteral("SELECT ProjectID,TaskID,Description,Active FROM Tasks");
+        lq.condition = kActive;
+        if (assigned) {
+            lq.condition += QStringLiteral(" AND LoginID=?");
+            lq.values << Config->LoginID;
+        }
+        if (!projectID.isEmpty() && !(Config->ShowAllTasksIfUnassigned && !ProjectHasTasks(projectID))) {
+            lq.condition += QStringLiteral(" AND ProjectID=?");
+            lq.values << projectID;
+        }
+        const QString key = assigned ? QStringLiteral("T.TaskID") : QStringLiteral("TaskID");
+        lq.order = Config->IDsInFirstColumn ? QStringLiteral(" ORDER BY ") + key : QStringLiteral(" ORDER BY Description");
+        lq.retryWhenEmpty = Config->ShowAllTasksIfUnassigned;
+        lq.retryCondition = kActive;
+        lq.idColumn = 1;
+        lq.textColumn = 2;
+        lq.term = Config->TaskTerm;
+        lq.missingText = QStringLiteral("has no associated description.");
+        return lq;
+    });
+}
+
+void FillClients(TAccountCombo* cbo)
+{
+    FillListShowingErrors(cbo, [&] {
+        ListQuery lq;
+        const bool assigned = UserClientsAssigned();
+        lq.head = assigned ? QStringLiteral("SELECT DISTINCT C.ClientID,Name,Active FROM Clients C "
+                                            "JOIN UserClients U ON(C.ClientID=U.ClientID)")
+                           : QStringLiteral("SELECT ClientID,Name,Active FROM Clients");
+        lq.condition = kActive;
+        if (assigned) {
+            lq.condition += QStringLiteral(" AND LoginID=?");
+            lq.values << Config->LoginID;
+        }
+        const QString key = assigned ? QStringLiteral("C.ClientID") : QStringLiteral("ClientID");
+        lq.order = Config->IDsInFirstColumn ? QStringLiteral(" ORDER BY ") + key : QStringLiteral(" ORDER BY Name");
+        lq.idColumn = 0;
+        lq.textColumn = 1;
+        lq.term = Config->ClientTerm;
+        lq.missingText = QStringLiteral("has no associated name.");
+        return lq;
+    });
+}
+
+void FillItems(TAccountCombo* cbo)
+{
+    if (!cbo)
+        return;
+    ListQuery lq;
+    lq.head = QStringLiteral("SELECT ItemID,Description FROM Items");
+    lq.order = QStringLiteral(" ORDER BY ItemID");
+    lq.idColumn = 0;
+    lq.textColumn = 1;
+    FillList(cbo, lq);
+}
+
+// ---------------------------------------------------------------- login lists
+
+void FillLogins(QStringList& list)
+{
+    list.clear();
+    QSqlQuery q = Run(QStringLiteral("SELECT LoginID FROM Security ORDER BY LoginID"), {});
+    while (q.next())
+        list << q.value(0).toString();
+}
+
+void FillLogins(QComboBox* cbo)
+{
+    QStringList l;
+    FillLogins(l);
+    cbo->clear();
+    cbo->addItems(l);
+}
+
+void FillReportLogins(QStringList& list)
+{
+    list.clear();
+    list << QString();
+    QSqlQuery q;
+    if (SecurityOn() && Config->IsManager()) {
+        const QString group = GetWorkGroup(Config->LoginID);
+        q = Run(QStringLiteral("SELECT S.LoginID FROM Security S JOIN WorkGrp W ON(W.LoginID=S.LoginID) "
+                               "WHERE WorkGroup=? GROUP BY S.LoginID"),
+                {group});
+    } else {
+        // The distinct logins of the time table, one index seek each instead of a scan of
+        // every record; a NULL login forms its own group first, as GROUP BY would give it.
+        if (HasRow(QStringLiteral("SELECT 1 FROM TimeHist WHERE LoginID IS NULL LIMIT 1")))
+            list << QString();
+        q = Run(QStringLiteral("WITH RECURSIVE L(LoginID) AS ("
+                               "SELECT MIN(LoginID) FROM TimeHist "
+                               "UNION ALL "
+                               "SELECT (SELECT MIN(LoginID) FROM TimeHist WHERE LoginID > L.LoginID) "
+                               "FROM L WHERE L.LoginID IS NOT NULL) "
+                               "SELECT LoginID FROM L WHERE LoginID IS NOT NULL"),
+                {});
+    }
+    while (q.next())
+        list << q.value(0).toString();
+}
+
+void FillReportLogins(QComboBox* cbo)
+{
+    QStringList l;
+    FillReportLogins(l);
+    cbo->clear();
+    cbo->addItems(l);
+}
+
+// ---------------------------------------------------------------- sums and tests
+
+double GetDayHours(bool currentProjectOnly, const QDate& day)
+{
+    if (!DM || !DM->Connected())
+        return 0;
+    QString sql = QStringLiteral("SELECT SUM(") + Engine::ElapsedSecondsOfRecord() +
+                  QStringLiteral(") FROM TimeHist WHERE StartTime BETWEEN ? AND ? AND EndTime IS NOT NULL");
+    QVariantList values{DayStart(day), DayEnd(day)};
+    if (!Config->IsAdmin() && SecurityOn()) {
+        sql += QStringLiteral(" AND LoginID=?");
+        values << LoginKey();
+    }
+    if (currentProjectOnly) {
+        sql += QStringLiteral(" AND ProjectID=?");
+        values << Config->CurrentProject;
+    }
+    QSqlQuery q = Run(sql, values);
+    const qint64 seconds = q.next() ? q.value(0).toLongLong() : 0;
+    return static_cast<double>(seconds) / 3600.0 / 24.0;
+}
+
+bool DepositUsedUp(const QString& projectID)
+{
+    // Compared in whole seconds, so a deposit reached exactly counts without rounding doubt.
+    const QString sql =
+        QStringLiteral("SELECT CASE WHEN P.DepositHours > 0 THEN "
+                       "(SELECT COALESCE(SUM(") +
+        Engine::ElapsedSecondsOfRecord(QStringLiteral("T.")) +
+        QStringLiteral("),0) FROM TimeHist T WHERE T.ProjectID=P.ProjectID AND T.EndTime IS NOT NULL) "
+                       ">= P.DepositHours*3600 ELSE 0 END "
+                       "FROM Projects P WHERE P.ProjectID=? LIMIT 1");
+    QSqlQuery q = Run(sql, {projectID});
+    return q.next() && q.value(0).toInt() != 0;
+}
+
+bool HasBillingTypeOnDay(int billingType, const QDate& day)
+{
+    QString sql = QStringLiteral("SELECT Billable FROM TimeHist WHERE StartTime>=? AND StartTime<? AND BillingType=?");
+    QVariantList values{DayStart(day), DayStart(day.addDays(1)), billingType};
+    if (SecurityOn() && !Config->IsAdmin()) {
+        sql += QStringLiteral(" AND LoginID=?");
+        values << Config->LoginID;
+    }
+    return HasRow(sql + QStringLiteral(" LIMIT 1"), values);
+}
+
+int FindOpenRecord(const QString& projectID)
+{
+    if (!DM || !DM->Connected())
+        return -1;
+    QString sql = QStringLiteral("SELECT ID FROM TimeHist WHERE EndTime IS NULL AND LoginID=?");
+    QVariantList values{LoginKey()};
+    if (Config->SimultaneousBilling && projectID != QLatin1String("All")) {
+        sql += QStringLiteral(" AND ProjectID=?");
+        values << projectID;
+    }
+    QSqlQuery q = Run(sql + QStringLiteral(" ORDER BY ID LIMIT 1"), values);
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+bool SetOpenRecordComment(const QString& projectChoice, const QString& comment)
+{
+    const int id = FindOpenRecord(projectChoice);
+    if (id == -1)
+        return false;
+    QString sql = QStringLiteral("UPDATE TimeHist SET Comments=? WHERE ID=? AND EndTime IS NULL "
+                                 "AND StartTime IS NOT NULL AND StartTime<>''");
+    // The printed-record lock of the time table holds here too.
+    if (SecurityOn() && !Config->AllowPrintedEdits)
+        sql += QStringLiteral(" AND COALESCE(Printed,0)=0");
+    TransactionGuard tx(Db());
+    QSqlQuery q = Run(sql, {comment, id});
+    const bool written = q.numRowsAffected() == 1;
+    tx.Commit();
+    return written;
+}
+
+void MarkPrinted(const QDate& fromDate, const QDate& toDate)
+{
+    const QString where = Config->strWhere;
+    if (where.isEmpty())
+        return;
+    TransactionGuard tx(Db());
+    QSqlQuery q(Db());
+    // The report's own WHERE text: program-built, its values are the two bound dates.
+    if (!q.prepare(QStringLiteral("UPDATE TimeHist SET Printed=1 WHERE ") + where))
+        ThrowSqlError(q.lastError());
+    if (where.contains(QLatin1String(":Date1")))
+        q.bindValue(QStringLiteral(":Date1"), DayStart(fromDate));
+    if (where.contains(QLatin1String(":Date2")))
+        q.bindValue(QStringLiteral(":Date2"), DayStart(toDate));
+    if (!q.exec())
+        ThrowSqlError(q.lastError());
+    tx.Commit();
+}
+
+// ---------------------------------------------------------------- SQL text builders
+
+QString AddAnd(const QString& a, const QString& b)
+{
+    if (b.isEmpty())
+        return a;
+    if (a.isEmpty())
+        return b;
+    return a + QStringLiteral(" AND ") + b;
+}
+
+QString AddWhere(const QString& statement, const QString& condition)
+{
+    if (condition.isEmpty())
+        return statement;
+    const auto find = [&](const char* word) {
+        return static_cast<int>(statement.indexOf(QLatin1String(word), 0, Qt::CaseInsensitive));
+    };
+    const int where = find("WHERE ");
+    const int groupBy = find("GROUP BY ");
+    const int having = find("HAVING ");
+    const int orderBy = find("ORDER BY ");
+    if (where < 0 && groupBy < 0 && having < 0 && orderBy < 0)
+        return statement + QStringLiteral(" WHERE ") + condition;
+    int at = static_cast<int>(statement.size());
+    if (groupBy >= 0)
+        at = groupBy;
+    else if (having >= 0)
+        at = having;
+    else if (orderBy >= 0)
+        at = orderBy;
+    const QString joiner = where >= 0 ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ");
+    return statement.left(at) + joiner + condition + QStringLiteral(" ") + statement.mid(at);
+}
+
+QString GetSelectList(const QString& statement)
+{
+    const qsizetype start = statement.indexOf(QLatin1String("SELECT "), 0, Qt::CaseInsensitive);
+    if (start < 0)
+        return {};
+    qsizetype i = start + 7;
+    const qsizetype from = statement.indexOf(QLatin1String("FROM"), i, Qt::CaseInsensitive);
+    return from < 0 ? statement.mid(i) : statement.mid(i, from - i);
+}
+
+QString GetColumnPrefix(const QString& statement, const QString& column)
+{
+    const QString list = GetSelectList(statement).toLower();
+    const qsizetype dot = list.indexOf(QLatin1Char('.') + column.toLower());
+    if (dot < 0)
+        return {};
+    qsizetype start = dot;
+    while (start > 0 && list[start - 1] != QLatin1Char(' ') && list[start - 1] != QLatin1Char(','))
+        --start;
+    return list.mid(start, dot - start + 1);
+}
+
+QString GetJoinPrefix(const QString& statement, const QString& tableList)
+{
+    QString s = statement;
+    s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s = s.toLower();
+    if (!s.contains(QLatin1String(" join ")))
+        return {};
+    const QStringList names = tableList.toLower().split(QLatin1Char(','));
+    for (const QString& raw : names) {
+        const QString name = raw.trimmed();
+        if (name.isEmpty())
+            continue;
+        const qsizetype at = s.indexOf(name);
+        if (at < 0)
+            continue;
+        qsizetype i = at + name.size();
+        while (i < s.size() && s[i] == QLatin1Char(' '))
+            ++i;
+        qsizetype end = i;
+        while (end < s.size() && s[end] != QLatin1Char(' '))
+            ++end;
+        return s.mid(i, end - i) + QLatin1Char('.');
+    }
+    return {};
+}

@@ -1,0 +1,64 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class TAccountCombo;
+class QComboBox;
+
+// Lookups between IDs and display texts. A missing row gives an empty text (or false);
+// a failing statement throws DbError to the caller.
+bool ClientExists(const QString& clientID);
+bool ProjectExists(const QString& projectID);
+bool TaskExists(const QString& taskID);
+QString GetProjectDescription(const QString& projectID);
+QString GetProjectID(const QString& chosenText);  // the text itself when IDs come first
+QString GetTaskProject(const QString& taskID);
+QString GetItemText(const QString& itemID);       // the ID itself when IDs come first
+QString GetTaskDescription(const QString& taskID);
+QString GetTaskID(const QString& chosenText);
+QString GetClientID(const QString& chosenText);
+QString GetClientName(const QString& clientID);
+// The project's client when that client exists, else empty.
+QString GetProjectClient(const QString& projectID);
+bool ProjectHasTasks(const QString& projectID);
+bool UserClientsAssigned();
+bool UserProjectsAssigned();
+bool UserTasksAssigned();
+QString GetWorkGroup(const QString& loginID);
+
+// Account lists: a blank first row, then the active records the login may use.
+// Errors are shown in a warning box (FillItems passes them on).
+void FillClients(TAccountCombo* cbo);
+void FillProjects(TAccountCombo* cbo, const QString& clientID = {}, bool limitToClient = false);
+void FillTasks(TAccountCombo* cbo, const QString& projectID);
+void FillItems(TAccountCombo* cbo);
+
+// Login lists.
+void FillLogins(QStringList& list);
+void FillLogins(QComboBox* cbo);
+// A blank entry, then a manager's work group, or for everyone else each login with time records.
+void FillReportLogins(QStringList& list);
+void FillReportLogins(QComboBox* cbo);
+
+// Hours charged on a day, as a fraction of a day (hours / 24); open records do not count.
+double GetDayHours(bool currentProjectOnly, const QDate& day);
+// The project's charged hours reach its deposit (false without a positive deposit).
+bool DepositUsedUp(const QString& projectID);
+// A time record of this billing type starts on the day.
+bool HasBillingTypeOnDay(int billingType, const QDate& day);
+
+// ID of the login's open time record (for one project when simultaneous billing is on and
+// projectID is not "All"), or -1.
+int FindOpenRecord(const QString& projectID);
+// Writes the comment into that open record; true when it did.
+bool SetOpenRecordComment(const QString& projectChoice, const QString& comment);
+// Marks the time records the last printed report selected (Config->strWhere).
+void MarkPrinted(const QDate& fromDate, const QDate& toDate);
+
+// SQL text builders for the report, billing and expense windows.
+QString AddAnd(const QString& a, const QString& b);
+QString AddWhere(const QString& statement, const QString& condition);
+QString GetSelectList(const QString& statement);
+QString GetColumnPrefix(const QString& statement, const QString& column);
+QString GetJoinPrefix(const QString& statement, const QString& tableList);

@@ -1,0 +1,24 @@
+#include "data/Engine.h"
+
+namespace Engine {
+
+namespace {
+// Milliseconds since the epoch of a stored timestamp text; the millisecond digits sit at 21-23.
+QString EpochMilliseconds(const QString& expr)
+{
+    return QStringLiteral("(CAST(strftime('%s',%1) AS INTEGER)*1000+CAST(substr(%1,21,3) AS INTEGER))").arg(expr);
+}
+}  // namespace
+
+QString ElapsedSeconds(const QString& startExpr, const QString& endExpr)
+{
+    // Floating julianday differences drift by up to 4e-5 s a row, which sums badly.
+    return QStringLiteral("((%1-%2)/1000)").arg(EpochMilliseconds(endExpr), EpochMilliseconds(startExpr));
+}
+
+QString ElapsedSecondsOfRecord(const QString& qualifier)
+{
+    return ElapsedSeconds(qualifier + QStringLiteral("StartTime"), qualifier + QStringLiteral("EndTime"));
+}
+
+}  // namespace Engine
