@@ -39,6 +39,8 @@ public:
 
 private:
     ClockView& m_view;
+    // Account written into the last closed record (for the near-completion notice).
+    QString m_lastClient, m_lastTask;
 };
 
 // Open record of the login (and of the project when simultaneous billing is on and the

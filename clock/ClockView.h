@@ -28,12 +28,12 @@ public:
     virtual QString SelectedItemID() const = 0;
     // The amount box's text as it stands.
     virtual QString AmountText() const = 0;
-    // Each selects the row whose ID equals the text; none when it is empty or not in the list.
-    // True when a row got selected.
+    // Each selects the row whose ID equals the text and returns true. An empty text selects
+    // the blank row (none). An ID not in the list returns false and leaves the selection as it was.
     virtual bool SelectClient(const QString& id) = 0;
     virtual bool SelectTask(const QString& id) = 0;
     virtual bool SelectItem(const QString& id) = 0;
-    // Selects the amount entry with exactly this text, or none.
+    // Selects the amount entry with exactly this text; none (empty box) when it is not listed.
     virtual bool SelectAmount(const QString& text) = 0;
     // ClearFieldsOnPunchOut: no client, project, task or item, empty amount and comment.
     virtual void ClearAccountFields() = 0;

@@ -1,0 +1,440 @@
+#include "clock/ClockLogic.h"
+
+#include <QSqlQuery>
+#include <cmath>
+
+#include "app/Clock.h"
+#include "app/Messages.h"
+#include "clock/TextNumbers.h"
+#include "clock/TimeClient.h"
+#include "clock/TimeText.h"
+#include "data/DM.h"
+#include "data/Sql.h"
+#include "security/Secure.h"
+#include "settings/Config.h"
+#include "settings/Localizer.h"
+
+namespace {
+constexpr qint64 kMsPerDay = 24LL * 3600 * 1000;
+
+// A failed step of a punch whose message the user sees; nothing has been written.
+struct PunchStop {
+    QString message;
+};
+
+void Warn(const QString& text) { ShowMessageBox(text, MsgIcon::Warning); }
+
+bool TwelveHour() { return !Config->b24Hour; }
+
+// Date-times of the clock are wall-clock values: differences ignore daylight-saving shifts,
+// as the stored timestamps do.
+QDateTime Wall(const QDate& d, const QTime& t) { return QDateTime(d, t, Qt::UTC); }
+QDateTime Wall(const QDateTime& dt) { return QDateTime(dt.date(), dt.time(), Qt::UTC); }
+QDateTime Local(const QDateTime& dt) { return QDateTime(dt.date(), dt.time()); }
+QString Stamp(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
+
+QDateTime ParseStamp(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const char* f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss.zzz"}) {
+        QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
+        if (dt.isValid())
+            return Wall(dt);
+    }
+    return {};
+}
+
+QTime ReadFieldTime(const QString& text)
+{
+    auto t = ParseClockTime(text, TwelveHour());
+    if (!t)
+        throw PunchStop{QStringLiteral("'%1' %2").arg(text, Translate(QStringLiteral("is not a valid time")))};
+    return *t;
+}
+
+QTime PunchTimeOrStop()
+{
+    try {
+        return TClockLogic::PunchTime();
+    } catch (const TimeServerError& e) {
+        throw PunchStop{e.message()};
+    }
+}
+
+QString MissingText(const QString& term) { return Translate(QStringLiteral("You are missing a")) + QLatin1Char(' ') + term + QLatin1Char('.'); }
+
+// The client a project belongs to.
+QString ProjectClientOf(const QString& projectID)
+{
+    if (!DM || !DM->Connected() || projectID.isEmpty())
+        return {};
+    return ScalarSql(DM->Db(), QStringLiteral("SELECT ClientID FROM Projects WHERE ProjectID=?"), {projectID}).toString();
+}
+
+// Estimates decide whether a notice is due; until they exist there is nothing to notify.
+void NotifyNearCompletion(const QString& /*project*/, const QString& /*client*/, const QString& /*task*/) {}
+}  // namespace
+
+QString LookupLoginID() { return Config->LoginID.left(30); }
+
+qint64 FindOpenRecord(const QString& sProject)
+{
+    if (!DM || !DM->Connected())
+        return -1;
+    QVariant v;
+    if (Config->SimultaneousBilling && sProject != QLatin1String("All"))
+        v = ScalarSql(DM->Db(),
+                      QStringLiteral("SELECT ID FROM TimeHist WHERE EndTime IS NULL AND LoginID=? AND ProjectID=? "
+                                     "ORDER BY ID LIMIT 1"),
+                      {LookupLoginID(), sProject});
+    else
+        v = ScalarSql(DM->Db(),
+                      QStringLiteral("SELECT ID FROM TimeHist WHERE EndTime IS NULL AND LoginID=? ORDER BY ID LIMIT 1"),
+                      {LookupLoginID()});
+    return v.isValid() && !v.isNull() ? v.toLongLong() : -1;
+}
+
+QDateTime GetRecordStartTime(qint64 id)
+{
+    if (!DM || !DM->Connected())
+        return {};
+    const QVariant v = ScalarSql(DM->Db(), QStringLiteral("SELECT StartTime FROM TimeHist WHERE ID=?"), {id});
+    if (!v.isValid() || v.isNull())
+        return {};
+    return Local(ParseStamp(v.toString()));
+}
+
+QString GetOpenProject()
+{
+    if (!DM || !DM->Connected())
+        return {};
+    return ScalarSql(DM->Db(),
+                     QStringLiteral("SELECT ProjectID FROM TimeHist WHERE EndTime IS NULL AND LoginID=? ORDER BY ID LIMIT 1"),
+                     {LookupLoginID()})
+        .toString();
+}
+
+QTime TClockLogic::PunchTime()
+{
+    if (SecurityOn() && !Config->TimeServer.trimmed().isEmpty())
+        return GetTimeServerTime(Config->TimeServer).time();
+    return Now().time();
+}
+
+bool TClockLogic::IsPunchedIn() const { return !m_view.InText().isEmpty() && m_view.OutText().isEmpty(); }
+
+bool TClockLogic::ProjectSelectorEnabled() const
+{
+    return Config->AllowProjectChangeAfterPunchIn || !IsPunchedIn() || Config->PunchOutOnNewProject
+           || Config->SimultaneousBilling;
+}
+
+bool TClockLogic::AdoptOpenProject()
+{
+    try {
+        const QString p = GetOpenProject();
+        if (p.isEmpty())
+            return false;
+        Config->CurrentProject = p;
+        return true;
+    } catch (const DbError& e) {
+        Warn(e.message());
+        return false;
+    }
+}
+
+bool TClockLogic::QuietPunchOut()
+{
+    if (!IsPunchedIn())
+        return false;
+    return PunchOut(m_view.SelectedProjectID(), true, false, btNormal);
+}
+
+bool TClockLogic::PunchIn(bool bManual)
+{
+    if (bManual && m_view.InText().isEmpty())
+        return false;
+    const QString project = m_view.SelectedProjectID();
+    const QString task = m_view.SelectedTaskID();
+    const QString client = m_view.SelectedClientID();
+    const QString item = m_view.SelectedItemID();
+    if (project.isEmpty() && Config->ForceProject) {
+        Warn(MissingText(Config->ProjectTerm));
+        return false;
+    }
+    if (task.isEmpty() && Config->ForceTask) {
+        Warn(MissingText(Config->TaskTerm));
+        return false;
+    }
+    if (client.isEmpty() && Config->ForceClient) {
+        Warn(MissingText(Config->ClientTerm));
+        return false;
+    }
+    const bool punchedIn = IsPunchedIn();
+    if (!bManual && !Config->AllowMultPunchIn && punchedIn) {
+        Warn(Translate(QStringLiteral("Cannot punch in more than once.")));
+        return false;
+    }
+
+    QString inText;
+    QDateTime start;
+    try {
+        inText = bManual ? NormalizeTimeText(m_view.InText(), TwelveHour())
+                         : FormatClockTime(PunchTimeOrStop(), TwelveHour());
+        start = Local(Wall(m_view.WorkingDay(), ReadFieldTime(inText)));
+        const int amount = StrToIntLenient(m_view.AmountText());
+        const QSqlDatabase db = DM->Db();
+        TransactionGuard tx(db);
+        // Looked up under the write lock, so another copy cannot close or add one in between.
+        const qint64 n = FindOpenRecord(project);
+        if (n != -1 && punchedIn) {
+            ExecSql(db,
+                    QStringLiteral("UPDATE TimeHist SET StartTime=?, LoginID=?, ClientID=?, ProjectID=?, TaskID=?, "
+                                   "Item=?, NumItems=? WHERE ID=?"),
+                    {Stamp(start), Config->LoginID, client, project, task, item, amount, n});
+        } else {
+            ExecSql(db,
+                    QStringLiteral("INSERT INTO TimeHist (LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Item,NumItems) "
+                                   "VALUES(?,?,?,?,?,NULL,?,?)"),
+                    {Config->LoginID, client, project, task, Stamp(start), item, amount});
+        }
+        tx.Commit();
+    } catch (const PunchStop& s) {
+        Warn(s.message);
+        return false;
+    } catch (const DbError& e) {
+        Warn(e.message());
+        return false;
+    }
+
+    // Written: now the window follows.
+    m_view.AddRecentAccount(client, project, task);
+    m_view.SetInText(inText);
+    Config->StartTime = start;
+    if (m_view.PauseInProgress())
+        m_view.EndPause();
+    else
+        m_view.SetCommentText(QString());
+    m_view.SetOutText(QString());
+    m_view.SetOutEnabled(Config->AllowManualTimeEdits);
+    m_view.SetTimeSpentText(NormalizeTimeText(QStringLiteral("0"), false));
+    m_view.SetTrayState(true, QStringLiteral("Hourvane - ") + m_view.ProjectDescription(project) + QLatin1Char(' '));
+    m_view.SetCommentsEnabled(true);
+    m_view.SetProjectSelectorEnabled(ProjectSelectorEnabled());
+    if (Config->PunchOutAfterXHours != 0)
+        m_view.StartAutoPunchOutTimer();
+    m_view.SetEditLastEnabled(false);
+    m_view.SetCancelChargeEnabled(false);
+    m_view.SetPreviousAccountEnabled(false);
+    m_view.SetPauseEnabled(true);
+    return true;
+}
+
+bool TClockLogic::PunchOut(const QString& sProject, bool bQuiet, bool bManual, TBillingType wBillingType)
+{
+    m_view.StopAutoPunchOutTimer();
+    if (!bManual && !m_view.OutText().isEmpty())
+        return false;
+    if (m_view.InText().isEmpty()) {
+        if (!bQuiet)
+            Warn(Translate(QStringLiteral("You have not punched in.")));
+        return false;
+    }
+    const QString noRecord = Translate(QStringLiteral("Could not punch out. No valid record."));
+    QString outText;
+    QDateTime start, end;
+    qint64 id = -1;
+    try {
+        id = FindOpenRecord(sProject);
+        if (id == -1) {
+            if (!bQuiet)
+                Warn(noRecord);
+            return false;
+        }
+        if (m_view.CommentText().isEmpty() && Config->ForceComments) {
+            Warn(Translate(QStringLiteral("You are missing a comment.")));
+            return false;
+        }
+        start = GetRecordStartTime(id);
+        if (!start.isValid())
+            throw PunchStop{noRecord};
+        start = Wall(start);
+        const QDate day = m_view.WorkingDay();
+        QTime t = PunchTimeOrStop();
+        if (Config->MinBill > 0 && start.msecsTo(Wall(day, t)) < std::llround(Config->MinBill * 3600000.0)) {
+            // The charge is billed for the minimum from the time the In field shows.
+            t = ReadFieldTime(m_view.InText()).addMSecs(int(std::llround(Config->MinBill * 3600000.0) % kMsPerDay));
+        }
+        if (bManual)
+            outText = NormalizeTimeText(CompleteOutDesignator(m_view.InText(), m_view.OutText()), TwelveHour());
+        else
+            outText = FormatClockTime(t, TwelveHour());
+        end = Wall(day, ReadFieldTime(outText));
+        if (start > end) {
+            if (!bQuiet)
+                Warn(Translate(QStringLiteral("You cannot have a negative bill time.")));
+            m_view.SetOutText(QString());
+            return false;
+        }
+        const qint64 ms = start.msecsTo(end);
+        if (ms > 18LL * 3600 * 1000 && !bQuiet) {
+            const QString q = Translate(QStringLiteral("Are you sure you want to bill")) + QLatin1Char(' ')
+                              + QString::number(ms / 3600000.0, 'f', 2) + QLatin1Char(' ')
+                              + Translate(QStringLiteral("hours?"));
+            if (AskConfirmation(q) != QMessageBox::Yes) {
+                m_view.SetOutText(QString());
+                return false;
+            }
+        }
+        CloseTimeRecord(id, sProject, wBillingType, Local(end), Local(start), t);
+    } catch (const PunchStop& s) {
+        Warn(s.message);
+        return false;
+    } catch (const DbError& e) {
+        Warn(e.message());
+        return false;
+    }
+
+    Config->LastTimeRecordID = qint32(id);
+    m_view.SetOutText(outText);
+    const QString comment = m_view.CommentText();
+    if (!comment.isEmpty() && !m_view.CommentHistoryContains(comment))
+        m_view.InsertCommentHistoryTop(comment);
+    const qint64 spent = start.msecsTo(end);
+    m_view.SetTimeSpentText(FormatDuration(spent));
+    m_view.SetDayTotalText(FormatDuration(ParseDuration(m_view.DayTotalText()) + spent));
+    m_view.SetProjTotalText(FormatDuration(ParseDuration(m_view.ProjTotalText()) + spent));
+    m_view.SetOutEnabled(false);
+    m_view.SetTrayState(false, QStringLiteral("Hourvane"));
+    m_view.SetCommentsEnabled(false);
+    m_view.SetProjectSelectorEnabled(true);
+    m_view.SetEditLastEnabled(true);
+    m_view.SetCancelChargeEnabled(true);
+    m_view.SetPreviousAccountEnabled(true);
+    m_view.SetPauseEnabled(false);
+    if (Config->NotifyOnNearProjectCompletion)
+        NotifyNearCompletion(sProject, m_lastClient, m_lastTask);
+    return true;
+}
+
+void TClockLogic::CloseTimeRecord(qint64 id, const QString& project, TBillingType billingType, QDateTime end,
+                                  QDateTime start, const QTime& /*t*/)
+{
+    end = Wall(end);
+    start = Wall(start);
+    QDateTime realEnd = end;
+    const QTime lastMs(23, 59, 59, 999);
+    if (end.time() != QTime(0, 0) && end.date() > start.date())
+        end = Wall(start.date(), lastMs);
+
+    const QString client = m_view.SelectedClientID();
+    const QString task = m_view.SelectedTaskID();
+    const QString item = m_view.SelectedItemID();
+    const QString amountText = m_view.AmountText().trimmed();
+    const QString comment = m_view.CommentText().left(200);
+
+    QString sql = QStringLiteral("UPDATE TimeHist SET ClientID=?, ProjectID=?, TaskID=?, EndTime=?, BillingType=?");
+    QVariantList values{client, project, task, Stamp(end), int(billingType)};
+    if (!item.isEmpty()) {
+        sql += QStringLiteral(", Item=?");
+        values << item;
+    }
+    if (!amountText.isEmpty()) {
+        bool ok = false;
+        const qlonglong amount = amountText.toLongLong(&ok);
+        if (!ok)
+            throw DbError(QStringLiteral("'%1' %2").arg(amountText, Translate(QStringLiteral("is not a valid integer value"))));
+        sql += QStringLiteral(", NumItems=?");
+        values << amount;
+    }
+    if (!comment.isEmpty()) {
+        sql += QStringLiteral(", Comments=?");
+        values << comment;
+    }
+    // A record closed meanwhile (same login elsewhere) is left alone.
+    sql += QStringLiteral(" WHERE ID=? AND EndTime IS NULL");
+    values << id;
+
+    const QSqlDatabase db = DM->Db();
+    TransactionGuard tx(db);
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        ThrowSqlError(q.lastError());
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        ThrowSqlError(q.lastError());
+    if (q.numRowsAffected() != 1)
+        throw DbError(Translate(QStringLiteral("Could not punch out. No valid record.")));
+
+    // One row for every following day the charge covered; item and amount stay on the first.
+    QDate day = start.date();
+    while (day < realEnd.date()) {
+        day = day.addDays(1);
+        const QDateTime segStart = Wall(day, QTime(0, 0));
+        const QDateTime segEnd = day < realEnd.date() ? Wall(day, lastMs) : realEnd;
+        ExecSql(db,
+                QStringLiteral("INSERT INTO TimeHist (LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Comments,"
+                               "BillingType) VALUES(?,?,?,?,?,?,?,?)"),
+                {Config->LoginID, client, project, task, Stamp(segStart), Stamp(segEnd),
+                 comment.isEmpty() ? QVariant() : QVariant(comment), int(billingType)});
+    }
+    tx.Commit();
+
+    m_lastClient = client;
+    m_lastTask = task;
+    if (Config->ClearFieldsOnPunchOut)
+        m_view.ClearAccountFields();
+}
+
+void TClockLogic::SwitchProject(const QString& sProjectID)
+{
+    QString clientToSelect, taskToSelect;
+    try {
+        if (m_view.CaptionText() != Translate(QStringLiteral("* Time Charge Edit Mode *"))) {
+            m_view.SetInText(QString());
+            m_view.SetCommentText(QString());
+            const qint64 n = FindOpenRecord(sProjectID);
+            if (n == -1) {
+                m_view.SetTrayState(false, QStringLiteral("Hourvane"));
+                clientToSelect = ProjectClientOf(sProjectID);
+                taskToSelect = m_view.SelectedTaskID();
+            } else {
+                QSqlQuery q = ExecSql(DM->Db(),
+                                      QStringLiteral("SELECT StartTime,ClientID,TaskID,Item,NumItems,Comments FROM "
+                                                     "TimeHist WHERE ID=?"),
+                                      {n});
+                if (q.next()) {
+                    const QDateTime st = ParseStamp(q.value(0).toString());
+                    Config->StartTime = Local(st);
+                    m_view.SetInText(FormatClockTime(st.time(), TwelveHour()));
+                    clientToSelect = q.value(1).toString();
+                    taskToSelect = q.value(2).toString();
+                    const QString item = q.value(3).toString();
+                    if (!item.isEmpty())
+                        m_view.SelectItem(item);
+                    m_view.SelectAmount(QString::asprintf("%.2d", q.value(4).toInt()));
+                    m_view.SelectComment(q.value(5).toString());
+                    m_view.SetOutText(QString());
+                    m_view.SetProjectSelectorEnabled(ProjectSelectorEnabled());
+                    m_view.SetTrayState(true, QStringLiteral("Hourvane - ") + m_view.ProjectDescription(sProjectID)
+                                                  + QLatin1Char(' '));
+                    m_view.SetCommentsEnabled(true);
+                    m_view.SetOutEnabled(true);
+                    m_view.SetPauseEnabled(true);
+                    m_view.SetCancelChargeEnabled(false);
+                    m_view.SetPreviousAccountEnabled(false);
+                }
+            }
+            m_view.SetOutText(QString());
+        }
+    } catch (const DbError& e) {
+        Warn(e.message());
+    }
+    m_view.FillTaskList(sProjectID);
+    if (!clientToSelect.isEmpty())
+        m_view.SelectClient(clientToSelect);
+    if (!taskToSelect.isEmpty())
+        m_view.SelectTask(taskToSelect);
+    m_view.RefreshTotals();
+}
