@@ -77,23 +77,6 @@ void NotifyNearCompletion(const QString& /*project*/, const QString& /*client*/,
 
 QString LookupLoginID() { return Config->LoginID.left(30); }
 
-qint64 FindOpenRecord(const QString& sProject)
-{
-    if (!DM || !DM->Connected())
-        return -1;
-    QVariant v;
-    if (Config->SimultaneousBilling && sProject != QLatin1String("All"))
-        v = ScalarSql(DM->Db(),
-                      QStringLiteral("SELECT ID FROM TimeHist WHERE EndTime IS NULL AND LoginID=? AND ProjectID=? "
-                                     "ORDER BY ID LIMIT 1"),
-                      {LookupLoginID(), sProject});
-    else
-        v = ScalarSql(DM->Db(),
-                      QStringLiteral("SELECT ID FROM TimeHist WHERE EndTime IS NULL AND LoginID=? ORDER BY ID LIMIT 1"),
-                      {LookupLoginID()});
-    return v.isValid() && !v.isNull() ? v.toLongLong() : -1;
-}
-
 QDateTime GetRecordStartTime(qint64 id)
 {
     if (!DM || !DM->Connected())

@@ -4,6 +4,7 @@
 #include <QTime>
 
 #include "clock/ClockView.h"
+#include "data/DataFns.h"  // FindOpenRecord
 
 enum TBillingType : quint16 { btNormal = 0, btHoliday = 1, btSickDay = 2 };
 
@@ -43,9 +44,6 @@ private:
     QString m_lastClient, m_lastTask;
 };
 
-// Open record of the login (and of the project when simultaneous billing is on and the
-// project is not "All"); -1 when none or the database is not connected.
-qint64 FindOpenRecord(const QString& sProject);
 // Start of a record; an invalid date-time when the row is missing.
 QDateTime GetRecordStartTime(qint64 id);
 // Project of the login's open record; empty when none.

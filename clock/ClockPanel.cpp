@@ -70,11 +70,23 @@ QLineEdit* MakeTotalField(QWidget* parent, const char* name, const char* hint, c
     return e;
 }
 
+// Enter moves on like Tab does.
+void FocusNext(QWidget* from)
+{
+    for (QWidget* n = from->nextInFocusChain(); n && n != from; n = n->nextInFocusChain()) {
+        if ((n->focusPolicy() & Qt::TabFocus) && n->isEnabled() && n->isVisibleTo(from->window()) &&
+            !from->isAncestorOf(n) && !n->focusProxy()) {
+            n->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
 // Plain selection of a row by its ID, no change notification (as a program setting it).
 bool SelectByID(TAccountCombo* c, const QString& id)
 {
-    const int i = c->FindListIndex(id);
-    c->setCurrentIndex(i);
+    const int i = FindListIndex(id, c);
+    c->SetItemIndex(i);
     return i >= 0;
 }
 }  // namespace
@@ -371,8 +383,6 @@ void TClockPanel::BuildMenus(QMenu* clockMenu, QMenu* trayMenu)
         connect(mnuClearFields, &QAction::triggered, this, [this] { ClearFields(); });
     }
     if (trayMenu) {
-        tmnuHelp = add(trayMenu, "tmnuHelp", "&Help");
-        trayMenu->addSeparator();
         tmnuPunchIn = add(trayMenu, "tmnuPunchIn", "Punch &In");
         tmnuPunchOut = add(trayMenu, "tmnuPunchOut", "Punch &Out");
         m_mnuProjectQuick = trayMenu->addMenu(Tr("Project &Quick Punch"));
@@ -381,16 +391,10 @@ void TClockPanel::BuildMenus(QMenu* clockMenu, QMenu* trayMenu)
         m_mnuTaskQuick->setObjectName(QStringLiteral("tmnuTaskQuickPunch"));
         tmnuPause = add(trayMenu, "tmnuPause", "&Pause");
         tmnuPause->setEnabled(false);
-        trayMenu->addSeparator();
-        tmnuRestore = add(trayMenu, "tmnuRestore", "&Restore");
-        tmnuClose = add(trayMenu, "tmnuClose", "&Close");
 
-        connect(tmnuHelp, &QAction::triggered, this, &TClockPanel::helpRequested);
         connect(tmnuPunchIn, &QAction::triggered, this, [this] { PunchInClick(); });
         connect(tmnuPunchOut, &QAction::triggered, this, [this] { PunchOutClick(); });
         connect(tmnuPause, &QAction::triggered, this, &TClockPanel::pauseRequested);
-        connect(tmnuRestore, &QAction::triggered, this, &TClockPanel::restoreRequested);
-        connect(tmnuClose, &QAction::triggered, this, &TClockPanel::closeRequested);
     }
 }
 
@@ -464,14 +468,16 @@ void TClockPanel::ApplyRowOrder()
 void TClockPanel::ApplyColumnOrder()
 {
     for (TAccountCombo* c : {cboClient, cboProject, cboTask}) {
-        const int w0 = c->ColumnWidth(0), w2 = c->ColumnWidth(2);
+        const int w0 = c->Column(0).Width, w2 = c->Column(2).Width;
         if ((!Config->IDsInFirstColumn && w0 < w2) || (Config->IDsInFirstColumn && w2 < w0))
-            c->SwapListColumns(0, 2);
+            SwapListColumns(c, 0, 2);
     }
 }
 
 void TClockPanel::ApplyTypeAhead()
 {
+    for (TAccountCombo* c : {cboClient, cboProject, cboTask, cboItem})
+        c->SetAutoFill(Config->AutoFill);
     if (Config->AutoFill) {
         auto* completer = new QCompleter(cboComments->model(), cboComments);
         completer->setCaseSensitivity(Qt::CaseInsensitive);
@@ -542,16 +548,16 @@ void TClockPanel::RefreshControls()
 void TClockPanel::UpdateAccounts()
 {
     ++m_updating;
-    const QString client = cboClient->GetSelectedID();
-    const QString project = cboProject->GetSelectedID();
+    const QString client = GetSelectedID(cboClient);
+    const QString project = GetSelectedID(cboProject);
     FillClients(cboClient);
     SelectByID(cboClient, client);
-    FillProjects(cboProject, QString());
+    FillProjects(cboProject);
     SelectByID(cboProject, project);
-    const QString task = cboTask->GetSelectedID();
+    const QString task = GetSelectedID(cboTask);
     FillTasks(cboTask, project);
     SelectByID(cboTask, task);
-    const QString item = cboItem->GetSelectedID();
+    const QString item = GetSelectedID(cboItem);
     FillItems(cboItem);
     SelectByID(cboItem, item);
     --m_updating;
@@ -564,8 +570,8 @@ void TClockPanel::BuildQuickPunchMenus()
         if (!menu)
             return;
         menu->clear();
-        for (int row = 0; row < cbo->count(); ++row) {
-            const QString caption = cbo->CellText(row, 0);
+        for (int row = 0; row < cbo->RowCount(); ++row) {
+            const QString caption = cbo->Cell(row, 0);
             QString shown = caption;
             shown.replace(QLatin1Char('&'), QLatin1String("&&"));
             QAction* a = menu->addAction(shown);
@@ -581,8 +587,8 @@ void TClockPanel::BuildQuickPunchMenus()
 
 static int RowWithColumn0(TAccountCombo* cbo, const QString& text)
 {
-    for (int row = 0; row < cbo->count(); ++row)
-        if (cbo->CellText(row, 0) == text)
+    for (int row = 0; row < cbo->RowCount(); ++row)
+        if (cbo->Cell(row, 0) == text)
             return row;
     return -1;
 }
@@ -593,7 +599,7 @@ void TClockPanel::ProjectQuickPunch(const QString& caption)
         return;  // the charge is still running: do not start a second one behind it
     QString text = caption;
     text.remove(QLatin1Char('&'));
-    cboProject->setCurrentIndex(RowWithColumn0(cboProject, text));
+    cboProject->SetItemIndex(RowWithColumn0(cboProject, text));
     ChangeProject(SelectedProjectID());
     PunchInClick();
 }
@@ -604,7 +610,7 @@ void TClockPanel::TaskQuickPunch(const QString& caption)
         return;
     QString text = caption;
     text.remove(QLatin1Char('&'));
-    cboTask->setCurrentIndex(RowWithColumn0(cboTask, text));
+    cboTask->SetItemIndex(RowWithColumn0(cboTask, text));
     PunchInClick();
 }
 
@@ -634,9 +640,9 @@ void TClockPanel::ChangeProject(const QString& projectID)
     if (IsPunchedIn() && Config->PunchOutOnNewProject)
         m_logic.PunchOut(Config->CurrentProject, false, false, btNormal);
     if (Config->ClearFieldsOnNewProject) {
-        cboTask->setCurrentIndex(-1);
-        cboClient->setCurrentIndex(-1);
-        cboItem->setCurrentIndex(-1);
+        cboTask->SetItemIndex(-1);
+        cboClient->SetItemIndex(-1);
+        cboItem->SetItemIndex(-1);
         cboNumItems->setCurrentIndex(-1);
         cboNumItems->setEditText(QString());
         cboComments->setCurrentIndex(-1);
@@ -653,17 +659,17 @@ void TClockPanel::cboProjectChange()
 {
     if (m_updating)
         return;
-    ChangeProject(cboProject->GetSelectedID());
+    ChangeProject(GetSelectedID(cboProject));
 }
 
 void TClockPanel::cboClientChange()
 {
     if (m_updating)
         return;
-    Config->CurrentClient = cboClient->GetSelectedID();
-    const QString project = cboProject->GetSelectedID();
+    Config->CurrentClient = GetSelectedID(cboClient);
+    const QString project = GetSelectedID(cboProject);
     ++m_updating;
-    FillProjects(cboProject, Config->CurrentClient);
+    FillProjects(cboProject, Config->CurrentClient, true);
     const bool kept = SelectByID(cboProject, project);
     --m_updating;
     if (!kept)
@@ -677,12 +683,12 @@ void TClockPanel::cboTaskChange()
         return;
     if (IsPunchedIn() && Config->PunchOutOnNewTask && !InTimeChargeEditMode())
         m_logic.PunchOut(Config->CurrentProject, false, false, btNormal);
-    Config->CurrentTask = cboTask->GetSelectedID();
+    Config->CurrentTask = GetSelectedID(cboTask);
     const QString project = GetTaskProject(Config->CurrentTask);
-    if (!project.isEmpty() && cboProject->FindListIndex(project) >= 0)
+    if (!project.isEmpty() && FindListIndex(project, cboProject) >= 0)
         SelectByID(cboProject, project);
     const QString client = GetProjectClient(project);
-    if (!client.isEmpty() && cboClient->FindListIndex(client) >= 0)
+    if (!client.isEmpty() && FindListIndex(client, cboClient) >= 0)
         SelectByID(cboClient, client);
 }
 
@@ -694,7 +700,7 @@ void TClockPanel::PreviousAccount(bool fromMenu)
         Warn(kNotPunchedOut);
         return;
     }
-    if (cboProject->FindListIndex(sLastProject) < 0)
+    if (FindListIndex(sLastProject, cboProject) < 0)
         return;
     std::swap(Config->CurrentProject, sLastProject);
     m_logic.SwitchProject(Config->CurrentProject);
@@ -704,7 +710,7 @@ void TClockPanel::PreviousAccount(bool fromMenu)
 void TClockPanel::ClearFields()
 {
     for (TAccountCombo* c : {cboProject, cboTask, cboClient, cboItem})
-        c->setCurrentIndex(-1);
+        c->SetItemIndex(-1);
     cboNumItems->setCurrentIndex(-1);
     cboNumItems->setEditText(QStringLiteral("0"));
     cboComments->setCurrentIndex(-1);
@@ -940,13 +946,10 @@ bool TClockPanel::eventFilter(QObject* watched, QEvent* event)
         if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
             owner != btnIn && owner != btnOut && owner != cboNumItems) {
             if (owner == edtIn || owner == edtOut || owner == cboComments || owner == DateEdit1 || isSelector) {
-                owner->focusNextChild();
+                FocusNext(owner);
                 return true;
             }
         }
-        if (isSelector && !Config->AutoFill && !ke->text().isEmpty() && ke->text().at(0).isPrint() &&
-            !(mods & (Qt::ControlModifier | Qt::AltModifier)))
-            return true;  // no type-ahead
         break;
     }
     case QEvent::FocusIn: {
@@ -1018,10 +1021,10 @@ void TClockPanel::SetOutText(const QString& text)
     SetProjectLock();
 }
 void TClockPanel::SetOutEnabled(bool enabled) { edtOut->setEnabled(enabled); }
-QString TClockPanel::SelectedClientID() const { return cboClient->GetSelectedID(); }
-QString TClockPanel::SelectedProjectID() const { return cboProject->GetSelectedID(); }
-QString TClockPanel::SelectedTaskID() const { return cboTask->GetSelectedID(); }
-QString TClockPanel::SelectedItemID() const { return cboItem->GetSelectedID(); }
+QString TClockPanel::SelectedClientID() const { return GetSelectedID(cboClient); }
+QString TClockPanel::SelectedProjectID() const { return GetSelectedID(cboProject); }
+QString TClockPanel::SelectedTaskID() const { return GetSelectedID(cboTask); }
+QString TClockPanel::SelectedItemID() const { return GetSelectedID(cboItem); }
 QString TClockPanel::AmountText() const { return cboNumItems->currentText(); }
 bool TClockPanel::SelectClient(const QString& id) { return SelectByID(cboClient, id); }
 bool TClockPanel::SelectTask(const QString& id) { return SelectByID(cboTask, id); }
@@ -1037,7 +1040,7 @@ bool TClockPanel::SelectAmount(const QString& text)
 void TClockPanel::ClearAccountFields()
 {
     for (TAccountCombo* c : {cboClient, cboProject, cboTask, cboItem})
-        c->setCurrentIndex(-1);
+        c->SetItemIndex(-1);
     cboNumItems->setCurrentIndex(-1);
     cboNumItems->setEditText(QString());
     cboComments->setCurrentIndex(-1);

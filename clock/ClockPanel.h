@@ -1,5 +1,6 @@
 #pragma once
 #include <QIcon>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -17,7 +18,6 @@ class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QToolButton;
 class QPushButton;
 class QVBoxLayout;
@@ -31,7 +31,8 @@ public:
     explicit TClockPanel(QWidget* frame = nullptr);
     ~TClockPanel() override;
 
-    // Adds the clock's entries to the frame's "&Clock" menu and to the tray menu.
+    // Adds the clock's entries to the frame's "&Clock" menu and its part of the tray menu
+    // (punches, quick punches and pause, between the frame's help and restore entries).
     void BuildMenus(QMenu* clockMenu, QMenu* trayMenu);
     // Start-up: recent-accounts menu, the date, the open charge of the login, the lists.
     void BuildRecentAccountsMenu();
@@ -152,8 +153,8 @@ public:
             *mnuTimesheetEntry = nullptr, *mnuPause = nullptr, *mnuBreakForLunch = nullptr,
             *mnuDayPunch = nullptr, *mnuHolidayPunch = nullptr, *mnuSickdayPunch = nullptr,
             *mnuClearFields = nullptr;
-    QAction *tmnuHelp = nullptr, *tmnuPunchIn = nullptr, *tmnuPunchOut = nullptr, *tmnuPause = nullptr,
-            *tmnuRestore = nullptr, *tmnuClose = nullptr;
+    // The tray's own entries (help, restore, close) are the frame's.
+    QAction *tmnuPunchIn = nullptr, *tmnuPunchOut = nullptr, *tmnuPause = nullptr;
 
 signals:
     void trayIconChanged();
@@ -168,9 +169,6 @@ signals:
     void dayPunchRequested();
     void holidayPunchRequested();
     void sickdayPunchRequested();
-    void helpRequested();
-    void restoreRequested();
-    void closeRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -14,6 +14,7 @@
 #include "clock/TextNumbers.h"
 #include "data/DM.h"
 #include "data/DataFns.h"
+#include "app/Shell.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
@@ -97,15 +98,15 @@ void TfrmAddField::FormShow()
     m_prepared = true;
     if (Localizer && Config && Config->Language.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0)
         Localizer->TranslateForm(this);
-    if (!Config->IDsInFirstColumn && cboParent->ColumnWidth(0) < cboParent->ColumnWidth(2))
-        cboParent->SwapListColumns(0, 2);
+    if (!Config->IDsInFirstColumn && cboParent->Column(0).Width < cboParent->Column(2).Width)
+        SwapListColumns(cboParent, 0, 2);
     QString term;
     switch (iTerm) {
     case Task:
         term = Config->TaskTerm;
-        FillProjects(cboParent, QString());
+        FillProjects(cboParent);
         lblParent->setText(Config->ProjectTerm + QLatin1Char(':'));
-        cboParent->setCurrentIndex(cboParent->FindListIndex(sID2));
+        cboParent->SetItemIndex(FindListIndex(sID2, cboParent));
         break;
     case Client:
         term = Config->ClientTerm;
@@ -189,7 +190,7 @@ bool TfrmAddField::Save(const QString& id, const QString& description, double ra
     switch (iTerm) {
     case Task:
         ExecSql(db, QStringLiteral("INSERT INTO Tasks (TaskID, Description, Rate, ProjectID) VALUES (?, ?, ?, ?)"),
-                {id, description, rate, cboParent->GetSelectedID()});
+                {id, description, rate, GetSelectedID(cboParent)});
         break;
     case Client:
         ExecSql(db,
@@ -201,7 +202,7 @@ bool TfrmAddField::Save(const QString& id, const QString& description, double ra
     default:
         ExecSql(db,
                 QStringLiteral("INSERT INTO Projects (ProjectID, Description, Rate, ClientID) VALUES (?, ?, ?, ?)"),
-                {id, description, rate, cboParent->GetSelectedID()});
+                {id, description, rate, GetSelectedID(cboParent)});
         break;
     }
     guard.Commit();
