@@ -521,9 +521,10 @@ void TClockPanel::RefreshControls()
     }
     // 5; 6: the time client reads Config->TimeServer at each punch.
     ApplyMenuRules();
-    // 7-10
+    // 7-10. A column swap empties the lists, so the selection is taken before it.
+    const Selection keep = CurrentSelection();
     ApplyColumnOrder();
-    UpdateAccounts();
+    UpdateAccounts(keep);
     ApplyTypeAhead();
     ApplyTerms();
     // 11
@@ -545,21 +546,28 @@ void TClockPanel::RefreshControls()
 // ---------------------------------------------------------------------------------------------
 // Accounts
 
-void TClockPanel::UpdateAccounts()
+TClockPanel::Selection TClockPanel::CurrentSelection() const
+{
+    return {GetSelectedID(cboClient), GetSelectedID(cboProject), GetSelectedID(cboTask), GetSelectedID(cboItem)};
+}
+
+void TClockPanel::UpdateAccounts() { UpdateAccounts(CurrentSelection()); }
+
+void TClockPanel::UpdateAccounts(const Selection& keep)
 {
     ++m_updating;
-    const QString client = GetSelectedID(cboClient);
-    const QString project = GetSelectedID(cboProject);
     FillClients(cboClient);
-    SelectByID(cboClient, client);
+    SelectByID(cboClient, keep.client);
     FillProjects(cboProject);
-    SelectByID(cboProject, project);
-    const QString task = GetSelectedID(cboTask);
-    FillTasks(cboTask, project);
-    SelectByID(cboTask, task);
-    const QString item = GetSelectedID(cboItem);
-    FillItems(cboItem);
-    SelectByID(cboItem, item);
+    SelectByID(cboProject, keep.project);
+    FillTasks(cboTask, keep.project);
+    SelectByID(cboTask, keep.task);
+    try {
+        FillItems(cboItem);
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromStdString(e.what()), MsgIcon::Warning);
+    }
+    SelectByID(cboItem, keep.item);
     --m_updating;
     BuildQuickPunchMenus();
 }
@@ -1051,6 +1059,8 @@ void TClockPanel::FillTaskList(const QString& projectID)
     ++m_updating;
     FillTasks(cboTask, projectID);
     --m_updating;
+    // The task quick-punch menu must offer the tasks the selector now holds.
+    BuildQuickPunchMenus();
 }
 void TClockPanel::SetProjectSelectorEnabled(bool enabled) { cboProject->setEnabled(enabled); }
 QString TClockPanel::ProjectDescription(const QString& projectID) const { return GetProjectDescription(projectID); }

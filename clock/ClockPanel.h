@@ -67,6 +67,11 @@ public:
     void RestoreCaption();
     bool InTimeChargeEditMode() const;
     bool InDateEditMode() const;
+    struct Selection {
+        QString client, project, task, item;
+    };
+    Selection CurrentSelection() const;
+    void UpdateAccounts(const Selection& keep);
     // New-record buttons: 1 project, 2 task, 3 client.
     void NewRecord(int iTerm);
     // Leaving the comment box: the text goes into the open record and the history file.
