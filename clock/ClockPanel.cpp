@@ -21,6 +21,7 @@
 
 #include "app/Clock.h"
 #include "app/Messages.h"
+#include "app/Shell.h"
 #include "clock/AccountCombo.h"
 #include "clock/CommentHistory.h"
 #include "data/DM.h"
@@ -102,7 +103,7 @@ TClockPanel::TClockPanel(QWidget* frame) : QWidget(frame), m_frame(frame), m_log
         // The punch-out stops the timer whatever its outcome.
         m_logic.PunchOut(SelectedProjectID(), false, false, btNormal);
     });
-    connect(&tmrUpdate, &QTimer::timeout, this, [this] { RefreshTotals(); });
+    connect(&tmrUpdate, &QTimer::timeout, this, [this] { TotalsTimerTick(); });
     BuildControls();
     ResetLayout();
 }
@@ -1094,7 +1095,42 @@ QString TClockPanel::DayTotalText() const { return edtDayTotal->text(); }
 void TClockPanel::SetDayTotalText(const QString& text) { edtDayTotal->setText(text); }
 QString TClockPanel::ProjTotalText() const { return edtProjTotal->text(); }
 void TClockPanel::SetProjTotalText(const QString& text) { edtProjTotal->setText(text); }
-void TClockPanel::RefreshTotals() {}
+static QString DurationText(qint64 msecs);
+
+void TClockPanel::RefreshTotals()
+{
+    if (Config->CurrentProject.isEmpty() || !DM || !DM->Connected())
+        return;
+    const QDate day = WorkingDay();
+    const qint64 dayMs = 86400000;
+    try {
+        edtDayTotal->setText(DurationText(qRound64(GetDayHours(false, day) * dayMs)));
+        edtProjTotal->setText(DurationText(qRound64(GetDayHours(true, day) * dayMs)));
+        QPalette pal = edtDayTotal->palette();
+        if (DepositUsedUp(Config->CurrentProject)) {
+            pal.setColor(QPalette::Base, Qt::red);
+            pal.setColor(QPalette::Text, Qt::black);
+        } else {
+            pal = palette();
+            pal.setColor(QPalette::Text, Qt::red);
+        }
+        edtDayTotal->setPalette(pal);
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromStdString(e.what()), MsgIcon::Warning);
+    }
+}
+
+void TClockPanel::TotalsTimerTick()
+{
+    if (!InDateEditMode() && WorkingDay() != Today()) {
+        DateEdit1->setDate(Today());
+        PurgeOldBackups();
+    }
+    if (DM && DM->Connected()) {
+        UpdateTime(false);
+        RefreshTotals();
+    }
+}
 
 static QString DurationText(qint64 msecs)
 {

@@ -62,6 +62,8 @@ public:
     void ClearFields();
     // The date picker closed up or lost the focus.
     void DateEditDone();
+    // Totals timer: follows midnight, then the running time and the day totals.
+    void TotalsTimerTick();
     // Running time of the open charge into the time-spent field and the tray hint.
     void UpdateTime(bool bPunchedOut);
     void RestoreCaption();

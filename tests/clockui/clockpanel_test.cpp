@@ -535,3 +535,31 @@ TEST_F(ClockPanelTest, RefreshControlsAppliesTermsAndEnables)
     EXPECT_EQ(panel->tmrUpdate.interval(), 30000);
     EXPECT_EQ(panel->tmrPunchOut.interval(), 1800000);
 }
+
+TEST_F(ClockPanelTest, TotalsTickFollowsMidnightAndSumsTheDay)
+{
+    FakeClock clock(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
+    panel->RestoreClock();
+    Choose(panel->cboProject, QStringLiteral("P1"));
+    QTest::mouseClick(panel->btnIn, Qt::LeftButton);
+    clock.set(QDateTime(QDate(2024, 3, 4), QTime(10, 30)));
+    QTest::mouseClick(panel->btnOut, Qt::LeftButton);
+    ASSERT_FALSE(panel->IsPunchedIn());
+    panel->SetDayTotalText(QString());
+    panel->TotalsTimerTick();
+    EXPECT_EQ(panel->DayTotalText(), QStringLiteral("01:30:00"));
+    EXPECT_EQ(panel->ProjTotalText(), QStringLiteral("01:30:00"));
+
+    // Past midnight the picker moves to the new day and its totals start from nothing.
+    clock.set(QDateTime(QDate(2024, 3, 5), QTime(0, 5)));
+    panel->TotalsTimerTick();
+    EXPECT_EQ(panel->WorkingDay(), QDate(2024, 3, 5));
+    EXPECT_EQ(panel->DayTotalText(), QStringLiteral("00:00:00"));
+
+    // A day picked by hand stays.
+    panel->DateEdit1->setDate(QDate(2024, 3, 4));
+    panel->DateEditDone();
+    panel->TotalsTimerTick();
+    EXPECT_EQ(panel->WorkingDay(), QDate(2024, 3, 4));
+    EXPECT_EQ(panel->DayTotalText(), QStringLiteral("01:30:00"));
+}
