@@ -1,18 +1,27 @@
 #include "app/Application.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QPainter>
+#include <QSocketNotifier>
 #include <QSplashScreen>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include "app/Icons.h"
 #include "app/Messages.h"
 #include "app/SingleInstance.h"
 #include "app/fMain.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
+#include "settings/LangTemplate.h"
 #include "settings/Localizer.h"
 
 namespace {
@@ -47,7 +56,7 @@ QPixmap SplashPicture()
     QPixmap pm(360, 180);
     pm.fill(QColor(0x1f, 0x4e, 0x79));
     QPainter p(&pm);
-    p.drawPixmap(24, 58, QIcon(QStringLiteral(":/icons/hourvane.png")).pixmap(64, 64));
+    p.drawPixmap(24, 58, AppIcon().pixmap(64, 64));
     p.setPen(Qt::white);
     QFont f = p.font();
     f.setPointSize(24);
@@ -60,6 +69,52 @@ QPixmap SplashPicture()
     p.drawText(QRect(104, 100, 240, 30), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Version %1").arg(TConfig::Build, 0, 'f', 2));
     return pm;
+}
+
+int g_signalFd[2] = {-1, -1};
+
+void OnTerminateSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(g_signalFd[0], &c, 1);
+}
+
+// A desktop session that ends without a session manager sends SIGTERM; treat it as the
+// session's end so a running charge can be punched out and the usage log written.
+void WatchTerminateSignals(QObject* parent, std::function<void()> onSignal)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) != 0)
+        return;
+    auto* n = new QSocketNotifier(g_signalFd[1], QSocketNotifier::Read, parent);
+    QObject::connect(n, &QSocketNotifier::activated, parent, [n, onSignal] {
+        char c;
+        [[maybe_unused]] auto r = ::read(g_signalFd[1], &c, 1);
+        n->setEnabled(false);
+        onSignal();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminateSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+// Unattended runs (scripts, tests of the whole program) answer message boxes from the
+// environment and keep a record of them instead of waiting for a person.
+void InstallUnattendedMessages()
+{
+    const QString logFile = qEnvironmentVariable("HOURVANE_MESSAGE_LOG");
+    if (logFile.isEmpty())
+        return;
+    SetMessageHook([logFile](const MessageRequest& r) {
+        QFile f(logFile);
+        if (f.open(QIODevice::Append))
+            f.write((r.caption + QLatin1Char('\t') + QString(r.text).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
+                     QLatin1Char('\n'))
+                        .toUtf8());
+        return (r.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    });
 }
 
 bool SettingsFilesExist(const TConfig& c)
@@ -75,6 +130,21 @@ int RunHourvane(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Zandrel"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    InstallUnattendedMessages();
+    // For translators: a complete language file with every window text and message in English.
+    const QStringList args = QApplication::arguments();
+    if (const qsizetype i = args.indexOf(QStringLiteral("--write-language-template")); i >= 0) {
+        if (i + 1 >= args.size()) {
+            fprintf(stderr, "usage: hourvane --write-language-template FILE\n");
+            return 2;
+        }
+        Config = new TConfig;
+        Config->Initialize();
+        const int rc = WriteLanguageTemplate(args.at(i + 1));
+        delete Config;
+        Config = nullptr;
+        return rc;
+    }
     SingleInstance instance;
     if (!instance.Acquire())
         return 0;
@@ -90,7 +160,7 @@ int RunHourvane(int argc, char** argv)
         app.processEvents();
     }
     QApplication::setApplicationDisplayName(QString());
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/hourvane.png")));
+    QApplication::setWindowIcon(AppIcon());
     if (QFontDatabase::hasFamily(Config->FontName))
         QApplication::setFont(QFont(Config->FontName, qMax(Config->FontSize, 9)));
 
@@ -100,6 +170,7 @@ int RunHourvane(int argc, char** argv)
         DM = new TDM;
         QObject::connect(&instance, &SingleInstance::wakeRequested, main, &TfrmMain::RestoreWindow);
         QObject::connect(main, &TfrmMain::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+        WatchTerminateSignals(main, [main] { main->EndSession(); });
         if (splash)
             splash->close();
 
@@ -135,6 +206,12 @@ int RunHourvane(int argc, char** argv)
             } else {
                 main->show();
             }
+            // Used by the start-up benchmark: end as soon as the window is on screen.
+            if (qEnvironmentVariableIsSet("HOURVANE_QUIT_WHEN_SHOWN"))
+                QTimer::singleShot(0, main, [main] {
+                    AllowClose = true;
+                    main->close();
+                });
             rc = app.exec();
         } else {
             AllowClose = true;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/Icons.h"
 #include "app/Shell.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
@@ -14,7 +15,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About Hourvane"));
     auto* lay = new QVBoxLayout(this);
     auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon(QStringLiteral(":/icons/hourvane.png")).pixmap(64, 64));
+    icon->setPixmap(AppIcon().pixmap(64, 64));
     icon->setAlignment(Qt::AlignCenter);
     lay->addWidget(icon);
     auto* name = new QLabel(QStringLiteral("<b>Hourvane\u00AE</b>"), this);
@@ -45,9 +46,6 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
 void TfrmAbout::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (Config && Config->Language.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0 && Localizer) {
-        Localizer->LanguageFile = Config->AppPath + Config->Language + QStringLiteral(".lng");
-        Localizer->TranslateForm(this);
-    }
+    TranslateOnShow(this);
     KeepFormOnScreen(this);
 }

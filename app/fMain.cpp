@@ -20,10 +20,13 @@
 #include "data/DM.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
+#include "settings/LangTemplate.h"
 #include "settings/Localizer.h"
 
 TfrmMain* frmMain = nullptr;
 bool AllowClose = false;
+
+static const bool kTranslatable = RegisterTranslatableWindow(QStringLiteral("frmMain"), [] { return new TfrmMain; });
 
 namespace {
 const char kSupportAddress[] = "support@zandrel.example";
@@ -62,8 +65,8 @@ TfrmMain::TfrmMain(const QStringList& args) : m_args(args)
 {
     frmMain = this;
     setObjectName(QStringLiteral("frmMain"));
+    SetLocalizerMainWindow(this);
     setWindowTitle(QStringLiteral("Hourvane"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/hourvane.png")));
     m_clock = new TClockPanel(this);
     setCentralWidget(m_clock);
     BuildMenus();
@@ -197,11 +200,7 @@ void TfrmMain::AboutClick()
 void TfrmMain::BuildLanguageMenu()
 {
     mnuLanguage->clear();
-    const QStringList files = QDir(Config->AppPath).entryList({QStringLiteral("*.lng")}, QDir::Files);
-    for (const QString& f : files) {
-        auto* a = mnuLanguage->addAction(QFileInfo(f).completeBaseName());
-        a->setObjectName(QStringLiteral("mnuLang") + QFileInfo(f).completeBaseName());
-    }
+    ::BuildLanguageMenu(mnuLanguage, this);
 }
 
 bool TfrmMain::Initialize()
@@ -233,11 +232,7 @@ bool TfrmMain::Initialize()
         ShowMessageBox(Translate(QStringLiteral("Logged in as Administrator.")), MsgIcon::Information);
     }
     HelpFile = UserGuidePath();
-    if (Config->Language.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0 &&
-        QFileInfo::exists(Config->LanguageFilePath())) {
-        Localizer->LanguageFile = Config->LanguageFilePath();
-        Localizer->TranslateForm(this);
-    }
+    TranslateMainWindow(this);
     ProgramStartTime = Now();
     BuildLanguageMenu();
     m_clock->BuildRecentAccountsMenu();

@@ -174,12 +174,12 @@ bool TClockLogic::PunchIn(bool bManual)
             ExecSql(db,
                     QStringLiteral("UPDATE TimeHist SET StartTime=?, LoginID=?, ClientID=?, ProjectID=?, TaskID=?, "
                                    "Item=?, NumItems=? WHERE ID=?"),
-                    {Stamp(start), Config->LoginID, client, project, task, item, amount, n});
+                    {Stamp(start), LookupLoginID(), client, project, task, item, amount, n});
         } else {
             ExecSql(db,
                     QStringLiteral("INSERT INTO TimeHist (LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Item,NumItems) "
                                    "VALUES(?,?,?,?,?,NULL,?,?)"),
-                    {Config->LoginID, client, project, task, Stamp(start), item, amount});
+                    {LookupLoginID(), client, project, task, Stamp(start), item, amount});
         }
         tx.Commit();
     } catch (const PunchStop& s) {
@@ -359,7 +359,7 @@ void TClockLogic::CloseTimeRecord(qint64 id, const QString& project, TBillingTyp
         ExecSql(db,
                 QStringLiteral("INSERT INTO TimeHist (LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Comments,"
                                "BillingType) VALUES(?,?,?,?,?,?,?,?)"),
-                {Config->LoginID, client, project, task, Stamp(segStart), Stamp(segEnd),
+                {LookupLoginID(), client, project, task, Stamp(segStart), Stamp(segEnd),
                  comment.isEmpty() ? QVariant() : QVariant(comment), int(billingType)});
     }
     tx.Commit();

@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "app/Clock.h"
+#include "app/Icons.h"
 #include "app/Messages.h"
 #include "app/Shell.h"
 #include "clock/AccountCombo.h"
@@ -864,7 +865,7 @@ void TClockPanel::QuietPunchOut(bool onCurrentProject)
 
 QIcon TClockPanel::TrayIconForState() const
 {
-    return QIcon(m_running ? QStringLiteral(":/icons/running.png") : QStringLiteral(":/icons/stopped.png"));
+    return ClockIcon(m_running);
 }
 
 void TClockPanel::PunchInClick() { m_logic.PunchIn(false); }

@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QUuid>
+#include <sqlite3.h>
 
 #include "app/Clock.h"
 #include "app/Messages.h"
@@ -44,27 +45,25 @@ bool TablesExist(const QString& folder)
     const QString file = DatabaseFile(folder);
     if (folder.isEmpty() || !QFileInfo(file).isFile())
         return false;
-    const QString conn = QStringLiteral("TablesExist-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    bool ok = true;
-    {
-        QSqlDatabase db = OpenSqlite(conn, file, true);
-        if (!db.isOpen()) {
-            ok = false;
-        } else {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"));
-            for (const QString& t : RequiredTables()) {
-                q.bindValue(0, t);
-                if (!q.exec() || !q.next()) {
-                    ok = false;
-                    break;
-                }
-                q.finish();
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    sqlite3_stmt* st = nullptr;
+    if (ok)
+        ok = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1", -1, &st, nullptr) ==
+             SQLITE_OK;
+    if (ok) {
+        for (const QString& t : RequiredTables()) {
+            const QByteArray name = t.toUtf8();
+            sqlite3_reset(st);
+            sqlite3_bind_text(st, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(st) != SQLITE_ROW) {
+                ok = false;
+                break;
             }
         }
-        db.close();
     }
-    QSqlDatabase::removeDatabase(conn);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
     return ok;
 }
 
@@ -95,6 +94,8 @@ bool CreateBlankDatabase(const QString& folder, QString* error)
         db.close();
     }
     QSqlDatabase::removeDatabase(conn);
+    if (ok)
+        InstallShippedLanguages(folder);
     return ok;
 }
 
@@ -191,7 +192,12 @@ bool TDM::ConnectToDB()
     }
     Config->SaveMachineSettings();
     OpenSession(DatabaseFile(Config->DataPath));
-    CreateSchema(Db());  // fills in anything a partial database lacks; cheap when complete
+    // A database missing only optional tables gets them; a complete one is not written to.
+    const int present = ScalarSql(Db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND "
+                                                       "name IN ('Currencies','UserTasks','UserClients','TableVersions')"))
+                            .toInt();
+    if (present < 4)
+        CreateSchema(Db());
     Config->LoadSettings();
     RefreshControls();
     ApplyLoginFilter();
@@ -255,9 +261,9 @@ void TDM::ApplyLoginFilter()
     }
 }
 
-void TDM::RecordStart()
+void TDM::RecordStart(const QString& osUser)
 {
-    const QString user = UsersLoginID(SessionUserName());
+    const QString user = UsersLoginID(osUser.isEmpty() ? SessionUserName() : osUser);
     if (user.isEmpty())
         return;
     try {
@@ -273,9 +279,9 @@ void TDM::RecordStart()
     }
 }
 
-void TDM::RecordEnd()
+void TDM::RecordEnd(const QString& osUser)
 {
-    const QString user = UsersLoginID(SessionUserName());
+    const QString user = UsersLoginID(osUser.isEmpty() ? SessionUserName() : osUser);
     if (user.isEmpty() || !Connected())
         return;
     TransactionGuard tx(Db());

@@ -32,8 +32,9 @@ public:
     void ApplyLoginFilter();
 
     // Workstation presence in Users.
-    void RecordStart();
-    void RecordEnd();
+    // Workstation presence in Users, under the OS user name unless told otherwise.
+    void RecordStart(const QString& osUser = {});
+    void RecordEnd(const QString& osUser = {});
 
     // Table objects, made on first use.
     TTable* Table(const QString& name);

@@ -2,8 +2,11 @@
 
 #include <QComboBox>
 #include <QFontInfo>
+#include <QPointer>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <functional>
+#include <unordered_map>
 
 #include "app/Messages.h"
 #include "clock/AccountCombo.h"
@@ -30,6 +33,49 @@ QSqlQuery Run(const QString& sql, const QVariantList& values)
         ThrowSqlError(q.lastError());
     return q;
 }
+
+// The statements of every punch and totals tick stay prepared between calls; a new session
+// (another driver) prepares them again.
+class PreparedRun {
+public:
+    PreparedRun(const QString& sql, const QVariantList& values)
+    {
+        struct Entry {
+            QPointer<QSqlDriver> driver;
+            QSqlQuery query;
+        };
+        static std::unordered_map<QString, Entry> cache;
+        QSqlDatabase db = Db();
+        Entry& e = cache[sql];
+        if (e.driver.isNull() || e.driver != db.driver() || !db.isOpen()) {
+            e.query = QSqlQuery(db);
+            e.query.setForwardOnly(true);
+            if (!e.query.prepare(sql)) {
+                const QSqlError err = e.query.lastError();
+                e.query = QSqlQuery();
+                ThrowSqlError(err);
+            }
+            e.driver = db.driver();
+        }
+        m_q = &e.query;
+        for (int i = 0; i < values.size(); ++i)
+            m_q->bindValue(i, values[i]);
+        if (!m_q->exec()) {
+            const QSqlError err = m_q->lastError();
+            m_q->finish();
+            ThrowSqlError(err);
+        }
+    }
+    // Resetting ends the read, so the next call sees other sessions' writes.
+    ~PreparedRun() { m_q->finish(); }
+    PreparedRun(const PreparedRun&) = delete;
+    PreparedRun& operator=(const PreparedRun&) = delete;
+    QSqlQuery& operator*() { return *m_q; }
+    QSqlQuery* operator->() { return m_q; }
+
+private:
+    QSqlQuery* m_q;
+};
 
 // First column of the first row as text; empty when there is no row.
 QString FirstText(const QString& sql, const QVariantList& values)
@@ -389,8 +435,8 @@ double GetDayHours(bool currentProjectOnly, const QDate& day)
         sql += QStringLiteral(" AND ProjectID=?");
         values << Config->CurrentProject;
     }
-    QSqlQuery q = Run(sql, values);
-    const qint64 seconds = q.next() ? q.value(0).toLongLong() : 0;
+    PreparedRun q(sql, values);
+    const qint64 seconds = q->next() ? q->value(0).toLongLong() : 0;
     return static_cast<double>(seconds) / 3600.0 / 24.0;
 }
 
@@ -404,8 +450,8 @@ bool DepositUsedUp(const QString& projectID)
         QStringLiteral("),0) FROM TimeHist T WHERE T.ProjectID=P.ProjectID AND T.EndTime IS NOT NULL) "
                        ">= P.DepositHours*3600 ELSE 0 END "
                        "FROM Projects P WHERE P.ProjectID=? LIMIT 1");
-    QSqlQuery q = Run(sql, {projectID});
-    return q.next() && q.value(0).toInt() != 0;
+    PreparedRun q(sql, {projectID});
+    return q->next() && q->value(0).toInt() != 0;
 }
 
 bool HasBillingTypeOnDay(int billingType, const QDate& day)
@@ -416,7 +462,8 @@ bool HasBillingTypeOnDay(int billingType, const QDate& day)
         sql += QStringLiteral(" AND LoginID=?");
         values << Config->LoginID;
     }
-    return HasRow(sql + QStringLiteral(" LIMIT 1"), values);
+    PreparedRun q(sql + QStringLiteral(" LIMIT 1"), values);
+    return q->next();
 }
 
 int FindOpenRecord(const QString& projectID)
@@ -429,8 +476,8 @@ int FindOpenRecord(const QString& projectID)
         sql += QStringLiteral(" AND ProjectID=?");
         values << projectID;
     }
-    QSqlQuery q = Run(sql + QStringLiteral(" ORDER BY ID LIMIT 1"), values);
-    return q.next() ? q.value(0).toInt() : -1;
+    PreparedRun q(sql + QStringLiteral(" ORDER BY ID LIMIT 1"), values);
+    return q->next() ? q->value(0).toInt() : -1;
 }
 
 bool SetOpenRecordComment(const QString& projectChoice, const QString& comment)

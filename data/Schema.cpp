@@ -189,7 +189,9 @@ const char* const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS \"UserClients_LoginID\" ON \"UserClients\" (LoginID, ClientID)",
     "CREATE INDEX IF NOT EXISTS \"TimeHist_StartTime\" ON \"TimeHist\" (StartTime)",
     "CREATE INDEX IF NOT EXISTS \"TimeHist_LoginStart\" ON \"TimeHist\" (LoginID, StartTime)",
-    "CREATE INDEX IF NOT EXISTS \"TimeHist_ProjectID\" ON \"TimeHist\" (ProjectID)",
+    // Project totals and deposits read only these columns, so the index answers them alone.
+    "DROP INDEX IF EXISTS \"TimeHist_ProjectID\"",
+    "CREATE INDEX IF NOT EXISTS \"TimeHist_ProjectStart\" ON \"TimeHist\" (ProjectID, StartTime, EndTime)",
     "CREATE INDEX IF NOT EXISTS \"TimeHist_Open\" ON \"TimeHist\" (LoginID, ProjectID) WHERE EndTime IS NULL",
     "CREATE INDEX IF NOT EXISTS \"Archive_StartTime\" ON \"Archive\" (StartTime)",
     "CREATE INDEX IF NOT EXISTS \"ProgramTime_LoginID\" ON \"ProgramTime\" (LoginID, Program)",

@@ -11,6 +11,8 @@ void ThrowSqlError(const QSqlError& err, const QString& context)
 
 QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values)
 {
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("The database session is not open."), {}, true);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))

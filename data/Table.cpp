@@ -3,7 +3,9 @@
 #include <QSqlError>
 
 #include "app/Messages.h"
+#include "data/Repair.h"
 #include "data/Sql.h"
+#include "settings/Localizer.h"
 
 TTable::TTable(const QString& tableName, QSqlDatabase db, QObject* parent)
     : QSqlTableModel(parent, db), m_name(tableName)
@@ -19,6 +21,14 @@ void TTable::Open()
     ApplyFilter();
     if (!select())
         ThrowSqlError(lastError(), m_name);
+    // select() reads ahead; a damaged page met there leaves its error on the query only.
+    const QSqlError ahead = query().lastError();
+    if (ahead.isValid()) {
+        clear();
+        setTable(m_name);
+        ThrowSqlError(ahead, m_name);
+    }
+    m_fetchError = QSqlError();
     m_active = true;
 }
 
@@ -43,6 +53,16 @@ void TTable::SetFiltered(bool on)
         ApplyFilter(), select();
 }
 
+void TTable::fetchMore(const QModelIndex& parent)
+{
+    QSqlTableModel::fetchMore(parent);
+    const QSqlError err = query().lastError();
+    if (err.isValid() && !m_fetchError.isValid()) {
+        m_fetchError = err;
+        emit fetchFailed(err.databaseText().isEmpty() ? err.text() : err.databaseText());
+    }
+}
+
 void TTable::ApplyFilter() { setFilter(m_filtered ? m_filterText : QString()); }
 
 bool OpenTable(TTable* table)
@@ -53,7 +73,14 @@ bool OpenTable(TTable* table)
     try {
         table->Open();
     } catch (const DbError& e) {
-        ShowCaptionedBox(QStringLiteral("Error"), e.message(), MsgIcon::None);
+        if (!IsCorruptError(e)) {
+            ShowCaptionedBox(Translate(QStringLiteral("Error")), e.message(), MsgIcon::None);
+            return wasClosed;
+        }
+        // Damage is repaired silently; a repair that fails reaches the caller.
+        table->Close();
+        RepairTable(table->database(), table->Name());
+        table->Open();
     }
     return wasClosed;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QSqlError>
 #include <QSqlTableModel>
 #include <functional>
 
@@ -26,13 +27,24 @@ public:
     std::function<bool(int row)> BeforeDelete;
     std::function<void(const QString& oldKey, const QString& newKey)> KeyChanged;
 
+    // Rows fetched after Open (while a grid scrolls) can still meet a damaged page; the
+    // first such error is kept here and signalled, since the model itself drops it.
+    void fetchMore(const QModelIndex& parent = QModelIndex()) override;
+    const QSqlError& FetchError() const { return m_fetchError; }
+
+signals:
+    void fetchFailed(const QString& message);
+
 private:
     void ApplyFilter();
     QString m_name;
     QString m_filterText;
     bool m_filtered = false;
     bool m_active = false;
+    QSqlError m_fetchError;
 };
 
-// Opens a table object; true when it was closed before the call.
+// Opens a table object; true when it was closed before the call. A table SQLite reports
+// damaged is repaired and opened again (a failed repair throws DbError); any other error
+// shows the "Error" box and leaves the table closed.
 bool OpenTable(TTable* table);

@@ -8,7 +8,6 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QRegularExpression>
 #include <exception>
 #include <unistd.h>
 #include <pwd.h>
@@ -539,9 +538,11 @@ QString TConfig::ScrambleDBPassword(const QString& plain) const
 
 static QByteArray FromStoredHex(const QString& stored)
 {
-    static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
-    if (!hex.match(stored).hasMatch())
+    if (stored.size() % 2 != 0)
         return {};
+    for (QChar c : stored)
+        if (!isxdigit(c.toLatin1()))
+            return {};
     return QByteArray::fromHex(stored.toLatin1());
 }
 

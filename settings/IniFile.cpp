@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 #include <SimpleIni.h>
 #include <stdexcept>
 
@@ -38,27 +39,15 @@ void IniFile::Save()
     std::string out;
     if (m_ini->ini.Save(out, false) < 0)
         throw std::runtime_error(QStringLiteral("Cannot write file \"%1\".").arg(m_path).toStdString());
-    // Write beside and rename, so a failed write never leaves half a settings file.
-    const QString tmp = m_path + QStringLiteral(".tmp");
-    QFile f(tmp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size()) || !f.flush()) {
+    // A private temporary file renamed over the old one: a failed write never leaves half a
+    // settings file, and two copies saving at once never trip over each other's temporary file.
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size()) || !f.commit()) {
         const QString err = f.errorString();
-        f.close();
-        QFile::remove(tmp);
+        f.cancelWriting();
         throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2").arg(m_path, err).toStdString());
     }
-    f.close();
-    QFile::remove(m_path + QStringLiteral(".bak"));
-    if (QFileInfo::exists(m_path) && !QFile::rename(m_path, m_path + QStringLiteral(".bak"))) {
-        QFile::remove(tmp);
-        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\".").arg(m_path).toStdString());
-    }
-    if (!QFile::rename(tmp, m_path)) {
-        QFile::rename(m_path + QStringLiteral(".bak"), m_path);
-        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\".").arg(m_path).toStdString());
-    }
-    QFile::remove(m_path + QStringLiteral(".bak"));
 }
 
 bool IniFile::HasKey(const QString& section, const QString& key) const

@@ -4,6 +4,7 @@
 
 #include "app/Clock.h"
 #include "data/DM.h"
+#include "security/Passwords.h"
 #include "settings/Config.h"
 
 TestEnv::TestEnv(bool withDatabase)
@@ -30,6 +31,7 @@ TestEnv::TestEnv(bool withDatabase)
         inputs.pop_front();
         return v;
     });
+    SetCheapPasswordHashCost();  // real hashes, at the lowest cost libsodium allows
     Config = new TConfig;
     if (withDatabase) {
         CreateBlankDatabase(Config->AllUsersCommonDataPath + QStringLiteral("Data/"));

@@ -1,0 +1,46 @@
+#include "app/Icons.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+QPixmap DrawClock(int size, const QColor& ring, const QColor& face, const QColor& hands)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal r = size / 2.0;
+    p.setPen(Qt::NoPen);
+    p.setBrush(ring);
+    p.drawEllipse(QPointF(r, r), r - 0.5, r - 0.5);
+    p.setBrush(face);
+    p.drawEllipse(QPointF(r, r), r * 0.78, r * 0.78);
+    QPen pen(hands, qMax(1.5, size / 14.0), Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    p.drawLine(QPointF(r, r), QPointF(r, r * 0.45));
+    p.drawLine(QPointF(r, r), QPointF(r * 1.42, r * 1.18));
+    return pm;
+}
+
+QIcon Build(const QColor& ring)
+{
+    QIcon icon;
+    for (int s : {16, 22, 32, 48, 64})
+        icon.addPixmap(DrawClock(s, ring, Qt::white, QColor(0x1f, 0x2a, 0x36)));
+    return icon;
+}
+}  // namespace
+
+QIcon AppIcon()
+{
+    static const QIcon icon = Build(QColor(0x1f, 0x4e, 0x79));
+    return icon;
+}
+
+QIcon ClockIcon(bool running)
+{
+    static const QIcon on = Build(QColor(0x2e, 0x9d, 0x4a));
+    static const QIcon off = Build(QColor(0xb0, 0x3a, 0x2e));
+    return running ? on : off;
+}

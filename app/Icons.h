@@ -1,0 +1,6 @@
+#pragma once
+#include <QIcon>
+
+// The program's icons are drawn, not decoded from files: no image plugins load at start-up.
+QIcon AppIcon();
+QIcon ClockIcon(bool running);

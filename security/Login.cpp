@@ -1,0 +1,149 @@
+#include "security/Login.h"
+
+#include <QLocale>
+#include <QSqlQuery>
+
+#include "app/Clock.h"
+#include "app/Messages.h"
+#include "app/Shell.h"
+#include "data/DM.h"
+#include "data/Sql.h"
+#include "security/Passwords.h"
+#include "security/Secure.h"
+#include "security/fLogin.h"
+#include "settings/Config.h"
+#include "settings/Localizer.h"
+
+namespace {
+const QString kAdministrator = QStringLiteral("Administrator");
+
+QString LevelOf(const QVariant& v)
+{
+    const QString s = v.toString();
+    return s.isEmpty() ? QStringLiteral("U") : s.left(1);
+}
+}  // namespace
+
+void EnsureAdministrator()
+{
+    const QSqlDatabase db = DM->Db();
+    TransactionGuard tx(db);
+    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT LoginID, Level FROM Security WHERE LoginID = ?"), {kAdministrator});
+    if (!q.next()) {
+        q.finish();
+        ExecSql(db, QStringLiteral("INSERT INTO Security (LoginID, Password, Level) VALUES (?, ?, ?)"),
+                {kAdministrator, HashPassword(Config->DefaultAdminPassword), QStringLiteral("A")});
+    } else if (q.value(1).toString() != QLatin1String("A")) {
+        q.finish();
+        ExecSql(db, QStringLiteral("UPDATE Security SET Level = ? WHERE LoginID = ?"), {QStringLiteral("A"), kAdministrator});
+    }
+    q.finish();
+    tx.Commit();
+}
+
+int CheckLogin(const QString& name, const QString& password)
+{
+    EnsureAdministrator();
+    // An unmatched name arrives empty; it never names a login, whatever the table holds.
+    if (name.isEmpty())
+        return LoginNoSuchLogin;
+    const QSqlDatabase db = DM->Db();
+    QString stored, level;
+    {
+        QSqlQuery q = ExecSql(db, QStringLiteral("SELECT LoginID, Password, Level FROM Security WHERE LoginID = ?"), {name});
+        if (!q.next())
+            return LoginNoSuchLogin;
+        stored = q.value(1).toString();
+        level = LevelOf(q.value(2));
+    }
+    const PasswordCheck check = VerifyPassword(stored, TrimPassword(password));
+    if (!check.match)
+        return LoginWrongPassword;
+    if (check.rehash) {
+        TransactionGuard tx(db);
+        ExecSql(db, QStringLiteral("UPDATE Security SET Password = ? WHERE LoginID = ?"),
+                {HashPassword(TrimPassword(password)), name});
+        tx.Commit();
+    }
+    Config->LoginID = name;
+    Config->SecurityLevel = level.at(0);
+    return LoginAccepted;
+}
+
+bool ChangePassword(const QString& name, const QString& oldPassword, const QString& newPassword)
+{
+    if (HasOuterBlanks(newPassword))
+        return false;
+    const QSqlDatabase db = DM->Db();
+    TransactionGuard tx(db);
+    QString stored;
+    {
+        QSqlQuery q = ExecSql(db, QStringLiteral("SELECT Password FROM Security WHERE LoginID = ?"), {name});
+        if (!q.next())
+            return false;
+        stored = q.value(0).toString();
+    }
+    if (!VerifyPassword(stored, TrimPassword(oldPassword)).match)
+        return false;
+    ExecSql(db, QStringLiteral("UPDATE Security SET Password = ? WHERE LoginID = ?"), {HashPassword(newPassword), name});
+    tx.Commit();
+    return true;
+}
+
+QStringList LoginList()
+{
+    QStringList names;
+    QSqlQuery q = ExecSql(DM->Db(), QStringLiteral("SELECT LoginID FROM Security ORDER BY LoginID"));
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+QString MatchListedLogin(const QStringList& listed, const QString& typed)
+{
+    for (const QString& n : listed)
+        if (n.compare(typed, Qt::CaseInsensitive) == 0)
+            return n;
+    return {};
+}
+
+bool IsInWorkGroup()
+{
+    // Compared here rather than with SQL UPPER(), which folds ASCII letters only.
+    const QString me = Config->LoginID.left(30).toUpper();
+    QSqlQuery q = ExecSql(DM->Db(), QStringLiteral("SELECT LoginID FROM WorkGrp"));
+    while (q.next())
+        if (q.value(0).toString().toUpper() == me)
+            return true;
+    return false;
+}
+
+bool StartupLogin(const std::function<bool()>& showLoginDialog)
+{
+    Config->SecurityLevel = QLatin1Char('U');
+    if (!SecurityOn() || !Config->ForceLogin)
+        return true;
+    const bool accepted = showLoginDialog ? showLoginDialog() : ShowLoginDialog();
+    if (!accepted)
+        return false;
+    if (Config->IsAdmin())
+        return true;
+    if (Config->LimitToWkgrp && !IsInWorkGroup()) {
+        ShowMessageBox(Translate(QStringLiteral("You don't have the workgroup permissions needed to use this program.")),
+                       MsgIcon::Warning);
+        return false;
+    }
+    return true;
+}
+
+bool LogSecurityDisabled()
+{
+    const QLocale loc;
+    QString timeFormat = loc.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QLatin1Char('t'));  // the locale's long form ends with the zone
+    const QDateTime now = Now();
+    const QString stamp = loc.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                          loc.toString(now.time(), timeFormat.trimmed());
+    return AppendLineToFile(Config->DataPath + QStringLiteral("security_disabled.log"),
+                         stamp + QStringLiteral(",\"") + Config->LoginID + QLatin1Char('"'), false);
+}

@@ -1,0 +1,78 @@
+#include "security/Passwords.h"
+
+#include <sodium.h>
+
+#include <QByteArray>
+#include <stdexcept>
+
+namespace {
+struct Cost {
+    unsigned long long ops = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    std::size_t mem = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+};
+Cost& cost()
+{
+    static Cost c;
+    return c;
+}
+void EnsureSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw std::runtime_error("libsodium could not be initialised");
+}
+bool IsBlank(QChar c) { return c.unicode() <= 0x20; }
+}  // namespace
+
+void SetPasswordHashCost(unsigned long long opsLimit, std::size_t memLimit)
+{
+    cost().ops = opsLimit;
+    cost().mem = memLimit;
+}
+
+void SetCheapPasswordHashCost() { SetPasswordHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN); }
+
+QString TrimPassword(const QString& typed)
+{
+    qsizetype b = 0, e = typed.size();
+    while (b < e && IsBlank(typed.at(b)))
+        ++b;
+    while (e > b && IsBlank(typed.at(e - 1)))
+        --e;
+    return typed.mid(b, e - b);
+}
+
+bool HasOuterBlanks(const QString& typed) { return TrimPassword(typed) != typed; }
+
+bool IsPasswordHash(const QString& stored) { return stored.startsWith(QLatin1String("$argon2")); }
+
+QString HashPassword(const QString& password)
+{
+    EnsureSodium();
+    QByteArray utf8 = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()), cost().ops,
+                          cost().mem) != 0)
+        throw std::runtime_error("Out of memory while hashing a password");
+    sodium_memzero(utf8.data(), static_cast<size_t>(utf8.size()));
+    return QString::fromLatin1(out);
+}
+
+PasswordCheck VerifyPassword(const QString& stored, const QString& typed)
+{
+    PasswordCheck r;
+    if (!IsPasswordHash(stored)) {
+        // A row from an older database: accepted once when it matches, then hashed.
+        r.match = stored == typed;
+        r.rehash = r.match;
+        return r;
+    }
+    EnsureSodium();
+    const QByteArray hash = stored.toLatin1();
+    const QByteArray utf8 = typed.toUtf8();
+    r.match = crypto_pwhash_str_verify(hash.constData(), utf8.constData(),
+                                       static_cast<unsigned long long>(utf8.size())) == 0;
+    if (r.match)
+        r.rehash = crypto_pwhash_str_needs_rehash(hash.constData(), cost().ops, cost().mem) != 0;
+    return r;
+}

@@ -1,0 +1,119 @@
+#include "security/fChangePassword.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/Messages.h"
+#include "app/Shell.h"
+#include "security/Login.h"
+#include "security/Passwords.h"
+#include "settings/Config.h"
+#include "settings/Localizer.h"
+
+namespace {
+QLineEdit* PasswordBox(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setEchoMode(QLineEdit::Password);
+    e->setMaxLength(10);
+    e->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    return e;
+}
+QLabel* Label(QWidget* parent, const char* name, const QString& text, QWidget* buddy)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setBuddy(buddy);
+    return l;
+}
+}  // namespace
+
+TfrmChangePassword::TfrmChangePassword(const QString& loginID, QWidget* parent) : QDialog(parent), m_login(loginID)
+{
+    setObjectName(QStringLiteral("frmChangePassword"));
+    setWindowTitle(QStringLiteral("Change Password"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    edtOldPassword = PasswordBox(this, "edtOldPassword");
+    edtNewPassword = PasswordBox(this, "edtNewPassword");
+    edtConfirmPassword = PasswordBox(this, "edtConfirmPassword");
+    lblOldPassword = Label(this, "lblOldPassword", QStringLiteral("Enter old password:"), edtOldPassword);
+    lblNewPassword = Label(this, "lblNewPassword", QStringLiteral("Enter new password:"), edtNewPassword);
+    lblConfirmPassword = Label(this, "lblConfirmPassword", QStringLiteral("Re-enter new password:"), edtConfirmPassword);
+    btnOK = new QPushButton(QStringLiteral("&OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnHelp = new QPushButton(QStringLiteral("&Help"), this);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(lblOldPassword, 0, 0);
+    grid->addWidget(edtOldPassword, 0, 1);
+    grid->addWidget(lblNewPassword, 1, 0);
+    grid->addWidget(edtNewPassword, 1, 1);
+    grid->addWidget(lblConfirmPassword, 2, 0);
+    grid->addWidget(edtConfirmPassword, 2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    buttons->addWidget(btnHelp);
+    grid->addLayout(buttons, 3, 0, 1, 2);
+    edtOldPassword->setMinimumWidth(140);
+    setFixedSize(sizeHint());
+
+    connect(btnOK, &QPushButton::clicked, this, &TfrmChangePassword::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnHelp, &QPushButton::clicked, this, [this] { emit helpRequested(HelpTopic); });
+}
+
+void TfrmChangePassword::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (Config && Config->Language != QLatin1String("English") && Localizer)
+        Localizer->TranslateForm(this);
+    edtOldPassword->setFocus();
+}
+
+bool TfrmChangePassword::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        KeepFormOnScreen(this);
+    return QDialog::event(e);
+}
+
+void TfrmChangePassword::Refuse(const QString& message)
+{
+    ShowMessageBox(Translate(message), MsgIcon::Warning);
+    edtNewPassword->setFocus();
+}
+
+void TfrmChangePassword::btnOKClick()
+{
+    const QString fresh = edtNewPassword->text();
+    if (fresh != edtConfirmPassword->text())
+        return Refuse(QStringLiteral("Passwords do not match."));
+    if (fresh.isEmpty() || edtConfirmPassword->text().isEmpty())
+        return Refuse(QStringLiteral("Passwords cannot be blank."));
+    // Logins compare the typed password without its outer blanks, so such a password could never be used.
+    if (HasOuterBlanks(fresh))
+        return Refuse(QStringLiteral("Passwords cannot begin or end with a blank."));
+    bool changed = false;
+    try {
+        changed = ChangePassword(m_login, edtOldPassword->text(), fresh);
+    } catch (const std::exception& ex) {
+        ShowMessageBox(QString::fromUtf8(ex.what()), MsgIcon::Warning);
+        return;
+    }
+    if (!changed)
+        return Refuse(QStringLiteral("Invalid password."));
+    ShowMessageBox(Translate(QStringLiteral("Password changed.")), MsgIcon::Information);
+    accept();
+}

@@ -1,0 +1,163 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "data/DM.h"
+#include "data/Sql.h"
+
+namespace {
+// Runs the real program in a private home with message boxes answered and logged.
+class ProgramHome {
+public:
+    ProgramHome()
+    {
+        QDir().mkpath(runtime());
+        QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QString home() const { return m_dir.path(); }
+    QString runtime() const { return m_dir.path() + "/run"; }
+    QString dataPath() const { return m_dir.path() + "/share/Zandrel/Data/"; }
+    QString messageLog() const { return m_dir.path() + "/messages.txt"; }
+
+    QProcessEnvironment env(bool quitWhenShown) const
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("HOME", home());
+        e.insert("XDG_CONFIG_HOME", home() + "/config");
+        e.insert("XDG_DATA_HOME", home() + "/share");
+        e.insert("XDG_RUNTIME_DIR", runtime());
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        e.insert("HOURVANE_MESSAGE_LOG", messageLog());
+        if (quitWhenShown)
+            e.insert("HOURVANE_QUIT_WHEN_SHOWN", "1");
+        else
+            e.remove("HOURVANE_QUIT_WHEN_SHOWN");
+        return e;
+    }
+
+    std::unique_ptr<QProcess> start(const QStringList& args, bool quitWhenShown) const
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env(quitWhenShown));
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QStringLiteral(HOURVANE_BINARY), args);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+
+    int run(const QStringList& args, bool quitWhenShown = true) const
+    {
+        auto p = start(args, quitWhenShown);
+        EXPECT_TRUE(p->waitForFinished(60000));
+        return p->exitCode();
+    }
+
+    QString messages() const
+    {
+        QFile f(messageLog());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QString usageLog() const
+    {
+        QFile f(dataPath() + "Hourvane.log");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QVariant scalar(const QString& sql) const
+    {
+        QVariant v;
+        {
+            QSqlDatabase db = OpenSqlite("probe", DatabaseFile(dataPath()), true);
+            v = ScalarSql(db, sql);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("probe");
+        return v;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+}  // namespace
+
+TEST(Program, FirstStartCreatesTheDatabaseShowsTheClockAndLogsTheRun)
+{
+    ProgramHome h;
+    EXPECT_EQ(h.run({}), 0);
+    EXPECT_TRUE(TablesExist(h.dataPath()));
+    const QStringList lines = h.usageLog().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].count(','), 4);
+    EXPECT_TRUE(lines[0].endsWith('"'));
+    EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM Users WHERE LastIn IS NOT NULL AND LastOut IS NOT NULL").toInt(), 1);
+    EXPECT_TRUE(h.messages().isEmpty()) << h.messages().toStdString();
+    // The next start appends a second line.
+    EXPECT_EQ(h.run({}), 0);
+    EXPECT_EQ(h.usageLog().split('\n', Qt::SkipEmptyParts).size(), 2);
+}
+
+TEST(Program, SecondCopyWakesTheFirstAndEnds)
+{
+    ProgramHome h;
+    auto first = h.start({}, false);
+    ASSERT_TRUE(WaitFor([&] { return TablesExist(h.dataPath()) && QFile::exists(h.runtime() + "/HourvaneMutex.lock"); }));
+    QThread::msleep(300);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(h.run({}, false), 0);
+    EXPECT_LT(t.elapsed(), 15000);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    // Ending the desktop session ends the first copy cleanly, with its usage line.
+    first->terminate();
+    ASSERT_TRUE(first->waitForFinished(20000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(h.usageLog().split('\n', Qt::SkipEmptyParts).size(), 1);
+}
+
+TEST(Program, ExecSqlOptionInAnyCaseRunsAndCloses)
+{
+    ProgramHome h;
+    EXPECT_EQ(h.run({}), 0);  // make the database
+    const QString sql = h.home() + "/items.sql";
+    QFile f(sql);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("INSERT INTO Items (ItemID, Description) VALUES ('I1', 'it''s')");
+    f.close();
+    EXPECT_EQ(h.run({"/execsql", sql}, false), 0);
+    EXPECT_EQ(h.scalar("SELECT Description FROM Items WHERE ItemID = 'I1'").toString(), "it's");
+    // A missing file runs nothing, and the program still closes on its own.
+    EXPECT_EQ(h.run({"/ExecSql", h.home() + "/missing.sql"}, false), 0);
+    EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM Items").toInt(), 1);
+}
+
+TEST(Program, MissingDataFolderIsNamedAndNothingIsTouched)
+{
+    ProgramHome h;
+    QDir().mkpath(h.home() + "/share/Zandrel");
+    QFile ini(h.home() + "/share/Zandrel/Hourvane.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Options]\nDataPath=" + h.home() + "/moved/away/\n").toUtf8());
+    ini.close();
+    EXPECT_EQ(h.run({}, false), 0);
+    EXPECT_TRUE(h.messages().contains(h.home() + "/moved/away/")) << h.messages().toStdString();
+    EXPECT_FALSE(QDir(h.home() + "/moved").exists());
+    EXPECT_FALSE(QFile::exists(h.dataPath() + "HV.db"));
+}

@@ -1,0 +1,225 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStringDecoder>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "app/Shell.h"
+#include "app/SqlScript.h"
+#include "data/DM.h"
+#include "data/Sql.h"
+#include "settings/Config.h"
+#include "settings/IniFile.h"
+#include "TestEnv.h"
+
+namespace {
+void Touch(const QString& path, const QDateTime& stamp)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("zip");
+    f.flush();
+    f.setFileTime(stamp, QFileDevice::FileModificationTime);
+    f.close();
+}
+
+QString ReadUtf16(const QString& path, QByteArray* raw = nullptr)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll();
+    if (raw)
+        *raw = data;
+    return QStringDecoder(QStringDecoder::Utf16LE).decode(data.mid(2));
+}
+}  // namespace
+
+TEST(PurgeBackups, DayBoundary)
+{
+    TestEnv env(false);
+    const QString dir = env.home() + "/backup/";
+    QDir().mkpath(dir);
+    const QDate today(2025, 6, 30);
+    Touch(dir + "exact.zip", QDateTime(today.addDays(-30), QTime(0, 0, 1)));
+    Touch(dir + "older.zip", QDateTime(today.addDays(-31), QTime(23, 59, 59)));
+    Touch(dir + "new.zip", QDateTime(today, QTime(9, 0)));
+    Touch(dir + "old.txt", QDateTime(today.addDays(-400), QTime(9, 0)));
+    QDir().mkpath(dir + "old.zip");  // folders are left alone
+    EXPECT_EQ(PurgeBackupsIn(dir, today, 30), 1);
+    EXPECT_TRUE(QFile::exists(dir + "exact.zip"));
+    EXPECT_FALSE(QFile::exists(dir + "older.zip"));
+    EXPECT_TRUE(QFile::exists(dir + "new.zip"));
+    EXPECT_TRUE(QFile::exists(dir + "old.txt"));
+    EXPECT_TRUE(QDir(dir + "old.zip").exists());
+}
+
+TEST(PurgeBackups, OnlyWhenAutoBackupIsOn)
+{
+    TestEnv env(false);
+    QDir().mkpath(Config->DataBackupPath);
+    Touch(Config->DataBackupPath + "a.zip", QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+    Config->AutoBackup = false;
+    PurgeOldBackups();
+    EXPECT_TRUE(QFile::exists(Config->DataBackupPath + "a.zip"));
+    Config->AutoBackup = true;
+    PurgeOldBackups();
+    EXPECT_FALSE(QFile::exists(Config->DataBackupPath + "a.zip"));
+}
+
+TEST(AppendLine, WritesUtf16WithBomAndKeepsOldText)
+{
+    TestEnv env(false);
+    const QString file = env.home() + "/log.txt";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("first line\n");  // an older file without a byte-order mark
+    }
+    ASSERT_TRUE(AppendLineToFile(file, QString::fromUtf8("zweite Zeile \u00e4"), false));
+    ASSERT_TRUE(AppendLineToFile(file, "third", false));
+    QByteArray raw;
+    const QString text = ReadUtf16(file, &raw);
+    EXPECT_TRUE(raw.startsWith("\xFF\xFE"));
+    EXPECT_EQ(text.split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts),
+              (QStringList{"first line", QString::fromUtf8("zweite Zeile \u00e4"), "third"}));
+}
+
+TEST(AppendLine, FailureIsReportedUnlessQuiet)
+{
+    TestEnv env(false);
+    const QString folder = env.home() + "/afolder";
+    QDir().mkpath(folder);
+    EXPECT_FALSE(AppendLineToFile(folder, "x", true));
+    EXPECT_TRUE(env.messages.empty());
+    EXPECT_FALSE(AppendLineToFile(folder, "x", false));
+    ASSERT_EQ(env.messages.size(), 1u);
+    EXPECT_EQ(env.messages[0].caption, "Access Error");
+    EXPECT_EQ(env.messages[0].text, "Could not access " + folder);
+}
+
+TEST(UsageLog, LineFormat)
+{
+    QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString line = UsageLogLine(QDateTime(QDate(2025, 3, 4), QTime(8, 5, 9)),
+                                      QDateTime(QDate(2025, 3, 4), QTime(17, 0, 1)), "dana");
+    EXPECT_EQ(line, "03/04/2025,08:05:09 AM,03/04/2025,05:00:01 PM,\"dana\"");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString de = UsageLogLine(QDateTime(QDate(2025, 3, 4), QTime(13, 5, 9)),
+                                    QDateTime(QDate(2025, 3, 5), QTime(0, 0, 1)), "x");
+    EXPECT_EQ(de, "03.04.2025,01:05:09 PM,03.05.2025,12:00:01 AM,\"x\"");
+    QLocale::setDefault(saved);
+}
+
+TEST(WindowPlace, SavedAndRestoredAndPulledOnScreen)
+{
+    TestEnv env(false);
+    QWidget w;
+    w.setObjectName("frmTest");
+    w.resize(300, 200);
+    w.move(40, 50);
+    SaveFormPosition(&w, Config->DefaultIniFile);
+    IniFile ini(Config->DefaultIniFile);
+    ini.Load();
+    EXPECT_EQ(ini.ReadInteger("frmTest", "Width", 0), 300);
+    EXPECT_EQ(ini.ReadInteger("frmTest", "Left", 0), 40);
+    EXPECT_EQ(ini.ReadString("frmTest", "Maximized", ""), "0");
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ini.WriteInteger("frmTest", "Left", area.right() + 500);
+    ini.WriteInteger("frmTest", "Top", area.bottom() + 500);
+    ini.Save();
+    QWidget w2;
+    w2.setObjectName("frmTest");
+    RestoreFormPosition(&w2, Config->DefaultIniFile);
+    EXPECT_EQ(w2.width(), 300);
+    EXPECT_EQ(w2.x() + w2.width(), area.right() + 1);
+    EXPECT_EQ(w2.y() + w2.height(), area.bottom() + 1);
+}
+
+TEST(WindowPlace, NoStoredPlaceKeepsTheDesignedPlace)
+{
+    TestEnv env(false);
+    QWidget w;
+    w.setObjectName("frmFresh");
+    w.resize(320, 240);
+    w.move(12, 34);
+    RestoreFormPosition(&w, Config->DefaultIniFile);
+    EXPECT_EQ(w.pos(), QPoint(12, 34));
+    EXPECT_EQ(w.size(), QSize(320, 240));
+}
+
+TEST(WindowPlace, KeepFormOnScreenMovesOffScreenWindows)
+{
+    QWidget w;
+    w.resize(200, 100);
+    w.move(100000, 100000);
+    KeepFormOnScreen(&w);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(w.x() + w.width(), area.right() + 1);
+    EXPECT_EQ(w.y() + w.height(), area.bottom() + 1);
+    w.move(10, 10);
+    KeepFormOnScreen(&w);
+    EXPECT_EQ(w.pos(), QPoint(10, 10));
+}
+
+TEST(Autostart, EntryCreatedAndDeleted)
+{
+    TestEnv env(false);
+    ASSERT_TRUE(CreateStartupShortcut("Hourvane", "/opt/hour vane/bin/hourvane", ""));
+    const QString path = StartupEntryPath("Hourvane");
+    EXPECT_TRUE(path.endsWith("/autostart/Hourvane.desktop"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains("Exec=\"/opt/hour vane/bin/hourvane\""));
+    EXPECT_TRUE(text.contains("Path=/opt/hour vane/bin"));
+    DeleteStartupShortcut("Hourvane");
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(OpenCommand, EditorFromEnvironment)
+{
+    const QByteArray saved = qgetenv("VISUAL");
+    qputenv("VISUAL", "\"/usr/bin/my editor\" --wait");
+    EXPECT_EQ(FindOpenCommand(".txt"), "/usr/bin/my editor");
+    qputenv("VISUAL", "vim -p");
+    EXPECT_EQ(FindOpenCommand(".txt"), "vim");
+    qputenv("VISUAL", saved);
+}
+
+TEST(SqlScript, SplitsOutsideQuotesAndComments)
+{
+    const QStringList parts = SplitSqlScript(
+        "INSERT INTO Items VALUES ('a;b', 'x', 1);\n-- a comment; with a semicolon\n"
+        "UPDATE Items SET Description = \"q;\" /* c; */ WHERE ItemID = 'a;b';;  \n  ");
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[0], "INSERT INTO Items VALUES ('a;b', 'x', 1)");
+    EXPECT_TRUE(parts[1].endsWith("WHERE ItemID = 'a;b'"));
+}
+
+TEST(SqlScript, FilesRunInOneTransaction)
+{
+    TestEnv env;
+    const QString file = env.home() + "/script.sql";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("INSERT INTO Items (ItemID) VALUES ('I1');\nINSERT INTO Items (ItemID) VALUES ('I1');\n");
+    }
+    EXPECT_THROW(RunSqlScriptFile(file), DbError);
+    EXPECT_EQ(ScalarSql(DM->Db(), "SELECT COUNT(*) FROM Items").toInt(), 0);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("INSERT INTO Items (ItemID) VALUES ('I1');\nINSERT INTO Items (ItemID) VALUES ('I2');\n");
+    }
+    RunSqlScriptFile(file);
+    EXPECT_EQ(ScalarSql(DM->Db(), "SELECT COUNT(*) FROM Items").toInt(), 2);
+    EXPECT_NO_THROW(RunSqlFile(env.home() + "/missing.sql"));
+}

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "security/Secure.h"
+#include "settings/Config.h"
+#include "TestEnv.h"
+
+namespace {
+const QString kResetMessage = QStringLiteral(
+    "The storage of password information has changed in the new version of Hourvane.  Because of this your "
+    "passwords have been reset to the default values.  We apologize for any inconvenience.");
+
+QByteArray Record(const QByteArray& version, char on)
+{
+    QByteArray r(54, '\0');
+    r[0] = static_cast<char>(version.size());
+    for (int i = 0; i < version.size() && i < 4; ++i)
+        r[1 + i] = version[i];
+    r[5] = on;
+    return r;
+}
+
+QByteArray ReadFile(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& file, const QByteArray& bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+}  // namespace
+
+TEST(SecurityFile, DataFolderWithoutFileGetsOneWithSecurityOff)
+{
+    TestEnv env;  // loading the settings on a fresh data folder
+    const QString file = env.dataPath() + QStringLiteral("hourvane.sec");
+    EXPECT_EQ(ReadFile(file), Record("2.00", 0));
+    EXPECT_FALSE(Secure->Security);
+    EXPECT_FALSE(SecurityOn());
+    EXPECT_TRUE(env.messages.empty());
+}
+
+TEST(SecurityFile, ExistingFilesAreKeptUpgradedOrReset)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool message;
+        QByteArray after;
+        bool securityAfter;
+    };
+    const Case cases[] = {
+        {"current version kept", Record("2.00", 1), false, Record("2.00", 1), true},
+        {"any non-zero switch byte is on", Record("2.00", 7), false, Record("2.00", 7), true},
+        {"1.00 upgraded silently, off", Record("1.00", 1), false, Record("2.00", 0), false},
+        {"other version reset with message", Record("3.00", 1), true, Record("2.00", 0), false},
+        {"unknown text reset with message", Record("abcd", 1), true, Record("2.00", 0), false},
+        {"truncated file reset with message", QByteArray("\x04" "2.0", 4), true, Record("2.00", 0), false},
+    };
+    TestEnv env;
+    const QString file = Secure->FileName();
+    for (const Case& c : cases) {
+        env.messages.clear();
+        WriteFile(file, c.content);
+        Secure->CheckSecurityFile();
+        Secure->RefreshSecurity();
+        EXPECT_EQ(env.sawMessage(kResetMessage), c.message) << c.name;
+        if (c.message)
+            EXPECT_EQ(env.messages.front().icon, MsgIcon::Warning) << c.name;
+        EXPECT_EQ(ReadFile(file), c.after) << c.name;
+        EXPECT_EQ(Secure->Security, c.securityAfter) << c.name;
+    }
+}
+
+TEST(SecurityFile, UpdateWritesTheSwitchOtherWorkstationsRead)
+{
+    TestEnv env;
+    Secure->Security = true;
+    ASSERT_TRUE(Secure->UpdateSecurity());
+    EXPECT_EQ(ReadFile(Secure->FileName()), Record("2.00", 1));
+
+    TSecure other;  // another workstation on the same data folder
+    other.RefreshSecurity();
+    EXPECT_TRUE(other.Security);
+
+    Secure->Security = false;
+    ASSERT_TRUE(Secure->UpdateSecurity());
+    other.RefreshSecurity();
+    EXPECT_FALSE(other.Security);
+    EXPECT_TRUE(env.messages.empty());
+}
+
+TEST(LevelGates, NeverRestrictWithSecurityOff)
+{
+    struct Case {
+        bool security;
+        char level;
+        bool admin, adminOrManager, user, manager, notAdmin;
+    };
+    const Case cases[] = {
+        {false, 'U', true, true, false, false, false}, {false, 'M', true, true, false, false, false},
+        {false, 'A', true, true, false, false, false}, {true, 'A', true, true, false, false, false},
+        {true, 'M', false, true, false, true, true},   {true, 'U', false, false, true, false, true},
+    };
+    TestEnv env(false);
+    for (const Case& c : cases) {
+        Secure->Security = c.security;
+        Config->SecurityLevel = QLatin1Char(c.level);
+        const std::string at = std::string(c.security ? "on " : "off ") + c.level;
+        EXPECT_EQ(GateAdmin(), c.admin) << at;
+        EXPECT_EQ(GateAdminOrManager(), c.adminOrManager) << at;
+        EXPECT_EQ(RestrictedAsUser(), c.user) << at;
+        EXPECT_EQ(RestrictedAsManager(), c.manager) << at;
+        EXPECT_EQ(RestrictedNotAdmin(), c.notAdmin) << at;
+    }
+}
