@@ -5,6 +5,7 @@
 #include <QTime>
 
 #include "clock/ClockView.h"
+#include "data/DataFns.h"  // FindOpenRecord
 
 enum TBillingType : quint16 { btNormal = 0, btHoliday = 1, btSickDay = 2 };
 
