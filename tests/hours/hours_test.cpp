@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -561,4 +563,39 @@ TEST_F(HoursTest, ExitAndCancelClose)
             QTest::mouseClick(frm.btnCancel, Qt::LeftButton);
         EXPECT_FALSE(frm.isVisible());
     }
+}
+
+TEST_F(HoursTest, TranslatedOnShowButTheTermsStand)
+{
+    Config->AppPath = env.home() + QStringLiteral("/app/");
+    ASSERT_TRUE(QDir().mkpath(Config->AppPath));
+    QFile lng(Config->AppPath + QStringLiteral("Testish.lng"));
+    ASSERT_TRUE(lng.open(QIODevice::WriteOnly));
+    lng.write("[Translations]\n"
+              "frmHours.btnSave.Caption=&Speichern\n"
+              "frmHours.lblHours.Caption=Stunden\n"
+              "frmHours.lblProject.Caption=Projekt\n"
+              "frmHours.mnuExit.Caption=&Beenden\n");
+    lng.close();
+    Config->Language = QStringLiteral("Testish");
+    Config->ProjectTerm = QStringLiteral("Matter");
+    TfrmHours frm;
+    frm.show();
+    EXPECT_EQ(frm.btnSave->text(), QStringLiteral("&Speichern"));
+    EXPECT_EQ(frm.lblHours->text(), QStringLiteral("Stunden"));
+    EXPECT_EQ(frm.mnuExit->text(), QStringLiteral("&Beenden"));
+    EXPECT_EQ(frm.lblProject->text(), QStringLiteral("Matter"));
+}
+
+TEST_F(HoursTest, ClosingKeepsThePlaceForNextTime)
+{
+    {
+        TfrmHours frm;
+        frm.show();
+        frm.move(140, 90);
+        QApplication::processEvents();
+        frm.reject();
+    }
+    TfrmHours again;
+    EXPECT_EQ(again.pos(), QPoint(140, 90));
 }
