@@ -18,12 +18,20 @@
 #include "app/fAbout.h"
 #include "clock/ClockPanel.h"
 #include "data/DM.h"
+#include "security/Login.h"
+#include "security/LoginCommands.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "settings/LangTemplate.h"
 #include "settings/Localizer.h"
 
 TfrmMain* frmMain = nullptr;
+std::optional<bool> TfrmMain::TrayAvailableOverride;
+
+bool TfrmMain::TrayAvailable()
+{
+    return TrayAvailableOverride ? *TrayAvailableOverride : QSystemTrayIcon::isSystemTrayAvailable();
+}
 bool AllowClose = false;
 
 static const bool kTranslatable = RegisterTranslatableWindow(QStringLiteral("frmMain"), [] { return new TfrmMain; });
@@ -96,9 +104,12 @@ void TfrmMain::BuildMenus()
 {
     mnuFile = menuBar()->addMenu(Translate(QStringLiteral("&File")));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    AddAction(mnuFile, "mnuLogin", QStringLiteral("&Login"), false);
-    AddAction(mnuFile, "mnuLogout", QStringLiteral("L&ogout"), false);
-    AddAction(mnuFile, "mnuChangePassword", QStringLiteral("&Change password"), false);
+    connect(AddAction(mnuFile, "mnuLogin", QStringLiteral("&Login"), false), &QAction::triggered, this,
+            [this] { LoginCommand(LoginHost()); });
+    connect(AddAction(mnuFile, "mnuLogout", QStringLiteral("L&ogout"), false), &QAction::triggered, this,
+            [this] { LogoutCommand(LoginHost()); });
+    connect(AddAction(mnuFile, "mnuChangePassword", QStringLiteral("&Change password"), false), &QAction::triggered,
+            this, [this] { ChangePasswordCommand(LoginHost()); });
     mnuFile->addSeparator();
     connect(AddAction(mnuFile, "mnuMinimize", QStringLiteral("&Minimize")), &QAction::triggered, this, [this] {
         if (Config->MinimizeToTray)
@@ -177,6 +188,25 @@ void TfrmMain::BuildMenus()
 
 QAction* TfrmMain::Action(const QString& name) const { return findChild<QAction*>(name); }
 
+TLoginCommandHost TfrmMain::LoginHost()
+{
+    TLoginCommandHost h;
+    h.EnableTopMenus = [this](bool on) {
+        for (QAction* a : menuBar()->actions())
+            a->setEnabled(on);
+    };
+    h.EnableLogin = [this](bool on) { Action(QStringLiteral("mnuLogin"))->setEnabled(on); };
+    h.EnableLogout = [this](bool on) { Action(QStringLiteral("mnuLogout"))->setEnabled(on); };
+    h.EnableChangePassword = [this](bool on) { Action(QStringLiteral("mnuChangePassword"))->setEnabled(on); };
+    h.SetCaption = [this](const QString& c) { setWindowTitle(c); };
+    h.UpdateCaption = [this] { UpdateCaption(); };
+    h.SwitchProject = [this](const QString& project) { m_clock->SwitchProject(project); };
+    h.RefreshControls = [this] { RefreshControls(); };
+    h.RequestClose = [this] { close(); };
+    h.ShowHelp = [](int topic) { OpenHelpTopic(QStringLiteral("topic%1").arg(topic)); };
+    return h;
+}
+
 void TfrmMain::FeedbackClick()
 {
     const auto text = AskText(Translate(QStringLiteral("Enter Message")),
@@ -209,7 +239,17 @@ bool TfrmMain::Initialize()
     PurgeOldBackups();
     Config->SecurityLevel = QLatin1Char('U');
     bool loginOk = true;
-    // The login dialog arrives with the security work; until then a forced login cannot pass.
+    if (SecurityOn() && Config->ForceLogin) {
+        menuBar()->setVisible(false);
+        loginOk = StartupLogin();
+        menuBar()->setVisible(true);
+        if (loginOk) {
+            DM->ApplyLoginFilter();
+            Action(QStringLiteral("mnuLogout"))->setEnabled(true);
+            Action(QStringLiteral("mnuChangePassword"))->setEnabled(true);
+            Action(QStringLiteral("mnuLogin"))->setEnabled(false);
+        }
+    }
     const bool adminOrOpen = !SecurityOn() || Config->IsAdmin();
     const QString cmd = m_args.value(1);
     if (adminOrOpen && cmd.compare(QLatin1String("/EXECSQL"), Qt::CaseInsensitive) == 0) {
@@ -242,6 +282,9 @@ bool TfrmMain::Initialize()
         m_clock->PunchInOnStart();
     m_clock->LoadComments();
     AllowClose = false;
+    Action(QStringLiteral("mnuLogin"))->setEnabled(SecurityOn() && !Config->ForceLogin);
+    Action(QStringLiteral("mnuLogout"))->setEnabled(SecurityOn() && Config->ForceLogin);
+    Action(QStringLiteral("mnuChangePassword"))->setEnabled(SecurityOn() && Config->ForceLogin);
     return true;
 }
 
@@ -263,7 +306,7 @@ void TfrmMain::UpdateCaption()
 void TfrmMain::ShowTrayIcon(bool show)
 {
     // Without a tray (offscreen, bare X servers) the program simply runs without the icon.
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (!TrayAvailable())
         return;
     TrayIcon->setVisible(show);
 }
@@ -308,7 +351,7 @@ void TfrmMain::EndSession()
 void TfrmMain::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::WindowStateChange && isMinimized() && Config && Config->MinimizeToTray &&
-        QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayAvailable()) {
         QTimer::singleShot(0, this, &TfrmMain::HideToTray);
     }
     QMainWindow::changeEvent(e);
@@ -327,7 +370,7 @@ bool TfrmMain::event(QEvent* e)
 
 void TfrmMain::closeEvent(QCloseEvent* e)
 {
-    if (Config->MinimizeToTray && !AllowClose && QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (Config->MinimizeToTray && !AllowClose && TrayAvailable()) {
         HideToTray();
         e->ignore();
         return;

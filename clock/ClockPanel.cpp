@@ -17,5 +17,6 @@ void TClockPanel::LoadComments() {}
 void TClockPanel::StopTimers() {}
 void TClockPanel::SaveSelection() {}
 bool TClockPanel::IsPunchedIn() const { return false; }
+void TClockPanel::SwitchProject(const QString&) {}
 void TClockPanel::QuietPunchOut(bool) {}
 QIcon TClockPanel::TrayIconForState() const { return ClockIcon(false); }
