@@ -126,6 +126,9 @@ void TClockPanel::BuildControls()
     DateEdit1 = new QDateEdit(this);
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
     DateEdit1->setCalendarPopup(true);
+    // Dates show as numbers in the user's order, never with month names.
+    if (Config && !Config->ShortDateFormat.isEmpty())
+        DateEdit1->setDisplayFormat(Config->ShortDateFormat);
     DateEdit1->setAccessibleName(Tr("Date"));
     DateEdit1->setDate(Today());
     lblDate->setBuddy(DateEdit1);
