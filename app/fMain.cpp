@@ -279,6 +279,11 @@ bool TfrmMain::Initialize()
         DM->ApplyLoginFilter();
         ShowMessageBox(Translate(QStringLiteral("Logged in as Administrator.")), MsgIcon::Information);
     }
+    // No older start-up entry exists on this platform; the check is done once and remembered.
+    if (!Config->OldStartupChecked) {
+        Config->OldStartupChecked = true;
+        Config->SaveUserSettings();
+    }
     HelpFile = UserGuidePath();
     TranslateMainWindow(this);
     ProgramStartTime = Now();
