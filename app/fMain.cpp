@@ -18,12 +18,20 @@
 #include "app/fAbout.h"
 #include "clock/ClockPanel.h"
 #include "data/DM.h"
+#include "security/Login.h"
+#include "security/LoginCommands.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "settings/LangTemplate.h"
 #include "settings/Localizer.h"
 
 TfrmMain* frmMain = nullptr;
+std::optional<bool> TfrmMain::TrayAvailableOverride;
+
+bool TfrmMain::TrayAvailable()
+{
+    return TrayAvailableOverride ? *TrayAvailableOverride : QSystemTrayIcon::isSystemTrayAvailable();
+}
 bool AllowClose = false;
 
 static const bool kTranslatable = RegisterTranslatableWindow(QStringLiteral("frmMain"), [] { return new TfrmMain; });
@@ -39,6 +47,14 @@ QAction* AddAction(QMenu* menu, const char* name, const QString& text, bool enab
     auto* a = menu->addAction(text);
     a->setObjectName(QLatin1String(name));
     a->setEnabled(enabled);
+    return a;
+}
+
+// An entry whose window is not part of the program yet: shown, but never enabled.
+QAction* AddPendingAction(QMenu* menu, const char* name, const QString& text)
+{
+    QAction* a = AddAction(menu, name, text, false);
+    a->setProperty("notBuilt", true);
     return a;
 }
 
@@ -96,9 +112,12 @@ void TfrmMain::BuildMenus()
 {
     mnuFile = menuBar()->addMenu(Translate(QStringLiteral("&File")));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    AddAction(mnuFile, "mnuLogin", QStringLiteral("&Login"), false);
-    AddAction(mnuFile, "mnuLogout", QStringLiteral("L&ogout"), false);
-    AddAction(mnuFile, "mnuChangePassword", QStringLiteral("&Change password"), false);
+    connect(AddAction(mnuFile, "mnuLogin", QStringLiteral("&Login"), false), &QAction::triggered, this,
+            [this] { LoginCommand(LoginHost()); });
+    connect(AddAction(mnuFile, "mnuLogout", QStringLiteral("L&ogout"), false), &QAction::triggered, this,
+            [this] { LogoutCommand(LoginHost()); });
+    connect(AddAction(mnuFile, "mnuChangePassword", QStringLiteral("&Change password"), false), &QAction::triggered,
+            this, [this] { ChangePasswordCommand(LoginHost()); });
     mnuFile->addSeparator();
     connect(AddAction(mnuFile, "mnuMinimize", QStringLiteral("&Minimize")), &QAction::triggered, this, [this] {
         if (Config->MinimizeToTray)
@@ -116,18 +135,18 @@ void TfrmMain::BuildMenus()
     // Entries of windows still to come are present but disabled.
     mnuView = menuBar()->addMenu(QStringLiteral("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
-    AddAction(mnuView, "mnuReports", QStringLiteral("&Reports"), false);
-    AddAction(mnuView, "mnuDataManager", QStringLiteral("&Data Manager"), false);
-    AddAction(mnuView, "mnuTimeHistory", QStringLiteral("Time &History"), false);
-    AddAction(mnuView, "mnuExpenses", QStringLiteral("&Expenses"), false);
-    AddAction(mnuView, "mnuInvoices", QStringLiteral("&Invoices"), false);
+    AddPendingAction(mnuView, "mnuReports", QStringLiteral("&Reports"));
+    AddPendingAction(mnuView, "mnuDataManager", QStringLiteral("&Data Manager"));
+    AddPendingAction(mnuView, "mnuTimeHistory", QStringLiteral("Time &History"));
+    AddPendingAction(mnuView, "mnuExpenses", QStringLiteral("&Expenses"));
+    AddPendingAction(mnuView, "mnuInvoices", QStringLiteral("&Invoices"));
 
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
-    AddAction(mnuTools, "mnuOptions", QStringLiteral("&Options"), false);
-    AddAction(mnuTools, "mnuManagePrograms", QStringLiteral("Manage P&rograms"), false);
-    AddAction(mnuTools, "mnuBackup", QStringLiteral("&Backup Data"), false);
-    AddAction(mnuTools, "mnuSyncWithApp", QStringLiteral("Sync with &app"), false);
+    AddPendingAction(mnuTools, "mnuOptions", QStringLiteral("&Options"));
+    AddPendingAction(mnuTools, "mnuManagePrograms", QStringLiteral("Manage P&rograms"));
+    AddPendingAction(mnuTools, "mnuBackup", QStringLiteral("&Backup Data"));
+    AddPendingAction(mnuTools, "mnuSyncWithApp", QStringLiteral("Sync with &app"));
     mnuLanguage = mnuTools->addMenu(QStringLiteral("&Language"));
     mnuLanguage->setObjectName(QStringLiteral("mnuLanguage"));
 
@@ -150,7 +169,7 @@ void TfrmMain::BuildMenus()
             this, [] { OpenWebPage(QLatin1String(kOnlineHelp), false); });
     connect(AddAction(mnuHelp, "mnuFeedback", QStringLiteral("&E-mail Feedback")), &QAction::triggered, this,
             &TfrmMain::FeedbackClick);
-    AddAction(mnuHelp, "mnuCheckVersion", QStringLiteral("Check for New &Version"), false);
+    AddPendingAction(mnuHelp, "mnuCheckVersion", QStringLiteral("Check for New &Version"));
     connect(AddAction(mnuHelp, "mnuOtherSoftware", QStringLiteral("&Other Zandrel Software")),
             &QAction::triggered, this, [] {
                 if (!OpenWebPage(QLatin1String(kHomePage), true))
@@ -176,6 +195,25 @@ void TfrmMain::BuildMenus()
 }
 
 QAction* TfrmMain::Action(const QString& name) const { return findChild<QAction*>(name); }
+
+TLoginCommandHost TfrmMain::LoginHost()
+{
+    TLoginCommandHost h;
+    h.EnableTopMenus = [this](bool on) {
+        for (QAction* a : menuBar()->actions())
+            a->setEnabled(on);
+    };
+    h.EnableLogin = [this](bool on) { Action(QStringLiteral("mnuLogin"))->setEnabled(on); };
+    h.EnableLogout = [this](bool on) { Action(QStringLiteral("mnuLogout"))->setEnabled(on); };
+    h.EnableChangePassword = [this](bool on) { Action(QStringLiteral("mnuChangePassword"))->setEnabled(on); };
+    h.SetCaption = [this](const QString& c) { setWindowTitle(c); };
+    h.UpdateCaption = [this] { UpdateCaption(); };
+    h.SwitchProject = [this](const QString& project) { m_clock->SwitchProject(project); };
+    h.RefreshControls = [this] { RefreshControls(); };
+    h.RequestClose = [this] { close(); };
+    h.ShowHelp = [](int topic) { OpenHelpTopic(QStringLiteral("topic%1").arg(topic)); };
+    return h;
+}
 
 void TfrmMain::FeedbackClick()
 {
@@ -209,7 +247,17 @@ bool TfrmMain::Initialize()
     PurgeOldBackups();
     Config->SecurityLevel = QLatin1Char('U');
     bool loginOk = true;
-    // The login dialog arrives with the security work; until then a forced login cannot pass.
+    if (SecurityOn() && Config->ForceLogin) {
+        menuBar()->setVisible(false);
+        loginOk = StartupLogin();
+        menuBar()->setVisible(true);
+        if (loginOk) {
+            DM->ApplyLoginFilter();
+            Action(QStringLiteral("mnuLogout"))->setEnabled(true);
+            Action(QStringLiteral("mnuChangePassword"))->setEnabled(true);
+            Action(QStringLiteral("mnuLogin"))->setEnabled(false);
+        }
+    }
     const bool adminOrOpen = !SecurityOn() || Config->IsAdmin();
     const QString cmd = m_args.value(1);
     if (adminOrOpen && cmd.compare(QLatin1String("/EXECSQL"), Qt::CaseInsensitive) == 0) {
@@ -231,6 +279,11 @@ bool TfrmMain::Initialize()
         DM->ApplyLoginFilter();
         ShowMessageBox(Translate(QStringLiteral("Logged in as Administrator.")), MsgIcon::Information);
     }
+    // No older start-up entry exists on this platform; the check is done once and remembered.
+    if (!Config->OldStartupChecked) {
+        Config->OldStartupChecked = true;
+        Config->SaveUserSettings();
+    }
     HelpFile = UserGuidePath();
     TranslateMainWindow(this);
     ProgramStartTime = Now();
@@ -242,6 +295,9 @@ bool TfrmMain::Initialize()
         m_clock->PunchInOnStart();
     m_clock->LoadComments();
     AllowClose = false;
+    Action(QStringLiteral("mnuLogin"))->setEnabled(SecurityOn() && !Config->ForceLogin);
+    Action(QStringLiteral("mnuLogout"))->setEnabled(SecurityOn() && Config->ForceLogin);
+    Action(QStringLiteral("mnuChangePassword"))->setEnabled(SecurityOn() && Config->ForceLogin);
     return true;
 }
 
@@ -263,7 +319,7 @@ void TfrmMain::UpdateCaption()
 void TfrmMain::ShowTrayIcon(bool show)
 {
     // Without a tray (offscreen, bare X servers) the program simply runs without the icon.
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (!TrayAvailable())
         return;
     TrayIcon->setVisible(show);
 }
@@ -308,7 +364,7 @@ void TfrmMain::EndSession()
 void TfrmMain::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::WindowStateChange && isMinimized() && Config && Config->MinimizeToTray &&
-        QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayAvailable()) {
         QTimer::singleShot(0, this, &TfrmMain::HideToTray);
     }
     QMainWindow::changeEvent(e);
@@ -327,7 +383,7 @@ bool TfrmMain::event(QEvent* e)
 
 void TfrmMain::closeEvent(QCloseEvent* e)
 {
-    if (Config->MinimizeToTray && !AllowClose && QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (Config->MinimizeToTray && !AllowClose && TrayAvailable()) {
         HideToTray();
         e->ignore();
         return;

@@ -3,9 +3,11 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QSystemTrayIcon>
+#include <optional>
 
 class QMenu;
 class TClockPanel;
+struct TLoginCommandHost;
 
 // The main window's frame: menus, tray icon, caption, start-up and shutdown.
 // The clock itself lives in TClockPanel, the central widget.
@@ -40,6 +42,9 @@ public:
     QSystemTrayIcon* TrayIcon = nullptr;
 
     QDateTime ProgramStartTime;
+    // Tests stand in for a desktop tray; otherwise the platform says whether one exists.
+    static std::optional<bool> TrayAvailableOverride;
+    static bool TrayAvailable();
     QString HelpFile;
 
 signals:
@@ -57,6 +62,7 @@ private:
     void OnClosing();
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
     void FeedbackClick();
+    TLoginCommandHost LoginHost();
     void AboutClick();
 
     QStringList m_args;

@@ -1,5 +1,4 @@
 #pragma once
-#include "data/DataFns.h"
 #include <QDateTime>
 #include <QString>
 #include <QTime>

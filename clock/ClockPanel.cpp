@@ -126,6 +126,9 @@ void TClockPanel::BuildControls()
     DateEdit1 = new QDateEdit(this);
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
     DateEdit1->setCalendarPopup(true);
+    // Dates show as numbers in the user's order, never with month names.
+    if (Config && !Config->ShortDateFormat.isEmpty())
+        DateEdit1->setDisplayFormat(Config->ShortDateFormat);
     DateEdit1->setAccessibleName(Tr("Date"));
     DateEdit1->setDate(Today());
     lblDate->setBuddy(DateEdit1);
@@ -408,8 +411,9 @@ QAction* TClockPanel::FrameAction(const QString& name) const
 
 void TClockPanel::SetActionEnabled(QAction* a, bool on)
 {
+    // Entries whose windows are not part of the program yet stay disabled whatever the rules say.
     if (a)
-        a->setEnabled(on);
+        a->setEnabled(on && !a->property("notBuilt").toBool());
 }
 
 void TClockPanel::ApplyMenuRules()
@@ -1190,3 +1194,5 @@ void TClockPanel::StartAutoPunchOutTimer()
         tmrPunchOut.start();
 }
 void TClockPanel::StopAutoPunchOutTimer() { tmrPunchOut.stop(); }
+
+void TClockPanel::SwitchProject(const QString& projectID) { m_logic.SwitchProject(projectID); }

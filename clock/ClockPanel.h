@@ -47,6 +47,8 @@ public:
     bool IsPunchedIn() const;
     // Quiet punch-out used by program close and the end of the desktop session.
     void QuietPunchOut(bool onCurrentProject);
+    // Shows the open charge of a project, or a clean state.
+    void SwitchProject(const QString& projectID);
     // Icon that the tray shows for the current state.
     QIcon TrayIconForState() const;
     QString TrayHint() const { return m_trayHint; }
