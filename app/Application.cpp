@@ -170,7 +170,9 @@ int RunHourvane(int argc, char** argv)
     }
     QApplication::setApplicationDisplayName(QString());
     QApplication::setWindowIcon(AppIcon());
-    if (QFontDatabase::hasFamily(Config->FontName))
+    // The default family is a Windows font; the desktop's own font serves better than a stand-in.
+    // Only a family the user chose is looked up (which loads the whole font list).
+    if (Config->FontName != QLatin1String("Segoe UI") && QFontDatabase::hasFamily(Config->FontName))
         QApplication::setFont(QFont(Config->FontName, qMax(Config->FontSize, 9)));
 
     int rc = 0;

@@ -44,3 +44,29 @@ QIcon ClockIcon(bool running)
     static const QIcon off = Build(QColor(0xb0, 0x3a, 0x2e));
     return running ? on : off;
 }
+
+QIcon PauseIcon(bool paused)
+{
+    auto draw = [paused](int size) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x1f, 0x2a, 0x36));
+        const qreal u = size / 16.0;
+        if (paused) {
+            // resume: a triangle pointing right
+            const QPointF tri[] = {{4 * u, 3 * u}, {13 * u, 8 * u}, {4 * u, 13 * u}};
+            p.drawPolygon(tri, 3);
+        } else {
+            p.drawRoundedRect(QRectF(4 * u, 3 * u, 3 * u, 10 * u), u * 0.6, u * 0.6);
+            p.drawRoundedRect(QRectF(9 * u, 3 * u, 3 * u, 10 * u), u * 0.6, u * 0.6);
+        }
+        return pm;
+    };
+    QIcon icon;
+    for (int s : {16, 24, 32, 48})
+        icon.addPixmap(draw(s));
+    return icon;
+}

@@ -18,6 +18,7 @@
 #include "app/fAbout.h"
 #include "clock/ClockPanel.h"
 #include "data/DM.h"
+#include "entry/fHours.h"
 #include "security/Login.h"
 #include "security/LoginCommands.h"
 #include "security/Secure.h"
@@ -85,6 +86,7 @@ TfrmMain::TfrmMain(const QStringList& args) : m_args(args)
     setWindowTitle(QStringLiteral("Hourvane"));
     m_clock = new TClockPanel(this);
     setCentralWidget(m_clock);
+    connect(m_clock, &TClockPanel::addHoursRequested, this, [this] { ShowAddHours(this); });
     BuildMenus();
 
     TrayIcon = new QSystemTrayIcon(this);

@@ -239,7 +239,7 @@ void TClockPanel::BuildControls()
     cboComments->setMinimumContentsLength(8);
     lblComments->setBuddy(cboComments);
     btnPause = MakeToolButton(spBox, "btnPause", QString(), "Pause time billing");
-    btnPause->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+    btnPause->setIcon(PauseIcon(false));
     btnPause->setCheckable(true);
     edtOut = new QLineEdit(spBox);
     edtOut->setObjectName(QStringLiteral("edtOut"));
@@ -311,7 +311,7 @@ void TClockPanel::BuildControls()
         w->installEventFilter(this);
     cboComments->lineEdit()->installEventFilter(this);
     cboNumItems->lineEdit()->installEventFilter(this);
-    DateEdit1->calendarWidget()->installEventFilter(this);
+    // The calendar is made on first use (it costs start-up time); see HookCalendar.
 
     // Start: nothing punched in.
     SetCommentsEnabled(false);
@@ -936,6 +936,12 @@ void TClockPanel::TimeFieldExit(QLineEdit* field)
     }
 }
 
+void TClockPanel::HookCalendar()
+{
+    m_calendar = DateEdit1->calendarWidget();
+    m_calendar->installEventFilter(this);
+}
+
 bool TClockPanel::eventFilter(QObject* watched, QEvent* event)
 {
     QWidget* w = qobject_cast<QWidget*>(watched);
@@ -945,6 +951,10 @@ bool TClockPanel::eventFilter(QObject* watched, QEvent* event)
         owner = cboComments;
     else if (w == cboNumItems->lineEdit())
         owner = cboNumItems;
+
+    if (w == DateEdit1 && !m_calendar &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+        HookCalendar();
 
     switch (event->type()) {
     case QEvent::KeyPress: {
@@ -1008,7 +1018,7 @@ bool TClockPanel::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::Hide:
-        if (w && w == DateEdit1->calendarWidget())
+        if (w && w == m_calendar)
             QTimer::singleShot(0, this, [this] { DateEditDone(); });
         break;
     default:

@@ -211,6 +211,8 @@ private:
     QWidget *m_rowClient = nullptr, *m_rowProject = nullptr, *m_rowTask = nullptr, *m_rowItem = nullptr;
     QPointer<QMenu> m_mnuRecent, m_mnuProjectQuick, m_mnuTaskQuick;
     bool m_running = false;
+    QWidget* m_calendar = nullptr;  // the date picker's calendar, once it exists
+    void HookCalendar();
     QString m_trayHint = QStringLiteral("Hourvane");
     int m_updating = 0;  // selector refills in progress: their change signals are not user choices
     QString m_commentOnEntry;
