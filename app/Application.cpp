@@ -25,7 +25,6 @@
 #include "settings/Localizer.h"
 
 namespace {
-// Errors no handler caught are shown, not fatal; a lost database session is reopened silently.
 class HourvaneApplication : public QApplication {
 public:
     using QApplication::QApplication;
@@ -33,19 +32,8 @@ public:
     {
         try {
             return QApplication::notify(receiver, event);
-        } catch (const DbError& e) {
-            if (e.isConnectionLost() && DM) {
-                try {
-                    DM->Reconnect();
-                    return false;
-                } catch (...) {
-                }
-            }
-            ShowMessageBox(e.message(), MsgIcon::Warning);
-        } catch (const std::exception& e) {
-            ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);
         } catch (...) {
-            ShowMessageBox(QStringLiteral("Unknown error"), MsgIcon::Warning);
+            ReportUncaughtException(std::current_exception());
         }
         return false;
     }
@@ -122,6 +110,27 @@ bool SettingsFilesExist(const TConfig& c)
     return QFileInfo::exists(c.CommonDefaultIniFile) || QFileInfo::exists(c.DefaultIniFile);
 }
 }  // namespace
+
+bool ReportUncaughtException(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DbError& e) {
+        if (e.isConnectionLost() && DM) {
+            try {
+                DM->Reconnect();
+                return false;
+            } catch (...) {
+            }
+        }
+        ShowMessageBox(e.message(), MsgIcon::Warning);
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);
+    } catch (...) {
+        ShowMessageBox(QStringLiteral("Unknown error"), MsgIcon::Warning);
+    }
+    return true;
+}
 
 int RunHourvane(int argc, char** argv)
 {

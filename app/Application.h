@@ -2,3 +2,9 @@
 
 // The whole program run: single instance, settings, database, main window, message loop.
 int RunHourvane(int argc, char** argv);
+
+#include <exception>
+
+// Shows an error that no handler caught instead of ending the program; a lost database
+// session is reopened silently. Returns true when the error was reported to the user.
+bool ReportUncaughtException(std::exception_ptr error);

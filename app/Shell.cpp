@@ -240,14 +240,14 @@ QString UsageLogLine(const QDateTime& start, const QDateTime& end, const QString
     const QString dfmt = loc.dateFormat(QLocale::ShortFormat);
     QString dsep = QStringLiteral("/");
     for (QChar c : dfmt)
-        if (!c.isLetter()) {
+        if (c.isPunct()) {
             dsep = c;
             break;
         }
     const QString tfmt = loc.timeFormat(QLocale::LongFormat);
     QString tsep = QStringLiteral(":");
     for (QChar c : tfmt)
-        if (!c.isLetter() && c != QLatin1Char(' ')) {
+        if (c.isPunct()) {
             tsep = c;
             break;
         }

@@ -50,6 +50,14 @@ QAction* AddAction(QMenu* menu, const char* name, const QString& text, bool enab
     return a;
 }
 
+// An entry whose window is not part of the program yet: shown, but never enabled.
+QAction* AddPendingAction(QMenu* menu, const char* name, const QString& text)
+{
+    QAction* a = AddAction(menu, name, text, false);
+    a->setProperty("notBuilt", true);
+    return a;
+}
+
 QString UserGuidePath()
 {
     for (const QString& p : {Config->AppPath + QStringLiteral("Hourvane.html"),
@@ -127,18 +135,18 @@ void TfrmMain::BuildMenus()
     // Entries of windows still to come are present but disabled.
     mnuView = menuBar()->addMenu(QStringLiteral("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
-    AddAction(mnuView, "mnuReports", QStringLiteral("&Reports"), false);
-    AddAction(mnuView, "mnuDataManager", QStringLiteral("&Data Manager"), false);
-    AddAction(mnuView, "mnuTimeHistory", QStringLiteral("Time &History"), false);
-    AddAction(mnuView, "mnuExpenses", QStringLiteral("&Expenses"), false);
-    AddAction(mnuView, "mnuInvoices", QStringLiteral("&Invoices"), false);
+    AddPendingAction(mnuView, "mnuReports", QStringLiteral("&Reports"));
+    AddPendingAction(mnuView, "mnuDataManager", QStringLiteral("&Data Manager"));
+    AddPendingAction(mnuView, "mnuTimeHistory", QStringLiteral("Time &History"));
+    AddPendingAction(mnuView, "mnuExpenses", QStringLiteral("&Expenses"));
+    AddPendingAction(mnuView, "mnuInvoices", QStringLiteral("&Invoices"));
 
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
-    AddAction(mnuTools, "mnuOptions", QStringLiteral("&Options"), false);
-    AddAction(mnuTools, "mnuManagePrograms", QStringLiteral("Manage P&rograms"), false);
-    AddAction(mnuTools, "mnuBackup", QStringLiteral("&Backup Data"), false);
-    AddAction(mnuTools, "mnuSyncWithApp", QStringLiteral("Sync with &app"), false);
+    AddPendingAction(mnuTools, "mnuOptions", QStringLiteral("&Options"));
+    AddPendingAction(mnuTools, "mnuManagePrograms", QStringLiteral("Manage P&rograms"));
+    AddPendingAction(mnuTools, "mnuBackup", QStringLiteral("&Backup Data"));
+    AddPendingAction(mnuTools, "mnuSyncWithApp", QStringLiteral("Sync with &app"));
     mnuLanguage = mnuTools->addMenu(QStringLiteral("&Language"));
     mnuLanguage->setObjectName(QStringLiteral("mnuLanguage"));
 
@@ -161,7 +169,7 @@ void TfrmMain::BuildMenus()
             this, [] { OpenWebPage(QLatin1String(kOnlineHelp), false); });
     connect(AddAction(mnuHelp, "mnuFeedback", QStringLiteral("&E-mail Feedback")), &QAction::triggered, this,
             &TfrmMain::FeedbackClick);
-    AddAction(mnuHelp, "mnuCheckVersion", QStringLiteral("Check for New &Version"), false);
+    AddPendingAction(mnuHelp, "mnuCheckVersion", QStringLiteral("Check for New &Version"));
     connect(AddAction(mnuHelp, "mnuOtherSoftware", QStringLiteral("&Other Zandrel Software")),
             &QAction::triggered, this, [] {
                 if (!OpenWebPage(QLatin1String(kHomePage), true))
@@ -270,6 +278,11 @@ bool TfrmMain::Initialize()
     if (SecurityOn() && Config->IsAdmin()) {
         DM->ApplyLoginFilter();
         ShowMessageBox(Translate(QStringLiteral("Logged in as Administrator.")), MsgIcon::Information);
+    }
+    // No older start-up entry exists on this platform; the check is done once and remembered.
+    if (!Config->OldStartupChecked) {
+        Config->OldStartupChecked = true;
+        Config->SaveUserSettings();
     }
     HelpFile = UserGuidePath();
     TranslateMainWindow(this);

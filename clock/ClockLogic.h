@@ -1,10 +1,10 @@
 #pragma once
-#include "data/DataFns.h"
 #include <QDateTime>
 #include <QString>
 #include <QTime>
 
 #include "clock/ClockView.h"
+#include "data/DataFns.h"  // FindOpenRecord
 
 enum TBillingType : quint16 { btNormal = 0, btHoliday = 1, btSickDay = 2 };
 

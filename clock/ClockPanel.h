@@ -1,17 +1,38 @@
 #pragma once
+#include <QIcon>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <memory>
+
+#include "clock/ClockLogic.h"
+#include "clock/ClockView.h"
+#include "clock/RecentAccounts.h"
 
 class TfrmMain;
-class QMenu;
+class TAccountCombo;
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QPushButton;
+class QVBoxLayout;
 
 // The clock: account rows, In/Out area, comments and totals of the main window.
 // The main window frame owns it as its central widget and calls it at these points.
-class TClockPanel : public QWidget {
+class TClockPanel : public QWidget, public ClockView {
     Q_OBJECT
 public:
-    explicit TClockPanel(TfrmMain* frame);
+    // The frame is the main window (TfrmMain); any top-level window serves in tests.
+    explicit TClockPanel(QWidget* frame = nullptr);
+    ~TClockPanel() override;
 
-    // Adds the clock's entries to the frame's "&Clock" menu and to the tray menu.
+    // Adds the clock's entries to the frame's "&Clock" menu and its part of the tray menu
+    // (punches, quick punches and pause, between the frame's help and restore entries).
     void BuildMenus(QMenu* clockMenu, QMenu* trayMenu);
     // Start-up: recent-accounts menu, the date, the open charge of the login, the lists.
     void BuildRecentAccountsMenu();
@@ -30,7 +51,167 @@ public:
     void SwitchProject(const QString& projectID);
     // Icon that the tray shows for the current state.
     QIcon TrayIconForState() const;
+    QString TrayHint() const { return m_trayHint; }
+
+    // Refills the four selectors keeping their selections, then the quick-punch menus.
+    void UpdateAccounts();
+    void ChangeProject(const QString& projectID);
+    void BuildQuickPunchMenus();
+    // The project lock: the one rule for the project selector's enabled state.
+    bool ProjectSelectorAllowed() const;
+    // "Pre&vious Account"; fromMenu adds the punched-in refusal of the menu entry.
+    void PreviousAccount(bool fromMenu);
+    void ClearFields();
+    // The date picker closed up or lost the focus.
+    void DateEditDone();
+    // Totals timer: follows midnight, then the running time and the day totals.
+    void TotalsTimerTick();
+    // Running time of the open charge into the time-spent field and the tray hint.
+    void UpdateTime(bool bPunchedOut);
+    void RestoreCaption();
+    bool InTimeChargeEditMode() const;
+    bool InDateEditMode() const;
+    struct Selection {
+        QString client, project, task, item;
+    };
+    Selection CurrentSelection() const;
+    void UpdateAccounts(const Selection& keep);
+    // New-record buttons: 1 project, 2 task, 3 client.
+    void NewRecord(int iTerm);
+    // Leaving the comment box: the text goes into the open record and the history file.
+    void CommentsExit();
+    void SelectRecentAccount(const QString& line);
+    // Menu of the recent accounts, and the lines it holds (oldest first).
+    QMenu* RecentAccountsMenu() const { return m_mnuRecent; }
+    QMenu* ProjectQuickPunchMenu() const { return m_mnuProjectQuick; }
+    QMenu* TaskQuickPunchMenu() const { return m_mnuTaskQuick; }
+    void ProjectQuickPunch(const QString& caption);
+    void TaskQuickPunch(const QString& caption);
+
+    TClockLogic& Logic() { return m_logic; }
+    QString sLastProject;
+    bool bPause = false;
+    QTimer tmrUpdate;    // totals
+    QTimer tmrPunchOut;  // automatic punch-out
+
+    // ClockView
+    QDate WorkingDay() const override;
+    QString CaptionText() const override;
+    QString InText() const override;
+    void SetInText(const QString& text) override;
+    QString OutText() const override;
+    void SetOutText(const QString& text) override;
+    void SetOutEnabled(bool enabled) override;
+    QString SelectedClientID() const override;
+    QString SelectedProjectID() const override;
+    QString SelectedTaskID() const override;
+    QString SelectedItemID() const override;
+    QString AmountText() const override;
+    bool SelectClient(const QString& id) override;
+    bool SelectTask(const QString& id) override;
+    bool SelectItem(const QString& id) override;
+    bool SelectAmount(const QString& text) override;
+    void ClearAccountFields() override;
+    void FillTaskList(const QString& projectID) override;
+    void SetProjectSelectorEnabled(bool enabled) override;
+    QString ProjectDescription(const QString& projectID) const override;
+    QString CommentText() const override;
+    void SetCommentText(const QString& text) override;
+    void SetCommentsEnabled(bool enabled) override;
+    bool CommentHistoryContains(const QString& text) const override;
+    void InsertCommentHistoryTop(const QString& text) override;
+    void SelectComment(const QString& text) override;
+    QString TimeSpentText() const override;
+    void SetTimeSpentText(const QString& text) override;
+    QString DayTotalText() const override;
+    void SetDayTotalText(const QString& text) override;
+    QString ProjTotalText() const override;
+    void SetProjTotalText(const QString& text) override;
+    void RefreshTotals() override;
+    void SetTrayState(bool running, const QString& hint) override;
+    void SetEditLastEnabled(bool enabled) override;
+    void SetCancelChargeEnabled(bool enabled) override;
+    void SetPreviousAccountEnabled(bool enabled) override;
+    void SetPauseEnabled(bool enabled) override;
+    bool PauseInProgress() const override { return bPause; }
+    void EndPause() override;
+    void StartAutoPunchOutTimer() override;
+    void StopAutoPunchOutTimer() override;
+    void AddRecentAccount(const QString& clientID, const QString& projectID, const QString& taskID) override;
+
+    // Controls, named as the language files and tests know them.
+    QLabel* lblDate = nullptr;
+    QDateEdit* DateEdit1 = nullptr;
+    QFrame* spBox = nullptr;
+    QLabel *lblClient = nullptr, *lblProject = nullptr, *lblTask = nullptr, *lbItem = nullptr, *lbAmount = nullptr;
+    TAccountCombo *cboClient = nullptr, *cboProject = nullptr, *cboTask = nullptr, *cboItem = nullptr;
+    QToolButton *btnNewClient = nullptr, *btnNewProject = nullptr, *btnNewTask = nullptr, *btnExpenses = nullptr;
+    QComboBox* cboNumItems = nullptr;
+    QFrame* spDivider = nullptr;
+    QLineEdit *edtIn = nullptr, *edtOut = nullptr;
+    QPushButton *btnIn = nullptr, *btnOut = nullptr;
+    QLabel* lblComments = nullptr;
+    QComboBox* cboComments = nullptr;
+    QToolButton* btnPause = nullptr;
+    QLabel *lblTimeSpent = nullptr, *lblProjTotal = nullptr, *lblDayTotal = nullptr;
+    QLineEdit *edtTimeSpent = nullptr, *edtProjTotal = nullptr, *edtDayTotal = nullptr;
+
+    // Clock and tray menu entries.
+    QAction *mnuPunchIn = nullptr, *mnuPunchOut = nullptr, *mnuCancelTimeCharge = nullptr,
+            *mnuEditLastTimeCharge = nullptr, *mnuPreviousAccount = nullptr, *mnuAddHours = nullptr,
+            *mnuTimesheetEntry = nullptr, *mnuPause = nullptr, *mnuBreakForLunch = nullptr,
+            *mnuDayPunch = nullptr, *mnuHolidayPunch = nullptr, *mnuSickdayPunch = nullptr,
+            *mnuClearFields = nullptr;
+    // The tray's own entries (help, restore, close) are the frame's.
+    QAction *tmnuPunchIn = nullptr, *tmnuPunchOut = nullptr, *tmnuPause = nullptr;
 
 signals:
     void trayIconChanged();
+    // Commands whose windows belong to other parts of the program; the frame opens them.
+    void addHoursRequested();
+    void timesheetRequested();
+    void cancelTimeChargeRequested();
+    void editLastTimeChargeRequested();
+    void expensesRequested();
+    void pauseRequested();
+    void lunchRequested();
+    void dayPunchRequested();
+    void holidayPunchRequested();
+    void sickdayPunchRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void ResetLayout();
+    void ApplyRowOrder();
+    void ApplyMenuRules();
+    void ApplyColumnOrder();
+    void ApplyTypeAhead();
+    void ApplyTerms();
+    void SetTabOrder();
+    QAction* FrameAction(const QString& name) const;
+    void SetActionEnabled(QAction* a, bool on);
+    void SetProjectLock();
+    bool ProjectLockRefuses();
+
+    void cboProjectChange();
+    void cboClientChange();
+    void cboTaskChange();
+    void TimeFieldExit(QLineEdit* field);
+    void PunchInClick();
+    void PunchOutClick();
+    void AddRecentMenuEntry(const QString& line);
+
+    QWidget* m_frame = nullptr;
+    TClockLogic m_logic;
+    std::unique_ptr<TRecentAccounts> m_recent;
+    QVBoxLayout* m_rowsLayout = nullptr;
+    QWidget *m_rowClient = nullptr, *m_rowProject = nullptr, *m_rowTask = nullptr, *m_rowItem = nullptr;
+    QPointer<QMenu> m_mnuRecent, m_mnuProjectQuick, m_mnuTaskQuick;
+    bool m_running = false;
+    QString m_trayHint = QStringLiteral("Hourvane");
+    int m_updating = 0;  // selector refills in progress: their change signals are not user choices
+    QString m_commentOnEntry;
 };
