@@ -55,9 +55,9 @@ struct TimedView : FakeClockView {
     }
 };
 
-class ClockFixture : public ::testing::Test {
+class SpecialClockFixture : public ::testing::Test {
 protected:
-    ClockFixture() : clock(QDateTime(kDay, QTime(9, 0))), logic(v), special(v, logic), totals(v, logic), last(v)
+    SpecialClockFixture() : clock(QDateTime(kDay, QTime(9, 0))), logic(v), special(v, logic), totals(v, logic), last(v)
     {
         SetTimeLocale(TTimeLocale{});
         Config->LoginID = QStringLiteral("alice");
@@ -72,7 +72,7 @@ protected:
         Config->CurrentProject = QStringLiteral("P1");
         totals.purgeOldBackups = [this] { ++purges; };
     }
-    ~ClockFixture() override { SetTimeLocale(std::nullopt); }
+    ~SpecialClockFixture() override { SetTimeLocale(std::nullopt); }
 
     void At(const QDate& d, const QTime& t)
     {

@@ -2,7 +2,7 @@
 
 namespace {
 
-class LastChargeTest : public ClockFixture {
+class LastChargeTest : public SpecialClockFixture {
 protected:
     // Punch in at 09:00 and out at 10:30 with a comment and an amount.
     void CloseOneCharge()

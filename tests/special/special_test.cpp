@@ -2,7 +2,7 @@
 
 namespace {
 
-class SpecialPunchTest : public ClockFixture {};
+class SpecialPunchTest : public SpecialClockFixture {};
 
 TEST_F(SpecialPunchTest, PauseWhileNotPunchedInKeepsThePauseCaption)
 {
@@ -157,7 +157,7 @@ struct WholeDayCase {
 };
 void PrintTo(const WholeDayCase& c, std::ostream* os) { *os << c.name; }
 
-class WholeDayTest : public ClockFixture, public ::testing::WithParamInterface<WholeDayCase> {
+class WholeDayTest : public SpecialClockFixture, public ::testing::WithParamInterface<WholeDayCase> {
 protected:
     bool Book(const QDate& day)
     {

@@ -6,7 +6,7 @@
 
 namespace {
 
-class TotalsTest : public ClockFixture {
+class TotalsTest : public SpecialClockFixture {
 protected:
     // What a Qt timer armed by the view would do by time t: fire once when its interval has run.
     bool TimerFiresBy(const QDateTime& t)
