@@ -1,0 +1,578 @@
+#include "entry/fHours.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/Clock.h"
+#include "app/Messages.h"
+#include "app/Shell.h"
+#include "app/fMain.h"
+#include "clock/AccountCombo.h"
+#include "clock/ClockPanel.h"
+#include "clock/TextNumbers.h"
+#include "clock/TimeText.h"
+#include "data/DM.h"
+#include "data/DataFns.h"
+#include "data/Sql.h"
+#include "datamanager/fAddField.h"
+#include "security/Secure.h"
+#include "settings/Config.h"
+#include "settings/Localizer.h"
+
+std::function<void(QWidget*)> TfrmHours::OpenReports;
+std::function<void(QWidget*)> TfrmHours::OpenDataManager;
+
+namespace {
+QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
+
+void Warn(const QString& text) { ShowMessageBox(text, MsgIcon::Warning); }
+
+QString MissingText(const QString& term)
+{
+    return Translate(QStringLiteral("You are missing a")) + QLatin1Char(' ') + term + QLatin1Char('.');
+}
+
+// No choice is written as an empty text, not as NULL.
+QString NotNull(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
+
+QLocale NumberLocale()
+{
+    QLocale loc;
+    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    return loc;
+}
+
+bool SelectByID(TAccountCombo* c, const QString& id)
+{
+    const int i = FindListIndex(id, c);
+    c->SetItemIndex(i);
+    return i >= 0;
+}
+
+void OpenHelpTopic(const QString& anchor)
+{
+    QString guide = Config->AppPath + QStringLiteral("Hourvane.html");
+    for (const QString& p : {guide, Config->AppPath + QStringLiteral("../share/hourvane/Hourvane.html")}) {
+        if (QFileInfo::exists(p)) {
+            guide = QFileInfo(p).absoluteFilePath();
+            break;
+        }
+    }
+    QUrl url = QUrl::fromLocalFile(guide);
+    if (!anchor.isEmpty())
+        url.setFragment(anchor);
+    LaunchDocument(url.toString());
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Hours text
+
+double ReadHoursText(const QString& text)
+{
+    const QString sep = CurrentTimeLocale().separator;
+    if (!sep.isEmpty() && text.contains(sep)) {
+        const int at = text.indexOf(sep);
+        const QString hoursPart = text.left(at);
+        const int h = StrToIntLenient(hoursPart);
+        const int m = StrToIntLenient(text.mid(at + sep.size()));
+        // "-0:30" is minus half an hour: the sign belongs to the whole reading.
+        const bool negative = h < 0 || (h == 0 && hoursPart.trimmed().startsWith(QLatin1Char('-')));
+        const double v = std::abs(h) + std::abs(m) / 60.0;
+        return negative ? -v : v;
+    }
+    return StrToFloatLenient(text, QLocale());
+}
+
+QString FormatHours(double hours) { return NumberLocale().toString(hours, 'f', 2); }
+
+std::optional<double> ParseHoursStrict(const QString& text)
+{
+    bool ok = false;
+    const double v = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window
+
+TfrmHours::TfrmHours(QWidget* parent, TClockPanel* clock) : QDialog(parent), m_clock(clock)
+{
+    setObjectName(QStringLiteral("frmHours"));
+    setWindowTitle(Tr("Hours Entry"));
+    BuildControls();
+
+    // 1
+    dtpDate->setDate(Today());
+    dtpDate->setEnabled(Config->AllowDateChange);
+    mnuReports->setEnabled(static_cast<bool>(OpenReports) &&
+                           (!SecurityOn() || Config->IsAdmin() || Config->UsersViewReports));
+    mnuDataManager->setEnabled(static_cast<bool>(OpenDataManager));
+
+    // 2: the narrow column is the ID column; names come first unless IDs are asked first.
+    if (!Config->IDsInFirstColumn && cboProject->Column(0).Width < cboProject->Column(2).Width)
+        for (TAccountCombo* c : {cboProject, cboTask, cboClient})
+            SwapListColumns(c, 0, 2);
+
+    // 3, 4
+    FillLists();
+    if (m_clock)
+        for (int i = 0; i < m_clock->cboComments->count(); ++i)
+            cboComments->addItem(m_clock->cboComments->itemText(i));
+    cboComments->setCurrentIndex(-1);
+    cboComments->setEditText(QString());
+
+    // 5
+    for (TAccountCombo* c : {cboClient, cboProject, cboTask})
+        c->SetAutoFill(Config->AutoFill);
+    if (Config->AutoFill) {
+        auto* completer = new QCompleter(cboComments->model(), cboComments);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setCompletionMode(QCompleter::InlineCompletion);
+        cboComments->setCompleter(completer);
+    } else {
+        cboComments->setCompleter(nullptr);
+    }
+
+    // 6-8
+    ApplyTerms();
+    PlaceRows();
+
+    // 9
+    UpdatedAccounts = false;
+
+    if (parent)
+        move(parent->window()->geometry().center() - rect().center());
+    RestoreFormPosition(this, Config->DefaultIniFile);
+}
+
+void TfrmHours::BuildControls()
+{
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(8, 6, 8, 0);
+    main->setSpacing(6);
+
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    main->setMenuBar(MainMenu);
+    auto addAction = [this](QMenu* menu, const char* name, const char* text) {
+        QAction* a = menu->addAction(Tr(text));
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    QMenu* mnuFile = MainMenu->addMenu(Tr("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuExit = addAction(mnuFile, "mnuExit", "E&xit");
+    QMenu* mnuView = MainMenu->addMenu(Tr("&View"));
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+    mnuReports = addAction(mnuView, "mnuReports", "&Reports");
+    mnuDataManager = addAction(mnuView, "mnuDataManager", "&Data Manager");
+    QMenu* mnuHelp = MainMenu->addMenu(Tr("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuAddHoursHelp = addAction(mnuHelp, "mnuAddHours", "&Add Hours");
+    mnuContents = addAction(mnuHelp, "mnuContents", "&Contents");
+    mnuKeywordSearch = addAction(mnuHelp, "mnuKeywordSearch", "&Keyword Search");
+    connect(mnuExit, &QAction::triggered, this, &QDialog::reject);
+    connect(mnuReports, &QAction::triggered, this, [this] {
+        if (OpenReports)
+            OpenReports(this);
+    });
+    connect(mnuDataManager, &QAction::triggered, this, [this] {
+        if (OpenDataManager)
+            OpenDataManager(this);
+    });
+    connect(mnuAddHoursHelp, &QAction::triggered, this, [] { OpenHelpTopic(QStringLiteral("addhours")); });
+    connect(mnuContents, &QAction::triggered, this, [] { OpenHelpTopic({}); });
+    connect(mnuKeywordSearch, &QAction::triggered, this, [] { OpenHelpTopic(QStringLiteral("index")); });
+
+    auto* dateRow = new QHBoxLayout;
+    lblDate = new QLabel(Tr("Date"), this);
+    lblDate->setObjectName(QStringLiteral("lblDate"));
+    dtpDate = new QDateEdit(this);
+    dtpDate->setObjectName(QStringLiteral("dtpDate"));
+    dtpDate->setCalendarPopup(true);
+    dtpDate->setAccessibleName(Tr("Date"));
+    lblDate->setBuddy(dtpDate);
+    dateRow->addWidget(lblDate);
+    dateRow->addWidget(dtpDate, 1);
+    main->addLayout(dateRow);
+
+    spBox = new QFrame(this);
+    spBox->setObjectName(QStringLiteral("spBox"));
+    spBox->setFrameShape(QFrame::StyledPanel);
+    spBox->setFrameShadow(QFrame::Sunken);
+    m_rowsLayout = new QVBoxLayout(spBox);
+    m_rowsLayout->setContentsMargins(8, 6, 8, 8);
+    m_rowsLayout->setSpacing(4);
+    auto makeRow = [this](const char* rowName, const char* lblName, const char* text, const char* cboName,
+                          const char* btnName, const char* hint, QLabel** lbl, TAccountCombo** cbo, QToolButton** btn) {
+        auto* row = new QWidget(spBox);
+        row->setObjectName(QString::fromLatin1(rowName));
+        auto* g = new QGridLayout(row);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->setHorizontalSpacing(4);
+        g->setVerticalSpacing(1);
+        *lbl = new QLabel(Tr(text), row);
+        (*lbl)->setObjectName(QString::fromLatin1(lblName));
+        *cbo = new TAccountCombo(row);
+        (*cbo)->setObjectName(QString::fromLatin1(cboName));
+        (*cbo)->setAccessibleName(Tr(text));
+        (*cbo)->setMinimumWidth(150);
+        (*cbo)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        (*lbl)->setBuddy(*cbo);
+        *btn = new QToolButton(row);
+        (*btn)->setObjectName(QString::fromLatin1(btnName));
+        (*btn)->setText(QStringLiteral("+"));
+        (*btn)->setToolTip(Tr(hint));
+        (*btn)->setAccessibleName(Tr(hint));
+        (*btn)->setFocusPolicy(Qt::StrongFocus);
+        g->addWidget(*lbl, 0, 0, 1, 2);
+        g->addWidget(*cbo, 1, 0);
+        g->addWidget(*btn, 1, 1);
+        g->setColumnStretch(0, 1);
+        m_rowsLayout->addWidget(row);
+        return row;
+    };
+    rowClient = makeRow("rowClient", "lblClient", "Client", "cboClient", "btnNewClient", "New client", &lblClient,
+                        &cboClient, &btnNewClient);
+    rowProject = makeRow("rowProject", "lblProject", "Project", "cboProject", "btnNewProject", "New project",
+                         &lblProject, &cboProject, &btnNewProject);
+    rowTask = makeRow("rowTask", "lblTask", "Task", "cboTask", "btnNewTask", "New task", &lblTask, &cboTask,
+                      &btnNewTask);
+    main->addWidget(spBox);
+
+    spDivider = new QFrame(this);
+    spDivider->setObjectName(QStringLiteral("spDivider"));
+    spDivider->setFrameShape(QFrame::HLine);
+    spDivider->setFrameShadow(QFrame::Sunken);
+    main->addWidget(spDivider);
+
+    lblComments = new QLabel(Tr("Comments"), this);
+    lblComments->setObjectName(QStringLiteral("lblComments"));
+    cboComments = new QComboBox(this);
+    cboComments->setObjectName(QStringLiteral("cboComments"));
+    cboComments->setEditable(true);
+    cboComments->setInsertPolicy(QComboBox::NoInsert);
+    cboComments->setAccessibleName(Tr("Comments"));
+    cboComments->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cboComments->setMinimumContentsLength(8);
+    lblComments->setBuddy(cboComments);
+    main->addWidget(lblComments);
+    main->addWidget(cboComments);
+
+    auto* hoursRow = new QHBoxLayout;
+    lblHours = new QLabel(Tr("Hours"), this);
+    lblHours->setObjectName(QStringLiteral("lblHours"));
+    edtHours = new QLineEdit(this);
+    edtHours->setObjectName(QStringLiteral("edtHours"));
+    edtHours->setAccessibleName(Tr("Hours"));
+    edtHours->setAlignment(Qt::AlignRight);
+    edtHours->setMaximumWidth(edtHours->fontMetrics().horizontalAdvance(QStringLiteral("000.00")) + 24);
+    lblHours->setBuddy(edtHours);
+    hoursRow->addWidget(lblHours);
+    hoursRow->addWidget(edtHours);
+    hoursRow->addStretch(1);
+    main->addLayout(hoursRow);
+
+    auto* buttons = new QHBoxLayout;
+    btnSave = new QPushButton(Tr("&Save"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave->setToolTip(Tr("Save time"));
+    btnSave->setDefault(true);
+    btnCancel = new QPushButton(Tr("&Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    buttons->addStretch(1);
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnCancel);
+    main->addLayout(buttons);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    main->addWidget(StatusBar1);
+
+    connect(cboProject, &QComboBox::activated, this, [this] { cboProjectChange(); });
+    connect(cboClient, &QComboBox::activated, this, [this] { cboClientChange(); });
+    connect(btnNewProject, &QToolButton::clicked, this, [this] { NewRecord(1); });
+    connect(btnNewTask, &QToolButton::clicked, this, [this] { NewRecord(2); });
+    connect(btnNewClient, &QToolButton::clicked, this, [this] { NewRecord(3); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    edtHours->installEventFilter(this);
+}
+
+bool TfrmHours::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edtHours && event->type() == QEvent::FocusOut)
+        edtHoursExit();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmHours::FillLists()
+{
+    // The task list is filled before a project is selected, so it offers every task.
+    FillProjects(cboProject);
+    FillTasks(cboTask, GetSelectedID(cboProject));
+    FillClients(cboClient);
+    SelectByID(cboClient, Config->CurrentClient);
+    SelectByID(cboProject, Config->CurrentProject);
+    SelectByID(cboTask, Config->CurrentTask);
+}
+
+void TfrmHours::ApplyTerms()
+{
+    lblProject->setText(Config->ProjectTerm);
+    lblTask->setText(Config->TaskTerm);
+    lblClient->setText(Config->ClientTerm);
+    cboProject->setAccessibleName(Config->ProjectTerm);
+    cboTask->setAccessibleName(Config->TaskTerm);
+    cboClient->setAccessibleName(Config->ClientTerm);
+}
+
+void TfrmHours::PlaceRows()
+{
+    struct Ranked {
+        int rank;
+        int design;
+        QWidget* row;
+    };
+    std::vector<Ranked> rows{{Config->ClientRank, 1, rowClient}, {Config->ProjRank, 2, rowProject},
+                             {Config->TaskRank, 3, rowTask}};
+    // Equal ranks keep the design order rather than overlapping.
+    std::stable_sort(rows.begin(), rows.end(), [](const Ranked& a, const Ranked& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.design < b.design;
+    });
+    for (const Ranked& r : rows)
+        m_rowsLayout->removeWidget(r.row);
+    for (size_t i = 0; i < rows.size(); ++i)
+        m_rowsLayout->insertWidget(int(i), rows[i].row);
+    // A hidden row leaves no gap: the rows below it and the box close up by one row.
+    rowTask->setVisible(Config->TaskVis);
+    rowClient->setVisible(Config->ClientVis);
+    SetTabOrder();
+}
+
+void TfrmHours::SetTabOrder()
+{
+    std::vector<QWidget*> order{dtpDate};
+    for (int i = 0; i < m_rowsLayout->count(); ++i) {
+        QWidget* row = m_rowsLayout->itemAt(i)->widget();
+        if (row == rowClient)
+            order.insert(order.end(), {cboClient, btnNewClient});
+        else if (row == rowProject)
+            order.insert(order.end(), {cboProject, btnNewProject});
+        else if (row == rowTask)
+            order.insert(order.end(), {cboTask, btnNewTask});
+    }
+    order.insert(order.end(), {cboComments, edtHours, btnSave, btnCancel});
+    for (size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TfrmHours::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        TranslateOnShow(this);
+        // The firm's own terms stand whatever the language file says.
+        ApplyTerms();
+    }
+    KeepFormOnScreen(this);
+}
+
+void TfrmHours::changeEvent(QEvent* e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        KeepFormOnScreen(this);
+}
+
+void TfrmHours::done(int r)
+{
+    if (isVisible())
+        SaveFormPosition(this, Config->DefaultIniFile);
+    QDialog::done(r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selectors
+
+void TfrmHours::cboProjectChange()
+{
+    if (Config->ClearFieldsOnNewProject) {
+        cboTask->SetItemIndex(-1);
+        cboClient->SetItemIndex(-1);
+        cboComments->setCurrentIndex(-1);
+        cboComments->setEditText(QString());
+    }
+    const QString task = GetSelectedID(cboTask);
+    FillTasks(cboTask, GetSelectedID(cboProject));
+    SelectByID(cboTask, task);
+}
+
+void TfrmHours::cboClientChange()
+{
+    const QString project = GetSelectedID(cboProject);
+    FillProjects(cboProject, GetSelectedID(cboClient), true);
+    if (!SelectByID(cboProject, project))
+        Config->CurrentProject.clear();
+    const QString task = GetSelectedID(cboTask);
+    FillTasks(cboTask, project);
+    SelectByID(cboTask, task);
+}
+
+void TfrmHours::edtHoursExit() { edtHours->setText(FormatHours(ReadHoursText(edtHours->text()))); }
+
+void TfrmHours::NewRecord(int iTerm)
+{
+    if (SecurityOn() && Config->IsUser()) {
+        static const char* refusals[] = {"", "You lack permission to add projects.",
+                                         "You lack permission to add task.", "You lack permission to add clients."};
+        Warn(Translate(QString::fromLatin1(refusals[iTerm])));
+        return;
+    }
+    const QString id = AddAccount(iTerm, QString(), iTerm == 2 ? GetSelectedID(cboProject) : QString(), this);
+    if (id.isEmpty())
+        return;
+    UpdatedAccounts = true;
+    FillLists();
+    SelectByID(iTerm == 1 ? cboProject : iTerm == 2 ? cboTask : cboClient, id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Save
+
+bool TfrmHours::btnSaveClick()
+{
+    // Enter takes the default button without leaving the field: read "h:mm" here as well.
+    const QString sep = CurrentTimeLocale().separator;
+    if (!sep.isEmpty() && edtHours->text().contains(sep))
+        edtHoursExit();
+
+    const QString entered = edtHours->text();
+    const std::optional<double> hours = ParseHoursStrict(entered);
+    if (!hours) {
+        Warn(QStringLiteral("'%1' %2").arg(entered, Tr("is not a valid floating point value")));
+        return false;
+    }
+    if (*hours < 0) {
+        Warn(Tr("You cannot enter negative hours."));
+        return false;
+    }
+    if (*hours == 0) {
+        Warn(Tr("You cannot enter zero hours."));
+        return false;
+    }
+    if (*hours > 24) {
+        Warn(Tr("You cannot enter more than 24 hours."));
+        return false;
+    }
+
+    const QString project = GetSelectedID(cboProject);
+    const QString task = GetSelectedID(cboTask);
+    const QString client = GetSelectedID(cboClient);
+    const QString comment = cboComments->currentText();
+    if (project.isEmpty() && Config->ForceProject) {
+        Warn(MissingText(Config->ProjectTerm));
+        return false;
+    }
+    if (task.isEmpty() && Config->ForceTask) {
+        Warn(MissingText(Config->TaskTerm));
+        return false;
+    }
+    if (client.isEmpty() && Config->ForceClient) {
+        Warn(MissingText(Config->ClientTerm));
+        return false;
+    }
+    if (comment.isEmpty() && Config->ForceComments) {
+        Warn(Tr("You are missing a comment."));
+        return false;
+    }
+
+    // Wall-clock arithmetic in whole milliseconds: a day with a clock change still books the
+    // hours as typed, and 24 hours end exactly at the next midnight.
+    const QDateTime start(dtpDate->date(), QTime(0, 0), Qt::UTC);
+    const QDateTime end = start.addMSecs(std::llround(*hours * 3600000.0));
+    try {
+        const QSqlDatabase db = DM->Db();
+        TransactionGuard tx(db);
+        ExecSql(db,
+                QStringLiteral("INSERT INTO TimeHist (LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Comments,"
+                               "BillingType) VALUES(?,?,?,?,?,?,?,0)"),
+                // Logins are kept to the column's 30 characters, as the clock writes them.
+                {Config->LoginID.left(30), NotNull(client), NotNull(project), NotNull(task),
+                 SQLDateTimeLiteral(start), SQLDateTimeLiteral(end), NotNull(comment)});
+        tx.Commit();
+    } catch (const std::exception& e) {
+        Warn(QString::fromUtf8(e.what()));
+        return false;
+    }
+
+    StatusBar1->showMessage(entered + QLatin1Char(' ') + Tr("hours saved."));
+    edtHours->clear();
+
+    if (!comment.isEmpty()) {
+        cboComments->insertItem(0, comment);
+        cboComments->setEditText(comment);
+        if (m_clock) {
+            const QString mainText = m_clock->cboComments->currentText();
+            m_clock->cboComments->clear();
+            m_clock->cboComments->addItems(CommentItems());
+            m_clock->cboComments->setCurrentIndex(-1);
+            m_clock->cboComments->setEditText(mainText);
+        }
+    }
+    return true;
+}
+
+QStringList TfrmHours::CommentItems() const
+{
+    QStringList items;
+    for (int i = 0; i < cboComments->count(); ++i)
+        items << cboComments->itemText(i);
+    return items;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main window's command
+
+void ShowAddHours(QWidget* owner, TClockPanel* clock)
+{
+    bool updated = false;
+    {
+        TfrmHours frm(owner, clock);
+        frm.exec();
+        updated = frm.UpdatedAccounts;
+    }
+    if (clock) {
+        if (updated)
+            clock->UpdateAccounts();
+        clock->RefreshTotals();
+    }
+}
+
+void ShowAddHours(TfrmMain* frame) { ShowAddHours(frame, frame ? frame->Clock() : nullptr); }
