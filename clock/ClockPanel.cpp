@@ -91,20 +91,41 @@ bool SelectByID(TAccountCombo* c, const QString& id)
     c->SetItemIndex(i);
     return i >= 0;
 }
+
+// Picture 16 of the menu pictures is the pause sign, 26 the resume sign.
+void ShowPauseLook(const QWidget* owner, const TPauseLook& look, std::initializer_list<QAction*> entries,
+                   QToolButton* button)
+{
+    const QIcon icon = owner->style()->standardIcon(look.picture == 26 ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause);
+    for (QAction* a : entries)
+        if (a) {
+            a->setText(look.caption);
+            a->setIcon(icon);
+        }
+    button->setToolTip(look.hint);
+    button->setIcon(icon);
+    button->setChecked(look.picture == 26);
+}
 }  // namespace
 
-TClockPanel::TClockPanel(QWidget* frame) : QWidget(frame), m_frame(frame), m_logic(*this)
+TClockPanel::TClockPanel(QWidget* frame)
+    : QWidget(frame), m_frame(frame), m_logic(*this), m_special(*this, m_logic), m_totals(*this, m_logic), m_last(*this)
 {
     setObjectName(QStringLiteral("pnlClock"));
     tmrUpdate.setObjectName(QStringLiteral("tmrUpdate"));
     tmrPunchOut.setObjectName(QStringLiteral("tmrPunchOut"));
     tmrPunchOut.setSingleShot(false);
     tmrUpdate.setInterval(60000);
-    connect(&tmrPunchOut, &QTimer::timeout, this, [this] {
-        // The punch-out stops the timer whatever its outcome.
-        m_logic.PunchOut(SelectedProjectID(), false, false, btNormal);
-    });
+    // Skipped while the database is busy; otherwise the punch-out stops the timer whatever its outcome.
+    connect(&tmrPunchOut, &QTimer::timeout, this, [this] { m_totals.AutoPunchOutTick(); });
     connect(&tmrUpdate, &QTimer::timeout, this, [this] { TotalsTimerTick(); });
+    connect(this, &TClockPanel::pauseRequested, this, [this] { m_special.Pause(); });
+    connect(this, &TClockPanel::lunchRequested, this, [this] { m_special.BreakForLunch(); });
+    connect(this, &TClockPanel::dayPunchRequested, this, [this] { m_special.DayPunch(); });
+    connect(this, &TClockPanel::holidayPunchRequested, this, [this] { m_special.HolidayPunch(); });
+    connect(this, &TClockPanel::sickdayPunchRequested, this, [this] { m_special.SickdayPunch(); });
+    connect(this, &TClockPanel::cancelTimeChargeRequested, this, [this] { m_last.CancelTimeCharge(); });
+    connect(this, &TClockPanel::editLastTimeChargeRequested, this, [this] { m_last.EditLastTimeCharge(); });
     BuildControls();
     ResetLayout();
 }
@@ -1110,69 +1131,25 @@ QString TClockPanel::DayTotalText() const { return edtDayTotal->text(); }
 void TClockPanel::SetDayTotalText(const QString& text) { edtDayTotal->setText(text); }
 QString TClockPanel::ProjTotalText() const { return edtProjTotal->text(); }
 void TClockPanel::SetProjTotalText(const QString& text) { edtProjTotal->setText(text); }
-static QString DurationText(qint64 msecs);
-
 void TClockPanel::RefreshTotals()
 {
-    if (Config->CurrentProject.isEmpty() || !DM || !DM->Connected())
-        return;
-    const QDate day = WorkingDay();
-    const qint64 dayMs = 86400000;
-    try {
-        edtDayTotal->setText(DurationText(qRound64(GetDayHours(false, day) * dayMs)));
-        edtProjTotal->setText(DurationText(qRound64(GetDayHours(true, day) * dayMs)));
-        QPalette pal = edtDayTotal->palette();
-        if (DepositUsedUp(Config->CurrentProject)) {
-            pal.setColor(QPalette::Base, Qt::red);
-            pal.setColor(QPalette::Text, Qt::black);
-        } else {
-            pal = palette();
-            pal.setColor(QPalette::Text, Qt::red);
-        }
-        edtDayTotal->setPalette(pal);
-    } catch (const std::exception& e) {
-        ShowMessageBox(QString::fromStdString(e.what()), MsgIcon::Warning);
-    }
+    if (DM && DM->Connected())
+        m_totals.UpdateDayTotal();
 }
 
-void TClockPanel::TotalsTimerTick()
+void TClockPanel::SetDepositWarning(bool usedUp)
 {
-    if (!InDateEditMode() && WorkingDay() != Today()) {
-        DateEdit1->setDate(Today());
-        PurgeOldBackups();
-    }
-    if (DM && DM->Connected()) {
-        UpdateTime(false);
-        RefreshTotals();
-    }
+    const TDayTotalColours c = DayTotalColours(usedUp, palette().color(QPalette::Button));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, c.background);
+    pal.setColor(QPalette::Text, c.text);
+    edtDayTotal->setPalette(pal);
 }
 
-static QString DurationText(qint64 msecs)
-{
-    // Whole days are dropped: the field shows the time of day of the duration.
-    const qint64 secs = ((msecs / 1000) % 86400 + 86400) % 86400;
-    return QStringLiteral("%1:%2:%3")
-        .arg(secs / 3600, 2, 10, QLatin1Char('0'))
-        .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(secs % 60, 2, 10, QLatin1Char('0'));
-}
+void TClockPanel::TotalsTimerTick() { m_totals.TotalsTick(); }
 
-void TClockPanel::UpdateTime(bool bPunchedOut)
-{
-    if (!bPunchedOut && !IsPunchedIn())
-        return;
-    if (!Config->StartTime.isValid())
-        return;
-    QDateTime reference = Now();
-    if (bPunchedOut) {
-        const QTime out = QTime::fromString(edtOut->text(), QLocale().timeFormat(QLocale::LongFormat));
-        reference = QDateTime(WorkingDay(), out.isValid() ? out : QTime(0, 0));
-    }
-    edtTimeSpent->setText(DurationText(Config->StartTime.msecsTo(reference)));
-    m_trayHint = QStringLiteral("Hourvane - ") + ProjectDescription(Config->CurrentProject) + QStringLiteral(" - ") +
-                 edtTimeSpent->text();
-    emit trayIconChanged();
-}
+void TClockPanel::UpdateTime(bool bPunchedOut) { m_totals.UpdateTime(bPunchedOut); }
+
 void TClockPanel::SetTrayState(bool running, const QString& hint)
 {
     m_running = running;
@@ -1191,12 +1168,24 @@ void TClockPanel::SetPauseEnabled(bool enabled)
 void TClockPanel::EndPause()
 {
     bPause = false;
-    if (mnuPause)
-        mnuPause->setText(Tr("&Pause"));
-    if (tmnuPause)
-        tmnuPause->setText(Tr("&Pause"));
-    btnPause->setToolTip(Tr("Pause time billing"));
-    btnPause->setChecked(false);
+    ShowPauseLook(this, PauseLook(false), {mnuPause, tmnuPause}, btnPause);
+}
+void TClockPanel::BeginPause()
+{
+    bPause = true;
+    ShowPauseLook(this, PauseLook(true), {mnuPause, tmnuPause}, btnPause);
+}
+void TClockPanel::SetWorkingDay(const QDate& day) { DateEdit1->setDate(day); }
+void TClockPanel::SetCaptionText(const QString& caption)
+{
+    if (QWidget* w = window())
+        w->setWindowTitle(caption);
+}
+bool TClockPanel::SelectProject(const QString& id) { return SelectByID(cboProject, id); }
+void TClockPanel::SetEditLastCaption(const QString& caption)
+{
+    if (mnuEditLastTimeCharge)
+        mnuEditLastTimeCharge->setText(caption);
 }
 void TClockPanel::StartAutoPunchOutTimer()
 {

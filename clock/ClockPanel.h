@@ -8,6 +8,9 @@
 
 #include "clock/ClockLogic.h"
 #include "clock/ClockView.h"
+#include "clock/LastCharge.h"
+#include "clock/SpecialPunches.h"
+#include "clock/Totals.h"
 #include "clock/RecentAccounts.h"
 
 class TfrmMain;
@@ -138,6 +141,15 @@ public:
     void StartAutoPunchOutTimer() override;
     void StopAutoPunchOutTimer() override;
     void AddRecentAccount(const QString& clientID, const QString& projectID, const QString& taskID) override;
+    void SetWorkingDay(const QDate& day) override;
+    void SetCaptionText(const QString& caption) override;
+    bool SelectProject(const QString& id) override;
+    void BeginPause() override;
+    void SetEditLastCaption(const QString& caption) override;
+    void SetDepositWarning(bool usedUp) override;
+    TSpecialPunches& Special() { return m_special; }
+    TTotals& Totals() { return m_totals; }
+    TLastCharge& LastCharge() { return m_last; }
 
     // Controls, named as the language files and tests know them.
     QLabel* lblDate = nullptr;
@@ -206,6 +218,9 @@ private:
 
     QWidget* m_frame = nullptr;
     TClockLogic m_logic;
+    TSpecialPunches m_special;
+    TTotals m_totals;
+    TLastCharge m_last;
     std::unique_ptr<TRecentAccounts> m_recent;
     QVBoxLayout* m_rowsLayout = nullptr;
     QWidget *m_rowClient = nullptr, *m_rowProject = nullptr, *m_rowTask = nullptr, *m_rowItem = nullptr;

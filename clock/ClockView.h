@@ -83,4 +83,18 @@ public:
 
     // Recent accounts: add the account's line (the view keeps the file and the submenu).
     virtual void AddRecentAccount(const QString& clientID, const QString& projectID, const QString& taskID) = 0;
+
+    // Used by the special punches, the totals and the last-charge edit. The defaults do
+    // nothing, so a view that has no such control still works.
+    // Moves the date picker (next-day rule, midnight); no caption change, no totals refresh.
+    virtual void SetWorkingDay(const QDate& /*day*/) {}
+    virtual void SetCaptionText(const QString& /*caption*/) {}
+    // Selects the project row by ID without making it the current project; false when not listed.
+    virtual bool SelectProject(const QString& /*id*/) { return false; }
+    // bPause := true; both pause entries and the button show PauseLook(true) (SpecialPunches.h).
+    virtual void BeginPause() {}
+    // Caption of the "&Edit last time charge" entry (its second choice while editing).
+    virtual void SetEditLastCaption(const QString& /*caption*/) {}
+    // Day-total colours: DayTotalColours(usedUp) of Totals.h.
+    virtual void SetDepositWarning(bool /*usedUp*/) {}
 };

@@ -2,6 +2,7 @@
 #include <QStringList>
 
 #include "clock/ClockView.h"
+#include "clock/SpecialPunches.h"
 
 // The clock area as plain fields: what a test sets is what the logic reads.
 struct FakeClockView : ClockView {
@@ -91,11 +92,38 @@ struct FakeClockView : ClockView {
     void SetPreviousAccountEnabled(bool e) override { previousAccount = e; }
     void SetPauseEnabled(bool e) override { pause = e; }
     bool PauseInProgress() const override { return paused; }
-    void EndPause() override { paused = false; }
+    void EndPause() override
+    {
+        paused = false;
+        pauseLook = PauseLook(false);
+    }
     void StartAutoPunchOutTimer() override { timerRunning = true; }
     void StopAutoPunchOutTimer() override { timerRunning = false; }
     void AddRecentAccount(const QString& c, const QString& p, const QString& t) override
     {
         recent << c + QLatin1Char('\t') + p + QLatin1Char('\t') + t;
     }
+
+    // Projects the selector lists; empty means any project ID is listed.
+    QStringList projects;
+    QString editLastCaption = QStringLiteral("&Edit last time charge");
+    bool depositWarning = false;
+    TPauseLook pauseLook = PauseLook(false);
+    void SetWorkingDay(const QDate& d) override { day = d; }
+    void SetCaptionText(const QString& c) override { caption = c; }
+    bool SelectProject(const QString& id) override
+    {
+        if (projects.isEmpty()) {
+            project = id;
+            return true;
+        }
+        return Pick(project, projects, id);
+    }
+    void BeginPause() override
+    {
+        paused = true;
+        pauseLook = PauseLook(true);
+    }
+    void SetEditLastCaption(const QString& c) override { editLastCaption = c; }
+    void SetDepositWarning(bool usedUp) override { depositWarning = usedUp; }
 };

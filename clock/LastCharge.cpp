@@ -1,0 +1,175 @@
+#include "clock/LastCharge.h"
+
+#include <QSqlQuery>
+
+#include "app/Messages.h"
+#include "clock/SpecialPunches.h"
+#include "clock/TimeText.h"
+#include "data/DM.h"
+#include "data/Sql.h"
+#include "settings/Config.h"
+#include "settings/Localizer.h"
+
+namespace {
+void Warn(const QString& text) { ShowMessageBox(text, MsgIcon::Warning); }
+
+QString NotFound() { return Translate(QStringLiteral("Could not find current record.")); }
+
+QString Stamp(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
+}  // namespace
+
+QString TimeChargeEditModeCaption() { return Translate(QStringLiteral("* Time Charge Edit Mode *")); }
+
+bool InTimeChargeEditMode(const ClockView& view) { return view.CaptionText() == TimeChargeEditModeCaption(); }
+
+bool TLastCharge::CancelTimeCharge()
+{
+    const qint64 id = Config->LastTimeRecordID;
+    if (id == -1) {
+        Warn(NotFound());
+        return false;
+    }
+    try {
+        const QSqlDatabase db = DM->Db();
+        TransactionGuard tx(db);
+        ExecSql(db, QStringLiteral("DELETE FROM TimeHist WHERE ID=?"), {id});
+        tx.Commit();
+    } catch (const DbError& e) {
+        Warn(e.message());
+        return false;
+    }
+    Config->LastTimeRecordID = -1;
+    // The charge being edited is gone: a save would have nothing to write to.
+    if (InTimeChargeEditMode(m_view))
+        LeaveEditMode();
+    m_view.SetInText(QString());
+    m_view.SetOutText(QString());
+    m_view.SetCommentText(QString());
+    m_view.SetOutEnabled(false);
+    m_view.SetTrayState(false, QStringLiteral("Hourvane"));
+    m_view.SetCommentsEnabled(false);
+    m_view.SetProjectSelectorEnabled(true);
+    m_view.RefreshTotals();
+    return true;
+}
+
+bool TLastCharge::EditLastTimeCharge() { return InTimeChargeEditMode(m_view) ? SaveEdits() : BeginEdit(); }
+
+bool TLastCharge::BeginEdit()
+{
+    // Without a closed charge of this run the save would silently change nothing.
+    if (Config->LastTimeRecordID == -1) {
+        Warn(NotFound());
+        return false;
+    }
+    m_view.SetCaptionText(TimeChargeEditModeCaption());
+    m_view.SetCommentsEnabled(true);
+    m_view.SetEditLastCaption(Translate(QStringLiteral("Save last time charge &edits")));
+    m_view.SetOutEnabled(Config->AllowManualTimeEdits);
+    if (!Config->ClearFieldsOnNewProject && !Config->ClearFieldsOnPunchOut)
+        return true;
+    try {
+        QSqlQuery q = ExecSql(DM->Db(),
+                              QStringLiteral("SELECT ClientID,ProjectID,TaskID,Item,NumItems,Comments FROM TimeHist "
+                                             "WHERE ID=?"),
+                              {qint64(Config->LastTimeRecordID)});
+        if (q.next()) {
+            m_view.SelectClient(q.value(0).toString());
+            const QString project = q.value(1).toString();
+            m_view.SelectProject(project);
+            // The task list belongs to the project; the record's task must be in it to be chosen.
+            m_view.FillTaskList(project);
+            m_view.SelectTask(q.value(2).toString());
+            m_view.SelectAmount(QString::asprintf("%.2d", q.value(4).toInt()));
+            m_view.SelectComment(q.value(5).toString());
+        }
+    } catch (const DbError& e) {
+        Warn(e.message());
+    }
+    return true;
+}
+
+bool TLastCharge::SaveEdits()
+{
+    const qint64 id = Config->LastTimeRecordID;
+    const QDate day = m_view.WorkingDay();
+    const auto in = ReadTypedTime(m_view.InText());
+    if (!in) {
+        Warn(InvalidTimeMessage(m_view.InText()));
+        return false;
+    }
+    const auto out = ReadTypedTime(CompleteOutDesignator(m_view.InText(), m_view.OutText()));
+    if (!out) {
+        Warn(InvalidTimeMessage(m_view.OutText()));
+        return false;
+    }
+    const QDateTime start(day, *in), end(day, *out);
+    if (end < start) {
+        Warn(Translate(QStringLiteral("You cannot have a negative bill time.")));
+        return false;
+    }
+
+    QString sql = QStringLiteral("UPDATE TimeHist SET ClientID=?, ProjectID=?, TaskID=?, StartTime=?, EndTime=?, "
+                                 "BillingType=0");
+    QVariantList values{m_view.SelectedClientID(), m_view.SelectedProjectID(), m_view.SelectedTaskID(),
+                        Stamp(start), Stamp(end)};
+    const QString item = m_view.SelectedItemID();
+    if (!item.isEmpty()) {
+        sql += QStringLiteral(", Item=?");
+        values << item;
+    }
+    const QString amount = m_view.AmountText().trimmed();
+    if (!amount.isEmpty()) {
+        bool ok = false;
+        const qlonglong n = amount.toLongLong(&ok);
+        if (!ok) {
+            Warn(QStringLiteral("'%1' %2").arg(amount, Translate(QStringLiteral("is not a valid integer value"))));
+            return false;
+        }
+        sql += QStringLiteral(", NumItems=?");
+        values << n;
+    }
+    const QString comment = m_view.CommentText().left(200);
+    if (!comment.isEmpty()) {
+        sql += QStringLiteral(", Comments=?");
+        values << comment;
+    }
+    sql += QStringLiteral(" WHERE ID=?");
+    values << id;
+
+    int changed = 0;
+    try {
+        const QSqlDatabase db = DM->Db();
+        TransactionGuard tx(db);
+        QSqlQuery q(db);
+        if (!q.prepare(sql))
+            ThrowSqlError(q.lastError());
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        if (!q.exec())
+            ThrowSqlError(q.lastError());
+        changed = q.numRowsAffected();
+        tx.Commit();
+    } catch (const DbError& e) {
+        Warn(e.message());
+        return false;
+    }
+    LeaveEditMode();
+    if (changed != 1) {
+        // Deleted meanwhile (the time history, another workstation): nothing was saved.
+        Config->LastTimeRecordID = -1;
+        Warn(NotFound());
+        return false;
+    }
+    m_view.RefreshTotals();
+    return true;
+}
+
+void TLastCharge::LeaveEditMode()
+{
+    // The plain name, also when logins are forced.
+    m_view.SetCaptionText(QStringLiteral("Hourvane"));
+    m_view.SetCommentsEnabled(false);
+    m_view.SetEditLastCaption(Translate(QStringLiteral("&Edit last time charge")));
+    m_view.SetOutEnabled(false);
+}

@@ -1,0 +1,148 @@
+#include "clock/Totals.h"
+
+#include <QSqlQuery>
+#include <QTimer>
+#include <cmath>
+#include <limits>
+
+#include "app/Clock.h"
+#include "app/Messages.h"
+#include "app/Shell.h"
+#include "clock/SpecialPunches.h"
+#include "clock/TimeText.h"
+#include "data/DM.h"
+#include "data/DataFns.h"
+#include "data/Sql.h"
+#include "settings/Config.h"
+#include "settings/Localizer.h"
+
+namespace {
+constexpr qint64 kMsPerDay = 24LL * 3600 * 1000;
+
+// Clock values are wall-clock times: spans ignore daylight-saving shifts, like the stored rows.
+QDateTime Wall(const QDateTime& dt) { return QDateTime(dt.date(), dt.time(), Qt::UTC); }
+
+// A fraction of a day from the query library, back to whole seconds in milliseconds.
+qint64 DaysToMs(double days) { return std::llround(days * 86400.0) * 1000; }
+}  // namespace
+
+QString DurationText(qint64 msecs)
+{
+    // Only the time of day counts; a negative span reads as its size.
+    const qint64 secs = (std::llabs(msecs) % kMsPerDay) / 1000;
+    const QString joined = QStringLiteral("%1:%2:%3").arg(secs / 3600).arg(secs / 60 % 60).arg(secs % 60);
+    return NormalizeTimeText(joined, false);
+}
+
+TDayTotalColours DayTotalColours(bool depositUsedUp, const QColor& buttonFace)
+{
+    if (depositUsedUp)
+        return {QColor(Qt::red), QColor(Qt::black)};
+    return {buttonFace, QColor(Qt::red)};
+}
+
+int TotalsIntervalMs() { return int(Config->ProjUpdateInterval) * 1000; }
+
+int AutoPunchOutIntervalMs()
+{
+    const double ms = std::trunc(Config->PunchOutAfterXHours * 3600000.0);
+    if (!(ms > 0))
+        return 0;
+    return ms >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(ms);
+}
+
+void ConfigureClockTimers(QTimer& totals, QTimer& autoPunchOut)
+{
+    const int t = TotalsIntervalMs();
+    totals.setInterval(t);
+    if (t <= 0)
+        totals.stop();
+    else if (!totals.isActive())
+        totals.start();
+    autoPunchOut.setInterval(AutoPunchOutIntervalMs());
+    if (autoPunchOut.interval() <= 0)
+        autoPunchOut.stop();
+}
+
+bool DatabaseSessionBusy()
+{
+    if (!DM || !DM->Connected())
+        return true;
+    const QSqlDatabase db = DM->Db();
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA busy_timeout")) || !q.next())
+        return true;
+    const int oldTimeout = q.value(0).toInt();
+    q.finish();
+    q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+    // Fails at once when another connection holds the write lock, or when a write of our
+    // own is still open on this connection.
+    const bool busy = !q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!busy)
+        q.exec(QStringLiteral("ROLLBACK"));
+    q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(oldTimeout));
+    return busy;
+}
+
+void TTotals::UpdateTime(bool bPunchedOut)
+{
+    if (!bPunchedOut && !m_logic.IsPunchedIn())
+        return;
+    if (!Config->StartTime.isValid())
+        return;
+    QDateTime reference = Now();
+    if (bPunchedOut) {
+        const auto out = ReadTypedTime(m_view.OutText());
+        if (!out)
+            return;
+        reference = QDateTime(m_view.WorkingDay(), *out);
+    }
+    const QString spent = DurationText(Wall(Config->StartTime).msecsTo(Wall(reference)));
+    m_view.SetTimeSpentText(spent);
+    m_view.SetTrayState(m_logic.IsPunchedIn(), QStringLiteral("Hourvane - ")
+                                                   + m_view.ProjectDescription(Config->CurrentProject)
+                                                   + QStringLiteral(" - ") + spent);
+}
+
+void TTotals::UpdateDayTotal()
+{
+    if (Config->CurrentProject.isEmpty())
+        return;
+    const QDate day = m_view.WorkingDay();
+    try {
+        m_view.SetDayTotalText(DurationText(DaysToMs(GetDayHours(false, day))));
+        m_view.SetProjTotalText(DurationText(DaysToMs(GetDayHours(true, day))));
+        m_view.SetDepositWarning(DepositUsedUp(Config->CurrentProject));
+    } catch (const DbError& e) {
+        ShowMessageBox(e.message(), MsgIcon::Warning);
+    }
+}
+
+void TTotals::TotalsTick()
+{
+    if (m_view.CaptionText() != Translate(QStringLiteral("* Date Edit Mode *")) && m_view.WorkingDay() != Today()) {
+        m_view.SetWorkingDay(Today());
+        if (purgeOldBackups)
+            purgeOldBackups();
+        else
+            PurgeOldBackups();
+    }
+    if (DM && DM->Connected()) {
+        UpdateTime(false);
+        UpdateDayTotal();
+    }
+}
+
+bool TTotals::AutoPunchOutTick()
+{
+    if (DatabaseSessionBusy())
+        return false;
+    return m_logic.PunchOut(m_view.SelectedProjectID(), false, false, btNormal);
+}
+
+void TTotals::RestartAutoPunchOut()
+{
+    m_view.StopAutoPunchOutTimer();
+    if (Config->PunchOutAfterXHours != 0)
+        m_view.StartAutoPunchOutTimer();
+}
