@@ -168,6 +168,7 @@ int RunHourvane(int argc, char** argv)
         splash->show();
         app.processEvents();
     }
+    QApplication::setStyle(CreateAppStyle());
     QApplication::setApplicationDisplayName(QString());
     QApplication::setWindowIcon(AppIcon());
     // The default family is a Windows font; the desktop's own font serves better than a stand-in.

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleFactory>
 
 namespace {
 QPixmap DrawClock(int size, const QColor& ring, const QColor& face, const QColor& hands)
@@ -70,3 +72,47 @@ QIcon PauseIcon(bool paused)
         icon.addPixmap(draw(s));
     return icon;
 }
+
+namespace {
+QIcon Chevron(bool vertical)
+{
+    QIcon icon;
+    for (int size : {12, 16, 24}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x1f, 0x2a, 0x36), qMax(1.2, size / 10.0)));
+        const qreal u = size / 12.0;
+        for (int k = 0; k < 2; ++k) {
+            const qreal o = (3 + 4 * k) * u;
+            if (vertical) {
+                p.drawLine(QPointF(3 * u, o - 2 * u), QPointF(6 * u, o + 1 * u));
+                p.drawLine(QPointF(6 * u, o + 1 * u), QPointF(9 * u, o - 2 * u));
+            } else {
+                p.drawLine(QPointF(o - 2 * u, 3 * u), QPointF(o + 1 * u, 6 * u));
+                p.drawLine(QPointF(o + 1 * u, 6 * u), QPointF(o - 2 * u, 9 * u));
+            }
+        }
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+class AppStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap sp, const QStyleOption* opt, const QWidget* w) const override
+    {
+        switch (sp) {
+        case SP_MediaPause: return PauseIcon(false);
+        case SP_MediaPlay: return PauseIcon(true);
+        case SP_ToolBarHorizontalExtensionButton: return Chevron(false);
+        case SP_ToolBarVerticalExtensionButton: return Chevron(true);
+        default: return QProxyStyle::standardIcon(sp, opt, w);
+        }
+    }
+};
+}  // namespace
+
+QStyle* CreateAppStyle() { return new AppStyle(); }

@@ -6,3 +6,8 @@ QIcon AppIcon();
 QIcon ClockIcon(bool running);
 // Pause and resume pictures of the clock's pause button.
 QIcon PauseIcon(bool paused);
+
+class QStyle;
+// The desktop style with the few standard pictures the windows use drawn in place, so that
+// no picture files (and no image plugins) are read while the program starts.
+QStyle* CreateAppStyle();

@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 
-#include "../tests/punch/FakeClockView.h"
+#include "../tests/support/FakeClockView.h"
 #include "app/Messages.h"
 #include "clock/ClockLogic.h"
 #include "data/DM.h"

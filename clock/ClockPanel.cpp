@@ -96,7 +96,8 @@ bool SelectByID(TAccountCombo* c, const QString& id)
 void ShowPauseLook(const QWidget* owner, const TPauseLook& look, std::initializer_list<QAction*> entries,
                    QToolButton* button)
 {
-    const QIcon icon = owner->style()->standardIcon(look.picture == 26 ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause);
+    Q_UNUSED(owner);
+    const QIcon icon = PauseIcon(look.picture == 26);
     for (QAction* a : entries)
         if (a) {
             a->setText(look.caption);

@@ -24,12 +24,14 @@ bool IniFile::Exists() const { return QFileInfo::exists(m_path); }
 void IniFile::Load()
 {
     m_ini->ini.Reset();
+    m_loaded.reset();
     if (!Exists())
         return;
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2").arg(m_path, f.errorString()).toStdString());
     const QByteArray data = f.readAll();
+    m_loaded = data;
     if (m_ini->ini.LoadData(data.constData(), static_cast<size_t>(data.size())) < 0)
         throw std::runtime_error(QStringLiteral("Cannot read file \"%1\".").arg(m_path).toStdString());
 }
@@ -39,6 +41,10 @@ void IniFile::Save()
     std::string out;
     if (m_ini->ini.Save(out, false) < 0)
         throw std::runtime_error(QStringLiteral("Cannot write file \"%1\".").arg(m_path).toStdString());
+    // Nothing changed since the file was read: leave it (and the disk) alone.
+    if (m_loaded && *m_loaded == QByteArray::fromRawData(out.data(), static_cast<qsizetype>(out.size())) &&
+        Exists())
+        return;
     // A private temporary file renamed over the old one: a failed write never leaves half a
     // settings file, and two copies saving at once never trip over each other's temporary file.
     QSaveFile f(m_path);

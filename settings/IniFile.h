@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <QByteArray>
 #include <memory>
+#include <optional>
 
 class CSimpleIniA_Holder;
 
@@ -35,6 +37,7 @@ public:
 private:
     QString m_path;
     std::unique_ptr<CSimpleIniA_Holder> m_ini;
+    std::optional<QByteArray> m_loaded;  // the file's bytes as last read
 };
 
 // Reals in the user's number format, shortest text that reads back the same.
