@@ -291,8 +291,8 @@ bool TfrmMain::Initialize()
     ProgramStartTime = Now();
     BuildLanguageMenu();
     m_clock->BuildRecentAccountsMenu();
-    m_clock->RestoreClock();
-    RefreshControls();
+    m_clock->RestoreClock();  // fills the lists through the clock's own RefreshControls
+    ApplyFrameSettings();
     if (Config->PunchInOnStart)
         m_clock->PunchInOnStart();
     m_clock->LoadComments();
@@ -305,8 +305,15 @@ bool TfrmMain::Initialize()
 
 void TfrmMain::RefreshControls()
 {
-    setWindowFlag(Qt::WindowStaysOnTopHint, Config->AlwaysOnTop);
     m_clock->RefreshControls();
+    ApplyFrameSettings();
+}
+
+void TfrmMain::ApplyFrameSettings()
+{
+    // Changing the flag re-creates a shown window, so it is touched only when it differs.
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != Config->AlwaysOnTop)
+        setWindowFlag(Qt::WindowStaysOnTopHint, Config->AlwaysOnTop);
     ShowTrayIcon(Config->MinimizeToTray);
 }
 

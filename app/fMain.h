@@ -57,6 +57,7 @@ protected:
 
 private:
     void BuildMenus();
+    void ApplyFrameSettings();
     void BuildLanguageMenu();
     void ShowTrayIcon(bool show);
     void OnClosing();

@@ -234,28 +234,47 @@ TTable* TDM::Table(const QString& name)
         return it->second;
     auto* t = new TTable(name, Db());
     m_tables.emplace(name, t);
+    ApplyLoginFilterTo(t);
     return t;
+}
+
+// The five personal tables a non-administrator sees only the own rows of, when security is on.
+static bool IsPersonalTable(const QString& name)
+{
+    return name == QLatin1String("TimeHist") || name == QLatin1String("Archive") ||
+           name == QLatin1String("Estimate") || name == QLatin1String("Expenses") ||
+           name == QLatin1String("ProgramTime");
+}
+
+void TDM::ApplyLoginFilterTo(TTable* t) const
+{
+    if (!IsPersonalTable(t->Name()))
+        return;
+    if (!m_loginFilterLiteral.isEmpty()) {
+        const bool nocase = t->Name() == QLatin1String("TimeHist");
+        t->SetFilterText(QStringLiteral("LoginID = ") + m_loginFilterLiteral +
+                         (nocase ? QStringLiteral(" COLLATE NOCASE") : QString()));
+        t->SetFiltered(true);
+    } else {
+        t->SetFiltered(false);
+        t->SetFilterText(QString());
+    }
 }
 
 void TDM::ApplyLoginFilter()
 {
     try {
         const bool on = SecurityOn() && Config->SecurityLevel != QLatin1Char('A');
-        // Models take a filter as text; the login is escaped by the driver, never spliced raw.
-        QSqlField f(QStringLiteral("LoginID"), QMetaType(QMetaType::QString));
-        f.setValue(Config->LoginID);
-        const QString literal = Db().driver()->formatValue(f);
-        for (TTable* t : {tblHist(), tblArchive(), tblEstimates(), tblExpenses(), tblProgramTime()}) {
-            if (on) {
-                const bool nocase = t == tblHist();
-                t->SetFilterText(QStringLiteral("LoginID = ") + literal +
-                                 (nocase ? QStringLiteral(" COLLATE NOCASE") : QString()));
-                t->SetFiltered(true);
-            } else {
-                t->SetFiltered(false);
-                t->SetFilterText(QString());
-            }
+        m_loginFilterLiteral.clear();
+        if (on) {
+            // Models take a filter as text; the login is escaped by the driver, never spliced raw.
+            QSqlField f(QStringLiteral("LoginID"), QMetaType(QMetaType::QString));
+            f.setValue(Config->LoginID);
+            m_loginFilterLiteral = Db().driver()->formatValue(f);
         }
+        // Table objects made later take the filter when they are made.
+        for (auto& [name, t] : m_tables)
+            ApplyLoginFilterTo(t);
     } catch (const std::exception& e) {
         ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);
     }

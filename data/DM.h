@@ -66,7 +66,9 @@ signals:
 
 private:
     void OpenSession(const QString& file);
+    void ApplyLoginFilterTo(TTable* t) const;
     std::map<QString, TTable*> m_tables;
+    QString m_loginFilterLiteral;  // empty: no per-login filter
 };
 
 extern TDM* DM;
