@@ -147,6 +147,8 @@ int RunHourvane(int argc, char** argv)
             fprintf(stderr, "usage: hourvane --write-language-template FILE\n");
             return 2;
         }
+        // Windows are made without a database here; whatever they would complain about is not shown.
+        SetMessageHook([](const MessageRequest&) { return QMessageBox::Ok; });
         Config = new TConfig;
         Config->Initialize();
         const int rc = WriteLanguageTemplate(args.at(i + 1));

@@ -49,3 +49,19 @@ void TfrmAbout::showEvent(QShowEvent* e)
     TranslateOnShow(this);
     KeepFormOnScreen(this);
 }
+
+#include "datamanager/fAddField.h"
+#include "entry/fHours.h"
+#include "security/fChangePassword.h"
+#include "security/fLogin.h"
+#include "settings/LangTemplate.h"
+
+// Every window a translator may translate, for the language-file template.
+static const bool kTranslatableWindows = [] {
+    RegisterTranslatableWindow(QStringLiteral("frmAbout"), [] { return new TfrmAbout; });
+    RegisterTranslatableWindow(QStringLiteral("frmHours"), [] { return new TfrmHours; });
+    RegisterTranslatableWindow(QStringLiteral("frmLogin"), [] { return new TfrmLogin; });
+    RegisterTranslatableWindow(QStringLiteral("frmChangePassword"), [] { return new TfrmChangePassword(QString()); });
+    RegisterTranslatableWindow(QStringLiteral("frmAddField"), [] { return new TfrmAddField(0); });
+    return true;
+}();

@@ -856,6 +856,8 @@ void TClockPanel::RestoreClock()
     SelectByID(cboTask, Config->CurrentTask);
     SelectByID(cboClient, Config->CurrentClient);
     m_logic.SwitchProject(Config->CurrentProject);
+    // A charge still running from the last session shows its time at once, not a minute later.
+    UpdateTime(false);
     RestoreCaption();
     if (tmrUpdate.interval() > 0)
         tmrUpdate.start();
@@ -1123,8 +1125,10 @@ void TClockPanel::SelectComment(const QString& text)
 {
     const int i = cboComments->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     cboComments->setCurrentIndex(i);
+    // A comment that is not in the history is still the running charge's comment: showing
+    // nothing would let the punch-out overwrite it with an empty text.
     if (i < 0)
-        cboComments->setEditText(QString());
+        cboComments->setEditText(text);
 }
 QString TClockPanel::TimeSpentText() const { return edtTimeSpent->text(); }
 void TClockPanel::SetTimeSpentText(const QString& text) { edtTimeSpent->setText(text); }

@@ -1,4 +1,4 @@
-# Collects every literal passed to Translate(...) in the sources into a C++ table, so the
+# Collects every literal passed to Translate(...) (or the Tr/Warn wrappers that call it) in the sources into a C++ table, so the
 # language-file template lists every message. Run with -DOUT=file -DROOT=dir -DDIRS="a|b".
 string(REPLACE "|" ";" _dirs "${DIRS}")
 set(_found)
@@ -11,7 +11,7 @@ foreach(d ${_dirs})
     string(REPLACE ";" "@HV_SEMI@" _text "${_text}")
     set(_ws "[ \t\r\n]*")
     set(_str [=["([^"\]|\\.)*"]=])
-    string(REGEX MATCHALL "(^|[^A-Za-z0-9_])Translate\\(${_ws}(QStringLiteral\\(${_ws})?${_str}(${_ws}${_str})*${_ws}\\)" _hits "${_text}")
+    string(REGEX MATCHALL "(^|[^A-Za-z0-9_])(Translate|Tr|Warn)\\(${_ws}(QStringLiteral\\(${_ws})?${_str}(${_ws}${_str})*${_ws}\\)" _hits "${_text}")
     foreach(h ${_hits})
       # Adjacent literals stay as they are: the compiler joins them.
       string(REGEX REPLACE "^[^\"]*(\".*\")${_ws}\\)$" "\\1" _msg "${h}")

@@ -470,6 +470,25 @@ TEST_F(PunchTest, SwitchProjectShowsTheOpenChargeOfAProject)
     EXPECT_EQ(fresh.in, "07:00:00");
 }
 
+TEST_F(PunchTest, CommentOfAnOpenChargeSurvivesARestartEvenOutsideTheHistory)
+{
+    ASSERT_TRUE(logic.PunchIn(false));
+    ExecSql(DM->Db(), QStringLiteral("UPDATE TimeHist SET Comments='checkout page'"));
+
+    FakeClockView fresh;  // the next start: an empty comment history
+    fresh.day = kDay;
+    fresh.clients = v.clients;
+    fresh.tasks = v.tasks;
+    fresh.project = QStringLiteral("P1");
+    TClockLogic other(fresh);
+    other.SwitchProject(QStringLiteral("P1"));
+    EXPECT_EQ(fresh.comment, "checkout page");
+    At(kDay, QTime(11, 0));
+    ASSERT_TRUE(other.PunchOut(QStringLiteral("P1"), false, false));
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].comments.toString(), "checkout page");
+}
+
 TEST_F(PunchTest, OpenRecordOfTheLoginBecomesTheCurrentProjectAtStart)
 {
     Config->CurrentProject.clear();

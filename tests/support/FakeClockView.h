@@ -74,7 +74,7 @@ struct FakeClockView : ClockView {
     void SetCommentsEnabled(bool e) override { commentsEnabled = e; }
     bool CommentHistoryContains(const QString& t) const override { return commentHistory.contains(t); }
     void InsertCommentHistoryTop(const QString& t) override { commentHistory.prepend(t); }
-    void SelectComment(const QString& t) override { comment = commentHistory.contains(t) ? t : QString(); }
+    void SelectComment(const QString& t) override { comment = t; }
     QString TimeSpentText() const override { return timeSpent; }
     void SetTimeSpentText(const QString& t) override { timeSpent = t; }
     QString DayTotalText() const override { return dayTotal; }
