@@ -77,6 +77,17 @@ void NotifyNearCompletion(const QString& /*project*/, const QString& /*client*/,
 
 QString LookupLoginID() { return Config->LoginID.left(30); }
 
+QString MissingForcedField(const QString& project, const QString& task, const QString& client)
+{
+    if (project.isEmpty() && Config->ForceProject)
+        return MissingText(Config->ProjectTerm);
+    if (task.isEmpty() && Config->ForceTask)
+        return MissingText(Config->TaskTerm);
+    if (client.isEmpty() && Config->ForceClient)
+        return MissingText(Config->ClientTerm);
+    return {};
+}
+
 QDateTime GetRecordStartTime(qint64 id)
 {
     if (!DM || !DM->Connected())
@@ -141,16 +152,8 @@ bool TClockLogic::PunchIn(bool bManual)
     const QString task = m_view.SelectedTaskID();
     const QString client = m_view.SelectedClientID();
     const QString item = m_view.SelectedItemID();
-    if (project.isEmpty() && Config->ForceProject) {
-        Warn(MissingText(Config->ProjectTerm));
-        return false;
-    }
-    if (task.isEmpty() && Config->ForceTask) {
-        Warn(MissingText(Config->TaskTerm));
-        return false;
-    }
-    if (client.isEmpty() && Config->ForceClient) {
-        Warn(MissingText(Config->ClientTerm));
+    if (const QString missing = MissingForcedField(project, task, client); !missing.isEmpty()) {
+        Warn(missing);
         return false;
     }
     const bool punchedIn = IsPunchedIn();

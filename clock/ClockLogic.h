@@ -46,6 +46,10 @@ private:
 
 // FindOpenRecord (the open record of the login, per project with simultaneous billing)
 // comes from the query library.
+// The warning for the first forced account field left empty (project, task, client in that
+// order), or an empty text when every forced field is chosen.
+QString MissingForcedField(const QString& project, const QString& task, const QString& client);
+
 // Start of a record; an invalid date-time when the row is missing.
 QDateTime GetRecordStartTime(qint64 id);
 // Project of the login's open record; empty when none.

@@ -28,6 +28,7 @@
 #include "app/Shell.h"
 #include "app/fMain.h"
 #include "clock/AccountCombo.h"
+#include "clock/ClockLogic.h"
 #include "clock/ClockPanel.h"
 #include "clock/TextNumbers.h"
 #include "clock/TimeText.h"
@@ -46,11 +47,6 @@ namespace {
 QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
 
 void Warn(const QString& text) { ShowMessageBox(text, MsgIcon::Warning); }
-
-QString MissingText(const QString& term)
-{
-    return Translate(QStringLiteral("You are missing a")) + QLatin1Char(' ') + term + QLatin1Char('.');
-}
 
 // No choice is written as an empty text, not as NULL.
 QString NotNull(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
@@ -496,16 +492,8 @@ bool TfrmHours::btnSaveClick()
     const QString task = GetSelectedID(cboTask);
     const QString client = GetSelectedID(cboClient);
     const QString comment = cboComments->currentText();
-    if (project.isEmpty() && Config->ForceProject) {
-        Warn(MissingText(Config->ProjectTerm));
-        return false;
-    }
-    if (task.isEmpty() && Config->ForceTask) {
-        Warn(MissingText(Config->TaskTerm));
-        return false;
-    }
-    if (client.isEmpty() && Config->ForceClient) {
-        Warn(MissingText(Config->ClientTerm));
+    if (const QString missing = MissingForcedField(project, task, client); !missing.isEmpty()) {
+        Warn(missing);
         return false;
     }
     if (comment.isEmpty() && Config->ForceComments) {
