@@ -343,13 +343,7 @@ void TClockLogic::CloseTimeRecord(qint64 id, const QString& project, TBillingTyp
 
     const QSqlDatabase db = DM->Db();
     TransactionGuard tx(db);
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        ThrowSqlError(q.lastError());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        ThrowSqlError(q.lastError());
+    QSqlQuery q = ExecSqlList(db, sql, values);
     if (q.numRowsAffected() != 1)
         throw DbError(Translate(QStringLiteral("Could not punch out. No valid record.")));
 

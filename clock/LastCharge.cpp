@@ -141,13 +141,7 @@ bool TLastCharge::SaveEdits()
     try {
         const QSqlDatabase db = DM->Db();
         TransactionGuard tx(db);
-        QSqlQuery q(db);
-        if (!q.prepare(sql))
-            ThrowSqlError(q.lastError());
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        if (!q.exec())
-            ThrowSqlError(q.lastError());
+        QSqlQuery q = ExecSqlList(db, sql, values);
         changed = q.numRowsAffected();
         tx.Commit();
     } catch (const DbError& e) {

@@ -21,18 +21,7 @@ namespace {
 
 QSqlDatabase Db() { return DM ? DM->Db() : QSqlDatabase(); }
 
-QSqlQuery Run(const QString& sql, const QVariantList& values)
-{
-    QSqlQuery q(Db());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        ThrowSqlError(q.lastError());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        ThrowSqlError(q.lastError());
-    return q;
-}
+QSqlQuery Run(const QString& sql, const QVariantList& values) { return ExecSqlList(Db(), sql, values); }
 
 // The statements of every punch and totals tick stay prepared between calls; a new session
 // (another driver) prepares them again.

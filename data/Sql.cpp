@@ -11,6 +11,11 @@ void ThrowSqlError(const QSqlError& err, const QString& context)
 
 QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values)
 {
+    return ExecSqlList(db, sql, QVariantList(values));
+}
+
+QSqlQuery ExecSqlList(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
     if (!db.isOpen())
         throw DbError(QStringLiteral("The database session is not open."), {}, true);
     QSqlQuery q(db);

@@ -28,6 +28,8 @@ private:
 
 // Prepares and runs a statement with bound positional values; throws DbError on failure.
 QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values = {});
+// The same with values gathered at run time.
+QSqlQuery ExecSqlList(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
 // First column of the first row, or an invalid QVariant when there is no row.
 QVariant ScalarSql(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values = {});
 
