@@ -180,7 +180,9 @@ QStringList SplitDelimitedItems(const QString& text)
     QStringList out;
     const QChar* p = text.constData();
     const QChar* const end = p + text.size();
-    auto blank = [&](const QChar* q) { return q < end && q->unicode() >= 1 && q->unicode() <= 32; };
+    // Control characters count as blanks, NUL included: every character is then consumed by
+    // one of the branches below, so the split always moves on.
+    auto blank = [&](const QChar* q) { return q < end && q->unicode() <= 32; };
     while (blank(p))
         ++p;
     while (p < end) {

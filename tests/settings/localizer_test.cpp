@@ -231,6 +231,9 @@ TEST(LangFileSplit, DropDownAndListBoxRules)
     }
     // Quoting the one item with a blank is how a drop-down keeps it whole.
     EXPECT_EQ(SplitDelimitedItems(QStringLiteral("\"Dark red\";Blue")), QStringList({"Dark red", "Blue"}));
+    // A NUL in a damaged file is a blank like any control character (it once made the split
+    // loop for ever).
+    EXPECT_EQ(SplitDelimitedItems(QString::fromUtf8("9:\x07\0 pm", 7)), QStringList({"9:", "pm"}));
 }
 
 TEST_F(LocalizerTest, TranslatesCaptionsHintsItemsAndMenus)
