@@ -896,9 +896,19 @@ QIcon TClockPanel::TrayIconForState() const
     return ClockIcon(m_running);
 }
 
-void TClockPanel::PunchInClick() { m_logic.PunchIn(false); }
+// While the last charge is being corrected the window makes no punches: the In and Out
+// fields hold the times being edited, and a punch would write them as a new charge.
+void TClockPanel::PunchInClick()
+{
+    if (!InTimeChargeEditMode())
+        m_logic.PunchIn(false);
+}
 
-void TClockPanel::PunchOutClick() { m_logic.PunchOut(SelectedProjectID(), false, false, btNormal); }
+void TClockPanel::PunchOutClick()
+{
+    if (!InTimeChargeEditMode())
+        m_logic.PunchOut(SelectedProjectID(), false, false, btNormal);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Caption modes and the date picker

@@ -30,8 +30,12 @@ T* Find(QWidget* w, const char* name)
 
 void Shoot(QWidget* w, const char* file)
 {
-    QDir().mkpath(QStringLiteral("/work/shots"));
-    w->grab().save(QStringLiteral("/work/shots/") + QString::fromLatin1(file));
+    // Screenshots only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
+    const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(file));
 }
 
 class SecurityDialogs : public ::testing::Test {

@@ -53,9 +53,12 @@ TEST_F(PanelCommandsTest, SpecialPunchEntriesAreWiredAndThePauseButtonToggles)
     EXPECT_TRUE(panel->btnPause->isEnabled() && panel->mnuPause->isEnabled());
     EXPECT_TRUE(panel->btnPause->isChecked());
 
-    QDir().mkpath(QStringLiteral("/work/shots"));
-    win->resize(260, 420);
-    win->grab().save(QStringLiteral("/work/shots/special_paused.png"));
+    // Screenshots only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
+    if (const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        win->resize(260, 420);
+        win->grab().save(dir + QStringLiteral("/special_paused.png"));
+    }
 
     clock.advanceSecs(900);
     panel->tmnuPause->trigger();
@@ -100,6 +103,11 @@ TEST_F(PanelCommandsTest, EditAndCancelTheLastChargeFromTheMenu)
     QTest::keyClicks(panel->edtIn, QStringLiteral("08:45"));
     panel->edtOut->setFocus();
     EXPECT_EQ(Count(QStringLiteral("1=1")), 1);
+    // Nor do the punch buttons and menus: the fields hold the times being corrected.
+    QTest::mouseClick(panel->btnIn, Qt::LeftButton);
+    panel->mnuPunchOut->trigger();
+    EXPECT_EQ(Count(QStringLiteral("1=1")), 1);
+    EXPECT_EQ(Count(QStringLiteral("EndTime IS NULL")), 0);
 
     panel->mnuEditLastTimeCharge->trigger();
     EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('|').toStdString();
