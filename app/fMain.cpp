@@ -95,8 +95,11 @@ TfrmMain::TfrmMain(const QStringList& args) : m_args(args)
     TrayIcon->setIcon(m_clock->TrayIconForState());
     TrayIcon->setContextMenu(TrayMenu);
     connect(TrayIcon, &QSystemTrayIcon::activated, this, &TfrmMain::OnTrayActivated);
-    connect(m_clock, &TClockPanel::trayIconChanged, this,
-            [this] { TrayIcon->setIcon(m_clock->TrayIconForState()); });
+    connect(m_clock, &TClockPanel::trayIconChanged, this, [this] {
+        TrayIcon->setIcon(m_clock->TrayIconForState());
+        const QString hint = m_clock->TrayHint();
+        TrayIcon->setToolTip(hint.isEmpty() ? QStringLiteral("Hourvane") : hint);
+    });
 
     if (Config->AlwaysOnTop)
         setWindowFlag(Qt::WindowStaysOnTopHint, true);

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QImage>
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
@@ -136,4 +137,20 @@ TEST(MainWindow, PlaceIsSavedOnCloseAndUsedAtNextStart)
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&w2, &activate);
     EXPECT_EQ(w2.size(), QSize(333, 444));
+}
+
+TEST(MainWindow, TrayFollowsTheRunningCharge)
+{
+    TestEnv env;
+    FakeClock clock(QDateTime(QDate(2025, 5, 6), QTime(9, 0)));
+    Config->ForceProject = false;
+    AllowClose = false;
+    TfrmMain w;
+    ASSERT_TRUE(w.Initialize());
+    EXPECT_EQ(w.TrayIcon->toolTip(), "Hourvane");
+    const QImage stopped = w.TrayIcon->icon().pixmap(16, 16).toImage();
+    w.Action("mnuPunchIn")->trigger();
+    ASSERT_EQ(ScalarSql(DM->Db(), "SELECT COUNT(*) FROM TimeHist WHERE EndTime IS NULL").toInt(), 1);
+    EXPECT_TRUE(w.TrayIcon->toolTip().startsWith("Hourvane - ")) << w.TrayIcon->toolTip().toStdString();
+    EXPECT_NE(w.TrayIcon->icon().pixmap(16, 16).toImage(), stopped);
 }
