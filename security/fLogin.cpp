@@ -81,6 +81,8 @@ void TfrmLogin::FormShow()
         Localizer->TranslateForm(this);
     cboLoginID->clear();
     try {
+        // The built-in Administrator always exists, so a new database offers it at once.
+        EnsureAdministrator();
         m_listed = LoginList();
     } catch (const std::exception& ex) {
         m_listed.clear();

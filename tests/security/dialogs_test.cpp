@@ -75,6 +75,21 @@ void Type(QWidget* frm, const QString& name, const QString& password, bool ok = 
 }
 }  // namespace
 
+TEST(SecurityDialogsFresh, NewDatabaseOffersTheAdministratorAtOnce)
+{
+    TestEnv env;
+    Secure->Security = true;
+    TfrmLogin frm;
+    frm.show();
+    auto* cbo = Find<QComboBox>(&frm, "cboLoginID");
+    ASSERT_EQ(cbo->count(), 1);
+    EXPECT_EQ(cbo->currentText(), QStringLiteral("Administrator"));
+    Find<QLineEdit>(&frm, "edtPassword")->setText(QStringLiteral("tulip"));
+    Find<QPushButton>(&frm, "btnOK")->click();
+    EXPECT_EQ(frm.result(), QDialog::Accepted);
+    EXPECT_EQ(Config->SecurityLevel, QLatin1Char('A'));
+}
+
 TEST_F(SecurityDialogs, LoginDialogListsLoginsAndTakesTheListedSpelling)
 {
     Config->LastLogin = QStringLiteral("ann");
