@@ -135,7 +135,11 @@ TEST_F(Logins, ChangePasswordStoresOnlyAHash)
     while (q.next()) {
         const QString stored = q.value(1).toString();
         EXPECT_TRUE(IsPasswordHash(stored)) << q.value(0).toString().toStdString();
-        for (const char* plain : {"n3w", "pw", "secret", "tulip"})
+        // Short passwords can turn up by chance inside a hash's base64 text, so they are only
+        // compared whole; the longer ones must not appear anywhere in the stored text.
+        for (const char* plain : {"n3w", "pw"})
+            EXPECT_NE(stored, QLatin1String(plain));
+        for (const char* plain : {"secret", "tulip"})
             EXPECT_FALSE(stored.contains(QLatin1String(plain)));
     }
     EXPECT_EQ(CheckLogin(QStringLiteral("ann"), QStringLiteral("pw")), LoginWrongPassword);
