@@ -209,6 +209,9 @@ void TfrmHours::BuildControls()
     dtpDate = new QDateEdit(this);
     dtpDate->setObjectName(QStringLiteral("dtpDate"));
     dtpDate->setCalendarPopup(true);
+    // Dates show as numbers in the user's order, never with month names.
+    if (!Config->ShortDateFormat.isEmpty())
+        dtpDate->setDisplayFormat(Config->ShortDateFormat);
     dtpDate->setAccessibleName(Tr("Date"));
     lblDate->setBuddy(dtpDate);
     dateRow->addWidget(lblDate);
@@ -340,9 +343,13 @@ void TfrmHours::FillLists()
 
 void TfrmHours::ApplyTerms()
 {
-    lblProject->setText(Config->ProjectTerm);
-    lblTask->setText(Config->TaskTerm);
-    lblClient->setText(Config->ClientTerm);
+    // As on the clock: in English the firm's own words label the rows; another language
+    // takes its labels from the language file.
+    if (Config->Language.compare(QLatin1String("English"), Qt::CaseInsensitive) == 0) {
+        lblProject->setText(Config->ProjectTerm);
+        lblTask->setText(Config->TaskTerm);
+        lblClient->setText(Config->ClientTerm);
+    }
     cboProject->setAccessibleName(Config->ProjectTerm);
     cboTask->setAccessibleName(Config->TaskTerm);
     cboClient->setAccessibleName(Config->ClientTerm);

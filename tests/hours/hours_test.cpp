@@ -565,7 +565,7 @@ TEST_F(HoursTest, ExitAndCancelClose)
     }
 }
 
-TEST_F(HoursTest, TranslatedOnShowButTheTermsStand)
+TEST_F(HoursTest, TranslatedOnShowWithRowLabelsFromTheLanguageFile)
 {
     Config->AppPath = env.home() + QStringLiteral("/app/");
     ASSERT_TRUE(QDir().mkpath(Config->AppPath));
@@ -584,7 +584,13 @@ TEST_F(HoursTest, TranslatedOnShowButTheTermsStand)
     EXPECT_EQ(frm.btnSave->text(), QStringLiteral("&Speichern"));
     EXPECT_EQ(frm.lblHours->text(), QStringLiteral("Stunden"));
     EXPECT_EQ(frm.mnuExit->text(), QStringLiteral("&Beenden"));
-    EXPECT_EQ(frm.lblProject->text(), QStringLiteral("Matter"));
+    // Another language labels the rows from its file, as the clock does; in English the
+    // firm's own term stands.
+    EXPECT_EQ(frm.lblProject->text(), QStringLiteral("Projekt"));
+    Config->Language = QStringLiteral("English");
+    TfrmHours english;
+    english.show();
+    EXPECT_EQ(english.lblProject->text(), QStringLiteral("Matter"));
 }
 
 TEST_F(HoursTest, ClosingKeepsThePlaceForNextTime)
