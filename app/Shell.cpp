@@ -9,28 +9,16 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QStringDecoder>
 #include <QUrl>
 #include <QWidget>
 
 #include "app/Clock.h"
 #include "app/Messages.h"
+#include "app/TextFileCodec.h"
 #include "settings/Config.h"
 #include "settings/IniFile.h"
 #include "settings/Localizer.h"
 
-namespace {
-QString DecodeText(const QByteArray& data)
-{
-    if (data.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(data.mid(3));
-    if (data.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringDecoder::Utf16LE).decode(data.mid(2));
-    if (data.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringDecoder::Utf16BE).decode(data.mid(2));
-    return QStringDecoder(QStringDecoder::System).decode(data);
-}
-}  // namespace
 
 bool AppendLineToFile(const QString& fileName, const QString& line, bool quiet)
 {
@@ -39,7 +27,8 @@ bool AppendLineToFile(const QString& fileName, const QString& line, bool quiet)
     bool ok = true;
     if (f.exists()) {
         if (f.open(QIODevice::ReadOnly)) {
-            text = DecodeText(f.readAll());
+            const QByteArray raw = f.readAll();
+            text = DecodeText(raw, DetectTextEncoding(raw));
             f.close();
         } else {
             ok = false;
@@ -109,6 +98,24 @@ QString FindOpenCommand(const QString& fileType)
     }
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     return opener;
+}
+
+QString UserGuidePath()
+{
+    for (const QString& p : {Config->AppPath + QStringLiteral("Hourvane.html"),
+                             Config->AppPath + QStringLiteral("../share/hourvane/Hourvane.html")}) {
+        if (QFileInfo::exists(p))
+            return QFileInfo(p).absoluteFilePath();
+    }
+    return Config->AppPath + QStringLiteral("Hourvane.html");
+}
+
+void OpenHelpTopic(const QString& anchor)
+{
+    QUrl url = QUrl::fromLocalFile(UserGuidePath());
+    if (!anchor.isEmpty())
+        url.setFragment(anchor);
+    LaunchDocument(url.toString());
 }
 
 void SaveFormPosition(QWidget* w, const QString& iniFile)

@@ -14,6 +14,10 @@ bool LaunchProgram(const QString& path, const QStringList& parameters);
 // The program that opens a file type (".txt"); only the program path when the command quotes it.
 QString FindOpenCommand(const QString& fileType);
 
+// The user guide shipped with the program, and a topic of it (an anchor) in the browser.
+QString UserGuidePath();
+void OpenHelpTopic(const QString& anchor);
+
 void SaveFormPosition(QWidget* window, const QString& iniFile);
 void RestoreFormPosition(QWidget* window, const QString& iniFile);
 void KeepFormOnScreen(QWidget* window);

@@ -59,23 +59,6 @@ QAction* AddPendingAction(QMenu* menu, const char* name, const QString& text)
     return a;
 }
 
-QString UserGuidePath()
-{
-    for (const QString& p : {Config->AppPath + QStringLiteral("Hourvane.html"),
-                             Config->AppPath + QStringLiteral("../share/hourvane/Hourvane.html")}) {
-        if (QFileInfo::exists(p))
-            return QFileInfo(p).absoluteFilePath();
-    }
-    return Config->AppPath + QStringLiteral("Hourvane.html");
-}
-
-void OpenHelpTopic(const QString& anchor)
-{
-    QUrl url = QUrl::fromLocalFile(UserGuidePath());
-    if (!anchor.isEmpty())
-        url.setFragment(anchor);
-    LaunchDocument(url.toString());
-}
 }  // namespace
 
 TfrmMain::TfrmMain(const QStringList& args) : m_args(args)

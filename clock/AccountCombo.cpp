@@ -1,6 +1,7 @@
 #include "clock/AccountCombo.h"
 
 #include <QBrush>
+#include <QCompleter>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -270,4 +271,23 @@ void SwapListColumns(TAccountCombo* cbo, int a, int b)
     std::swap(cbo->Column(a), cbo->Column(b));
     cbo->ClearRows();
     cbo->SetColumnWidth(0, cbo->Column(0).Width);
+}
+
+bool SelectByID(TAccountCombo* cbo, const QString& id)
+{
+    const int i = FindListIndex(id, cbo);
+    cbo->SetItemIndex(i);
+    return i >= 0;
+}
+
+void SetCommentTypeAhead(QComboBox* box, bool on)
+{
+    if (!on) {
+        box->setCompleter(nullptr);
+        return;
+    }
+    auto* completer = new QCompleter(box->model(), box);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(QCompleter::InlineCompletion);
+    box->setCompleter(completer);
 }

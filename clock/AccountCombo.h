@@ -97,7 +97,13 @@ private:
 QString GetSelectedID(const TAccountCombo* cbo);
 // Index of the last row whose ID column equals text; -1 when none matches or text is empty.
 int FindListIndex(const QString& text, const TAccountCombo* cbo);
+// Selects the row whose ID column equals id (none when it is not listed); true when found.
+bool SelectByID(TAccountCombo* cbo, const QString& id);
 // Exchanges the definitions of two columns and empties the rows; the caller refills.
 void SwapListColumns(TAccountCombo* cbo, int a, int b);
 // The column holding IDs: 0 when IDs come first, else 2.
 int IDColumn();
+
+class QComboBox;
+// Type-ahead of an editable comment box from its own list, on or off with AutoFill.
+void SetCommentTypeAhead(QComboBox* box, bool on);

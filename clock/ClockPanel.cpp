@@ -85,12 +85,6 @@ void FocusNext(QWidget* from)
 }
 
 // Plain selection of a row by its ID, no change notification (as a program setting it).
-bool SelectByID(TAccountCombo* c, const QString& id)
-{
-    const int i = FindListIndex(id, c);
-    c->SetItemIndex(i);
-    return i >= 0;
-}
 
 // Picture 16 of the menu pictures is the pause sign, 26 the resume sign.
 void ShowPauseLook(const QWidget* owner, const TPauseLook& look, std::initializer_list<QAction*> entries,
@@ -506,14 +500,7 @@ void TClockPanel::ApplyTypeAhead()
 {
     for (TAccountCombo* c : {cboClient, cboProject, cboTask, cboItem})
         c->SetAutoFill(Config->AutoFill);
-    if (Config->AutoFill) {
-        auto* completer = new QCompleter(cboComments->model(), cboComments);
-        completer->setCaseSensitivity(Qt::CaseInsensitive);
-        completer->setCompletionMode(QCompleter::InlineCompletion);
-        cboComments->setCompleter(completer);
-    } else {
-        cboComments->setCompleter(nullptr);
-    }
+    SetCommentTypeAhead(cboComments, Config->AutoFill);
 }
 
 void TClockPanel::ApplyTerms()
@@ -1131,6 +1118,23 @@ void TClockPanel::InsertCommentHistoryTop(const QString& text)
     cboComments->insertItem(0, text);
     cboComments->setEditText(current);
 }
+QStringList TClockPanel::CommentList() const
+{
+    QStringList items;
+    for (int i = 0; i < cboComments->count(); ++i)
+        items << cboComments->itemText(i);
+    return items;
+}
+
+void TClockPanel::SetCommentList(const QStringList& items)
+{
+    const QString typed = cboComments->currentText();
+    cboComments->clear();
+    cboComments->addItems(items);
+    cboComments->setCurrentIndex(-1);
+    cboComments->setEditText(typed);
+}
+
 void TClockPanel::SelectComment(const QString& text)
 {
     const int i = cboComments->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);

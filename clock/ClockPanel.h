@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -43,6 +44,9 @@ public:
     void RefreshControls();
     void PunchInOnStart();
     void LoadComments();
+    // The comment history as another window left it; the text being typed stays.
+    QStringList CommentList() const;
+    void SetCommentList(const QStringList& items);
     // Shutdown: timers stop, the selection goes back into the settings.
     void StopTimers();
     void SaveSelection();

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "clock/TextFileCodec.h"
+#include "app/TextFileCodec.h"
 #include "settings/Config.h"
 
 namespace CommentHistory {

@@ -4,7 +4,7 @@
 #include <QSaveFile>
 
 #include "app/Messages.h"
-#include "clock/TextFileCodec.h"
+#include "app/TextFileCodec.h"
 
 namespace {
 QStringList SplitLines(const QString& text)

@@ -288,10 +288,9 @@ void TDM::RecordStart(const QString& osUser)
     try {
         TransactionGuard tx(Db());
         const QString now = SQLDateTimeLiteral(Now());
-        ExecSql(Db(), QStringLiteral("INSERT INTO Users (LoginID) SELECT ? WHERE NOT EXISTS "
-                                     "(SELECT 1 FROM Users WHERE LoginID = ?)"),
-                {user, user});
-        ExecSql(Db(), QStringLiteral("UPDATE Users SET LastIn = ?, LastOut = NULL WHERE LoginID = ?"), {now, user});
+        ExecSql(Db(), QStringLiteral("INSERT INTO Users (LoginID, LastIn, LastOut) VALUES (?, ?, NULL) "
+                                     "ON CONFLICT(LoginID) DO UPDATE SET LastIn = excluded.LastIn, LastOut = NULL"),
+                {user, now});
         tx.Commit();
     } catch (const std::exception& e) {
         ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);
@@ -305,9 +304,8 @@ void TDM::RecordEnd(const QString& osUser)
         return;
     TransactionGuard tx(Db());
     const QString now = SQLDateTimeLiteral(Now());
-    if (ScalarSql(Db(), QStringLiteral("SELECT LoginID FROM Users WHERE LoginID = ?"), {user}).isValid())
-        ExecSql(Db(), QStringLiteral("UPDATE Users SET LastOut = ? WHERE LoginID = ?"), {now, user});
-    else
-        ExecSql(Db(), QStringLiteral("INSERT INTO Users (LastOut, LoginID) VALUES (?, ?)"), {now, user});
+    ExecSql(Db(), QStringLiteral("INSERT INTO Users (LoginID, LastOut) VALUES (?, ?) "
+                                 "ON CONFLICT(LoginID) DO UPDATE SET LastOut = excluded.LastOut"),
+            {user, now});
     tx.Commit();
 }

@@ -96,8 +96,7 @@ void TfrmAddField::FormShow()
     if (m_prepared)
         return;
     m_prepared = true;
-    if (Localizer && Config && Config->Language.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0)
-        Localizer->TranslateForm(this);
+    TranslateOnShow(this);
     if (!Config->IDsInFirstColumn && cboParent->Column(0).Width < cboParent->Column(2).Width)
         SwapListColumns(cboParent, 0, 2);
     QString term;

@@ -48,68 +48,9 @@ QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
 
 void Warn(const QString& text) { ShowMessageBox(text, MsgIcon::Warning); }
 
-// No choice is written as an empty text, not as NULL.
-QString NotNull(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
 
-QLocale NumberLocale()
-{
-    QLocale loc;
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    return loc;
-}
 
-bool SelectByID(TAccountCombo* c, const QString& id)
-{
-    const int i = FindListIndex(id, c);
-    c->SetItemIndex(i);
-    return i >= 0;
-}
-
-void OpenHelpTopic(const QString& anchor)
-{
-    QString guide = Config->AppPath + QStringLiteral("Hourvane.html");
-    for (const QString& p : {guide, Config->AppPath + QStringLiteral("../share/hourvane/Hourvane.html")}) {
-        if (QFileInfo::exists(p)) {
-            guide = QFileInfo(p).absoluteFilePath();
-            break;
-        }
-    }
-    QUrl url = QUrl::fromLocalFile(guide);
-    if (!anchor.isEmpty())
-        url.setFragment(anchor);
-    LaunchDocument(url.toString());
-}
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Hours text
-
-double ReadHoursText(const QString& text)
-{
-    const QString sep = CurrentTimeLocale().separator;
-    if (!sep.isEmpty() && text.contains(sep)) {
-        const int at = text.indexOf(sep);
-        const QString hoursPart = text.left(at);
-        const int h = StrToIntLenient(hoursPart);
-        const int m = StrToIntLenient(text.mid(at + sep.size()));
-        // "-0:30" is minus half an hour: the sign belongs to the whole reading.
-        const bool negative = h < 0 || (h == 0 && hoursPart.trimmed().startsWith(QLatin1Char('-')));
-        const double v = std::abs(h) + std::abs(m) / 60.0;
-        return negative ? -v : v;
-    }
-    return StrToFloatLenient(text, QLocale());
-}
-
-QString FormatHours(double hours) { return NumberLocale().toString(hours, 'f', 2); }
-
-std::optional<double> ParseHoursStrict(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Window
@@ -135,22 +76,14 @@ TfrmHours::TfrmHours(QWidget* parent, TClockPanel* clock) : QDialog(parent), m_c
     // 3, 4
     FillLists();
     if (m_clock)
-        for (int i = 0; i < m_clock->cboComments->count(); ++i)
-            cboComments->addItem(m_clock->cboComments->itemText(i));
+        cboComments->addItems(m_clock->CommentList());
     cboComments->setCurrentIndex(-1);
     cboComments->setEditText(QString());
 
     // 5
     for (TAccountCombo* c : {cboClient, cboProject, cboTask})
         c->SetAutoFill(Config->AutoFill);
-    if (Config->AutoFill) {
-        auto* completer = new QCompleter(cboComments->model(), cboComments);
-        completer->setCaseSensitivity(Qt::CaseInsensitive);
-        completer->setCompletionMode(QCompleter::InlineCompletion);
-        cboComments->setCompleter(completer);
-    } else {
-        cboComments->setCompleter(nullptr);
-    }
+    SetCommentTypeAhead(cboComments, Config->AutoFill);
 
     // 6-8
     ApplyTerms();
@@ -476,56 +409,25 @@ bool TfrmHours::btnSaveClick()
     if (!sep.isEmpty() && edtHours->text().contains(sep))
         edtHoursExit();
 
-    const QString entered = edtHours->text();
-    const std::optional<double> hours = ParseHoursStrict(entered);
-    if (!hours) {
-        Warn(QStringLiteral("'%1' %2").arg(entered, Tr("is not a valid floating point value")));
+    TManualHours entry;
+    entry.day = dtpDate->date();
+    entry.entered = edtHours->text();
+    entry.project = GetSelectedID(cboProject);
+    entry.task = GetSelectedID(cboTask);
+    entry.client = GetSelectedID(cboClient);
+    entry.comment = cboComments->currentText();
+    if (const QString refusal = CheckManualHours(entry); !refusal.isEmpty()) {
+        Warn(refusal);
         return false;
     }
-    if (*hours < 0) {
-        Warn(Tr("You cannot enter negative hours."));
-        return false;
-    }
-    if (*hours == 0) {
-        Warn(Tr("You cannot enter zero hours."));
-        return false;
-    }
-    if (*hours > 24) {
-        Warn(Tr("You cannot enter more than 24 hours."));
-        return false;
-    }
-
-    const QString project = GetSelectedID(cboProject);
-    const QString task = GetSelectedID(cboTask);
-    const QString client = GetSelectedID(cboClient);
-    const QString comment = cboComments->currentText();
-    if (const QString missing = MissingForcedField(project, task, client); !missing.isEmpty()) {
-        Warn(missing);
-        return false;
-    }
-    if (comment.isEmpty() && Config->ForceComments) {
-        Warn(Tr("You are missing a comment."));
-        return false;
-    }
-
-    // Wall-clock arithmetic in whole milliseconds: a day with a clock change still books the
-    // hours as typed, and 24 hours end exactly at the next midnight.
-    const QDateTime start(dtpDate->date(), QTime(0, 0), Qt::UTC);
-    const QDateTime end = start.addMSecs(std::llround(*hours * 3600000.0));
     try {
-        const QSqlDatabase db = DM->Db();
-        TransactionGuard tx(db);
-        ExecSql(db,
-                QStringLiteral("INSERT INTO TimeHist (LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Comments,"
-                               "BillingType) VALUES(?,?,?,?,?,?,?,0)"),
-                // Logins are kept to the column's 30 characters, as the clock writes them.
-                {Config->LoginID.left(30), NotNull(client), NotNull(project), NotNull(task),
-                 SQLDateTimeLiteral(start), SQLDateTimeLiteral(end), NotNull(comment)});
-        tx.Commit();
+        BookManualHours(entry);
     } catch (const std::exception& e) {
         Warn(QString::fromUtf8(e.what()));
         return false;
     }
+    const QString& entered = entry.entered;
+    const QString& comment = entry.comment;
 
     StatusBar1->showMessage(entered + QLatin1Char(' ') + Tr("hours saved."));
     edtHours->clear();
@@ -533,13 +435,8 @@ bool TfrmHours::btnSaveClick()
     if (!comment.isEmpty()) {
         cboComments->insertItem(0, comment);
         cboComments->setEditText(comment);
-        if (m_clock) {
-            const QString mainText = m_clock->cboComments->currentText();
-            m_clock->cboComments->clear();
-            m_clock->cboComments->addItems(CommentItems());
-            m_clock->cboComments->setCurrentIndex(-1);
-            m_clock->cboComments->setEditText(mainText);
-        }
+        if (m_clock)
+            m_clock->SetCommentList(CommentItems());
     }
     return true;
 }

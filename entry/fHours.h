@@ -20,13 +20,7 @@ class TAccountCombo;
 class TClockPanel;
 class TfrmMain;
 
-// Reading of the hours field: "h:mm" with the locale's time separator, else the first
-// number in the text; 0 when there is none.
-double ReadHoursText(const QString& text);
-// The field's display of a reading: two decimals in the locale's format.
-QString FormatHours(double hours);
-// The strict reading used by Save: a number in the locale's format, or nothing.
-std::optional<double> ParseHoursStrict(const QString& text);
+#include "entry/HoursEntry.h"
 
 // Manual entry of whole hours on a day: each save books one finished time record that
 // starts at midnight of the picked day. Stays open for further entries until closed.

@@ -77,8 +77,7 @@ TfrmChangePassword::TfrmChangePassword(const QString& loginID, QWidget* parent) 
 void TfrmChangePassword::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (Config && Config->Language != QLatin1String("English") && Localizer)
-        Localizer->TranslateForm(this);
+    TranslateOnShow(this);
     edtOldPassword->setFocus();
 }
 

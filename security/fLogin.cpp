@@ -77,8 +77,7 @@ bool TfrmLogin::event(QEvent* e)
 
 void TfrmLogin::FormShow()
 {
-    if (Config && Config->Language != QLatin1String("English") && Localizer)
-        Localizer->TranslateForm(this);
+    TranslateOnShow(this);
     cboLoginID->clear();
     try {
         // The built-in Administrator always exists, so a new database offers it at once.

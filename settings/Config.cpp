@@ -353,8 +353,6 @@ void TConfig::LoadSettings()
     DefaultFromEMailAddress = ini.ReadString(kMail, QStringLiteral("DefaultFromEMailAddress"), {});
     // One host value: the later "Domain" read wins, as both are written alike.
     Mail.HostAddress = ini.ReadString(kMail, QStringLiteral("Domain"), Mail.HostAddress);
-    if (Mail.HostAddress.isEmpty() && !ini.HasKey(kMail, QStringLiteral("HostAddress")))
-        Mail.HostAddress = QStringLiteral("mail");
 
     ClientVis = ini.ReadBool(kOptions, QStringLiteral("ClientVis"), true);
     TaskVis = ini.ReadBool(kOptions, QStringLiteral("TaskVis"), true);

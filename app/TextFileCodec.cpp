@@ -1,4 +1,4 @@
-#include "clock/TextFileCodec.h"
+#include "app/TextFileCodec.h"
 
 TextFileEncoding DetectTextEncoding(const QByteArray& data)
 {
