@@ -5,6 +5,7 @@
 
 #include "app/Clock.h"
 #include "app/Messages.h"
+#include "clock/LastCharge.h"
 #include "clock/TextNumbers.h"
 #include "clock/TimeClient.h"
 #include "clock/TimeText.h"
@@ -106,6 +107,26 @@ QString GetOpenProject()
                      QStringLiteral("SELECT ProjectID FROM TimeHist WHERE EndTime IS NULL AND LoginID=? ORDER BY ID LIMIT 1"),
                      {LookupLoginID()})
         .toString();
+}
+
+bool TClockLogic::ChangeProject(const QString& projectID, QString& lastProject)
+{
+    if (projectID == Config->CurrentProject || InTimeChargeEditMode(m_view))
+        return false;
+    if (IsPunchedIn() && Config->PunchOutOnNewProject)
+        PunchOut(Config->CurrentProject, false, false, btNormal);
+    if (Config->ClearFieldsOnNewProject) {
+        m_view.SelectTask(QString());
+        m_view.SelectClient(QString());
+        m_view.SelectItem(QString());
+        m_view.SelectAmount(QString());
+        m_view.SelectComment(QString());
+    }
+    lastProject = Config->CurrentProject;
+    Config->CurrentProject = projectID;
+    SwitchProject(Config->CurrentProject);
+    m_view.SetTimeSpentText(QString());
+    return true;
 }
 
 QTime TClockLogic::PunchTime()

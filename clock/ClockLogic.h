@@ -23,6 +23,10 @@ public:
                          QDateTime start, const QTime& t);
     // Shows the open charge of a project, or a clean state when it has none.
     void SwitchProject(const QString& sProjectID);
+    // Makes another project current: the punch-out and field clearing the settings ask for,
+    // lastProject := the project left, then SwitchProject. False when nothing changed (the
+    // same project, or the last charge is being edited); the caller then refreshes the time.
+    bool ChangeProject(const QString& projectID, QString& lastProject);
 
     // In field holds text and Out field is empty.
     bool IsPunchedIn() const;

@@ -656,26 +656,8 @@ bool TClockPanel::ProjectLockRefuses()
 
 void TClockPanel::ChangeProject(const QString& projectID)
 {
-    if (projectID == Config->CurrentProject)
-        return;
-    if (InTimeChargeEditMode())
-        return;
-    if (IsPunchedIn() && Config->PunchOutOnNewProject)
-        m_logic.PunchOut(Config->CurrentProject, false, false, btNormal);
-    if (Config->ClearFieldsOnNewProject) {
-        cboTask->SetItemIndex(-1);
-        cboClient->SetItemIndex(-1);
-        cboItem->SetItemIndex(-1);
-        cboNumItems->setCurrentIndex(-1);
-        cboNumItems->setEditText(QString());
-        cboComments->setCurrentIndex(-1);
-        cboComments->setEditText(QString());
-    }
-    sLastProject = Config->CurrentProject;
-    Config->CurrentProject = projectID;
-    m_logic.SwitchProject(Config->CurrentProject);
-    edtTimeSpent->clear();
-    UpdateTime(false);
+    if (m_logic.ChangeProject(projectID, sLastProject))
+        UpdateTime(false);
 }
 
 void TClockPanel::cboProjectChange()

@@ -489,6 +489,29 @@ TEST_F(PunchTest, CommentOfAnOpenChargeSurvivesARestartEvenOutsideTheHistory)
     EXPECT_EQ(Rows()[0].comments.toString(), "checkout page");
 }
 
+TEST_F(PunchTest, ChangingTheProjectFollowsTheSettings)
+{
+    Config->CurrentProject = QStringLiteral("P1");
+    QString last;
+    EXPECT_FALSE(logic.ChangeProject(QStringLiteral("P1"), last)) << "the same project changes nothing";
+
+    ASSERT_TRUE(logic.PunchIn(false));
+    Config->PunchOutOnNewProject = true;
+    Config->ClearFieldsOnNewProject = true;
+    v.comment = QStringLiteral("notes");
+    At(kDay, QTime(10, 0));
+    ASSERT_TRUE(logic.ChangeProject(QStringLiteral("P2"), last));
+    EXPECT_EQ(last, "P1");
+    EXPECT_EQ(Config->CurrentProject, "P2");
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].end, "2024-03-11 10:00:00.000") << "the running charge was punched out";
+    EXPECT_TRUE(v.task.isEmpty() && v.client.isEmpty() && v.comment.isEmpty());
+
+    v.caption = QStringLiteral("* Time Charge Edit Mode *");
+    EXPECT_FALSE(logic.ChangeProject(QStringLiteral("P3"), last));
+    EXPECT_EQ(Config->CurrentProject, "P2");
+}
+
 TEST_F(PunchTest, OpenRecordOfTheLoginBecomesTheCurrentProjectAtStart)
 {
     Config->CurrentProject.clear();
