@@ -139,6 +139,7 @@ int RunHourvane(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Zandrel"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    InstallMessageBoxes();
     InstallUnattendedMessages();
     // For translators: a complete language file with every window text and message in English.
     const QStringList args = QApplication::arguments();

@@ -12,42 +12,12 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "app/Messages.h"
-#include "app/TextFileCodec.h"
+#include "base/TextFileCodec.h"
 #include "settings/Config.h"
 #include "settings/IniFile.h"
 #include "settings/Localizer.h"
-
-
-bool AppendLineToFile(const QString& fileName, const QString& line, bool quiet)
-{
-    QString text;
-    QFile f(fileName);
-    bool ok = true;
-    if (f.exists()) {
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray raw = f.readAll();
-            text = DecodeText(raw, DetectTextEncoding(raw));
-            f.close();
-        } else {
-            ok = false;
-        }
-    }
-    if (ok) {
-        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
-            text += QStringLiteral("\r\n");
-        text += line + QStringLiteral("\r\n");
-        QByteArray out("\xFF\xFE", 2);
-        out += QStringEncoder(QStringEncoder::Utf16LE).encode(text);
-        QFile w(fileName);
-        ok = w.open(QIODevice::WriteOnly | QIODevice::Truncate) && w.write(out) == out.size() && w.flush();
-    }
-    if (!ok && !quiet)
-        ShowCaptionedBox(Translate(QStringLiteral("Access Error")),
-                         Translate(QStringLiteral("Could not access ")) + fileName, MsgIcon::Error);
-    return ok;
-}
 
 bool OpenWebPage(const QString& address, bool askFirst)
 {
@@ -70,44 +40,6 @@ bool LaunchDocument(const QString& path)
         return false;
     }
     return true;
-}
-
-bool LaunchProgram(const QString& path, const QStringList& parameters)
-{
-    if (!QProcess::startDetached(path, parameters)) {
-        ShowCaptionedBox(Translate(QStringLiteral("Launch Error")),
-                         Translate(QStringLiteral("Could not launch ")) + path, MsgIcon::Error);
-        return false;
-    }
-    return true;
-}
-
-QString FindOpenCommand(const QString& fileType)
-{
-    Q_UNUSED(fileType);
-    // The user's editor when set; otherwise the desktop's opener decides per file.
-    for (const char* var : {"VISUAL", "EDITOR"}) {
-        const QString v = qEnvironmentVariable(var).trimmed();
-        if (!v.isEmpty()) {
-            if (v.startsWith(QLatin1Char('"'))) {
-                const int end = v.indexOf(QLatin1Char('"'), 1);
-                return end > 0 ? v.mid(1, end - 1) : v.mid(1);
-            }
-            return v.section(QLatin1Char(' '), 0, 0);
-        }
-    }
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    return opener;
-}
-
-QString UserGuidePath()
-{
-    for (const QString& p : {Config->AppPath + QStringLiteral("Hourvane.html"),
-                             Config->AppPath + QStringLiteral("../share/hourvane/Hourvane.html")}) {
-        if (QFileInfo::exists(p))
-            return QFileInfo(p).absoluteFilePath();
-    }
-    return Config->AppPath + QStringLiteral("Hourvane.html");
 }
 
 void OpenHelpTopic(const QString& anchor)
@@ -187,81 +119,3 @@ void KeepFormOnScreen(QWidget* w)
     w->move(left, top);
 }
 
-QString StartupEntryPath(const QString& name)
-{
-    return IncludeTrailingDelimiter(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) +
-           QStringLiteral("autostart/") + name + QStringLiteral(".desktop");
-}
-
-bool CreateStartupShortcut(const QString& name, const QString& target, const QString& arguments)
-{
-    const QString path = StartupEntryPath(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ShowCaptionedBox(QStringLiteral("Exception"), f.errorString(), MsgIcon::Error);
-        return false;
-    }
-    auto quoted = [](QString s) {
-        s.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-        return QLatin1Char('"') + s + QLatin1Char('"');
-    };
-    QString exec = quoted(target);
-    if (!arguments.isEmpty())
-        exec += QLatin1Char(' ') + arguments;
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nPath=%3\n"
-                                        "X-GNOME-Autostart-enabled=true\n")
-                             .arg(name, exec, QFileInfo(target).absolutePath());
-    f.write(text.toUtf8());
-    return true;
-}
-
-void DeleteStartupShortcut(const QString& name) { QFile::remove(StartupEntryPath(name)); }
-
-int PurgeBackupsIn(const QString& folder, const QDate& today, int keepDays)
-{
-    QDir dir(folder);
-    if (!dir.exists())
-        return 0;
-    // A file stamped on the boundary day itself is kept; anything from before that day goes.
-    const QDateTime cutoff(today.addDays(-keepDays), QTime(0, 0));
-    int removed = 0;
-    for (const QFileInfo& fi : dir.entryInfoList({QStringLiteral("*.zip")}, QDir::Files)) {
-        if (fi.lastModified() < cutoff && QFile::remove(fi.absoluteFilePath()))
-            ++removed;
-    }
-    return removed;
-}
-
-void PurgeOldBackups()
-{
-    if (!Config || !Config->AutoBackup)
-        return;
-    PurgeBackupsIn(Config->DataBackupPath, Today(), Config->BackupDays);
-}
-
-QString UsageLogLine(const QDateTime& start, const QDateTime& end, const QString& login)
-{
-    const QLocale loc;
-    // The locale's own separators in a fixed month/day/year and 12-hour layout.
-    const QString dfmt = loc.dateFormat(QLocale::ShortFormat);
-    QString dsep = QStringLiteral("/");
-    for (QChar c : dfmt)
-        if (c.isPunct()) {
-            dsep = c;
-            break;
-        }
-    const QString tfmt = loc.timeFormat(QLocale::LongFormat);
-    QString tsep = QStringLiteral(":");
-    for (QChar c : tfmt)
-        if (c.isPunct()) {
-            tsep = c;
-            break;
-        }
-    const QString datePattern = QStringLiteral("MM'%1'dd'%1'yyyy").arg(dsep);
-    const QString timePattern = QStringLiteral("hh'%1'mm'%1'ss AP").arg(tsep);
-    const QLocale c = QLocale::c();
-    return QStringList{c.toString(start, datePattern), c.toString(start, timePattern), c.toString(end, datePattern),
-                       c.toString(end, timePattern), QLatin1Char('"') + login + QLatin1Char('"')}
-        .join(QLatin1Char(','));
-}

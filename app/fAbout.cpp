@@ -7,6 +7,7 @@
 #include "app/Icons.h"
 #include "app/Shell.h"
 #include "settings/Config.h"
+#include "settings/LangForms.h"
 #include "settings/Localizer.h"
 
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)

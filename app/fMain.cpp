@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "app/Messages.h"
 #include "app/Shell.h"
 #include "app/SqlScript.h"
@@ -20,10 +20,12 @@
 #include "data/DM.h"
 #include "entry/fHours.h"
 #include "security/Login.h"
+#include "security/fLogin.h"
 #include "security/LoginCommands.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "settings/LangTemplate.h"
+#include "settings/LangForms.h"
 #include "settings/Localizer.h"
 
 TfrmMain* frmMain = nullptr;
@@ -237,7 +239,7 @@ bool TfrmMain::Initialize()
     bool loginOk = true;
     if (SecurityOn() && Config->ForceLogin) {
         menuBar()->setVisible(false);
-        loginOk = StartupLogin();
+        loginOk = StartupLogin(&ShowLoginDialog);
         menuBar()->setVisible(true);
         if (loginOk) {
             DM->ApplyLoginFilter();

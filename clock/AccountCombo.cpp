@@ -10,6 +10,11 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
+#include <QFontInfo>
+#include <functional>
+
+#include "base/Prompt.h"
+#include "data/DataFns.h"
 #include "settings/Config.h"
 
 namespace {
@@ -290,4 +295,86 @@ void SetCommentTypeAhead(QComboBox* box, bool on)
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setCompletionMode(QCompleter::InlineCompletion);
     box->setCompleter(completer);
+}
+
+// ---------------------------------------------------------------- account lists
+
+namespace {
+
+int ListFontSize(const TAccountCombo* cbo)
+{
+    const int pt = cbo->font().pointSize();
+    return pt > 0 ? pt : QFontInfo(cbo->font()).pointSize();
+}
+
+void ShowList(TAccountCombo* cbo, const AccountList& list)
+{
+    for (const QString& m : list.missingTexts)
+        ShowMessageBox(m, MsgIcon::Warning);
+    const bool idsFirst = Config->IDsInFirstColumn;
+    const int charWidth = ListFontSize(cbo) + 2;
+    int longest = 0;
+    // Rows reach the selector in one step.
+    cbo->BeginUpdate();
+    cbo->ClearRows();
+    cbo->AddRow(QString(), QString(), QString());
+    for (const AccountListRow& r : list.rows) {
+        const QString& first = idsFirst ? r.id : r.text;
+        if (first.size() > longest) {
+            longest = static_cast<int>(first.size());
+            cbo->Column(0).Width = charWidth * longest;
+        }
+        if (idsFirst)
+            cbo->AddRow(r.id, QString(), r.text);
+        else
+            cbo->AddRow(r.text, QString(), r.id);
+    }
+    cbo->EndUpdate();
+}
+
+void FillShowingErrors(TAccountCombo* cbo, const std::function<AccountList()>& read)
+{
+    if (!cbo)
+        return;
+    try {
+        ShowList(cbo, read());
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);
+    }
+}
+
+}  // namespace
+
+void FillClients(TAccountCombo* cbo) { FillShowingErrors(cbo, [] { return ReadClientList(); }); }
+
+void FillProjects(TAccountCombo* cbo, const QString& clientID, bool limitToClient)
+{
+    FillShowingErrors(cbo, [&] { return ReadProjectList(clientID, limitToClient); });
+}
+
+void FillTasks(TAccountCombo* cbo, const QString& projectID)
+{
+    FillShowingErrors(cbo, [&] { return ReadTaskList(projectID); });
+}
+
+void FillItems(TAccountCombo* cbo)
+{
+    if (cbo)
+        ShowList(cbo, ReadItemList());
+}
+
+void FillLogins(QComboBox* cbo)
+{
+    QStringList l;
+    FillLogins(l);
+    cbo->clear();
+    cbo->addItems(l);
+}
+
+void FillReportLogins(QComboBox* cbo)
+{
+    QStringList l;
+    FillReportLogins(l);
+    cbo->clear();
+    cbo->addItems(l);
 }

@@ -107,3 +107,13 @@ int IDColumn();
 class QComboBox;
 // Type-ahead of an editable comment box from its own list, on or off with AutoFill.
 void SetCommentTypeAhead(QComboBox* box, bool on);
+
+// Account lists into a selector: a blank first row, then the active records the login may use.
+// Errors and records without a text are shown in a warning box (FillItems passes errors on).
+void FillClients(TAccountCombo* cbo);
+void FillProjects(TAccountCombo* cbo, const QString& clientID = {}, bool limitToClient = false);
+void FillTasks(TAccountCombo* cbo, const QString& projectID);
+void FillItems(TAccountCombo* cbo);
+// Login lists into a plain drop-down.
+void FillLogins(QComboBox* cbo);
+void FillReportLogins(QComboBox* cbo);

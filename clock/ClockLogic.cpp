@@ -3,12 +3,12 @@
 #include <QSqlQuery>
 #include <cmath>
 
-#include "app/Clock.h"
-#include "app/Messages.h"
+#include "base/Clock.h"
+#include "base/Prompt.h"
 #include "clock/LastCharge.h"
-#include "clock/TextNumbers.h"
+#include "base/TextNumbers.h"
 #include "clock/TimeClient.h"
-#include "clock/TimeText.h"
+#include "base/TimeText.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "security/Secure.h"
@@ -23,7 +23,6 @@ struct PunchStop {
     QString message;
 };
 
-void Warn(const QString& text) { ShowMessageBox(text, MsgIcon::Warning); }
 
 bool TwelveHour() { return !Config->b24Hour; }
 
@@ -179,7 +178,7 @@ bool TClockLogic::PunchIn(bool bManual)
     }
     const bool punchedIn = IsPunchedIn();
     if (!bManual && !Config->AllowMultPunchIn && punchedIn) {
-        Warn(Translate(QStringLiteral("Cannot punch in more than once.")));
+        Warn(QStringLiteral("Cannot punch in more than once."));
         return false;
     }
 
@@ -244,7 +243,7 @@ bool TClockLogic::PunchOut(const QString& sProject, bool bQuiet, bool bManual, T
         return false;
     if (m_view.InText().isEmpty()) {
         if (!bQuiet)
-            Warn(Translate(QStringLiteral("You have not punched in.")));
+            Warn(QStringLiteral("You have not punched in."));
         return false;
     }
     const QString noRecord = Translate(QStringLiteral("Could not punch out. No valid record."));
@@ -259,7 +258,7 @@ bool TClockLogic::PunchOut(const QString& sProject, bool bQuiet, bool bManual, T
             return false;
         }
         if (m_view.CommentText().isEmpty() && Config->ForceComments) {
-            Warn(Translate(QStringLiteral("You are missing a comment.")));
+            Warn(QStringLiteral("You are missing a comment."));
             return false;
         }
         start = GetRecordStartTime(id);
@@ -279,7 +278,7 @@ bool TClockLogic::PunchOut(const QString& sProject, bool bQuiet, bool bManual, T
         end = Wall(day, ReadFieldTime(outText));
         if (start > end) {
             if (!bQuiet)
-                Warn(Translate(QStringLiteral("You cannot have a negative bill time.")));
+                Warn(QStringLiteral("You cannot have a negative bill time."));
             m_view.SetOutText(QString());
             return false;
         }
@@ -288,7 +287,7 @@ bool TClockLogic::PunchOut(const QString& sProject, bool bQuiet, bool bManual, T
             const QString q = Translate(QStringLiteral("Are you sure you want to bill")) + QLatin1Char(' ')
                               + QString::number(ms / 3600000.0, 'f', 2) + QLatin1Char(' ')
                               + Translate(QStringLiteral("hours?"));
-            if (AskConfirmation(q) != QMessageBox::Yes) {
+            if (AskConfirmation(q) != Btn::Yes) {
                 m_view.SetOutText(QString());
                 return false;
             }

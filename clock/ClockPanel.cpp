@@ -1,4 +1,5 @@
 #include "clock/ClockPanel.h"
+#include "clock/TotalsColours.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "app/Icons.h"
 #include "app/Messages.h"
 #include "app/Shell.h"
@@ -39,7 +40,6 @@ const QString kNotPunchedOut = QStringLiteral("You have not punched out of the c
 
 QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
 
-void Warn(const QString& text) { ShowMessageBox(Translate(text), MsgIcon::Warning); }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text)
 {

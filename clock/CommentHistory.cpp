@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "app/TextFileCodec.h"
+#include "base/TextFileCodec.h"
 #include "settings/Config.h"
 
 namespace CommentHistory {

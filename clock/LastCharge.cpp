@@ -2,16 +2,15 @@
 
 #include <QSqlQuery>
 
-#include "app/Messages.h"
+#include "base/Prompt.h"
 #include "clock/SpecialPunches.h"
-#include "clock/TimeText.h"
+#include "base/TimeText.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
 namespace {
-void Warn(const QString& text) { ShowMessageBox(text, MsgIcon::Warning); }
 
 QString NotFound() { return Translate(QStringLiteral("Could not find current record.")); }
 
@@ -105,7 +104,7 @@ bool TLastCharge::SaveEdits()
     }
     const QDateTime start(day, *in), end(day, *out);
     if (end < start) {
-        Warn(Translate(QStringLiteral("You cannot have a negative bill time.")));
+        Warn(QStringLiteral("You cannot have a negative bill time."));
         return false;
     }
 

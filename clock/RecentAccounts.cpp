@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "app/Messages.h"
-#include "app/TextFileCodec.h"
+#include "base/Prompt.h"
+#include "base/TextFileCodec.h"
 
 namespace {
 QStringList SplitLines(const QString& text)

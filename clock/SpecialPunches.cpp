@@ -1,15 +1,14 @@
 #include "clock/SpecialPunches.h"
 
-#include "app/Clock.h"
-#include "app/Messages.h"
-#include "clock/TimeText.h"
+#include "base/Clock.h"
+#include "base/Prompt.h"
+#include "base/TimeText.h"
 #include "data/DataFns.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
 namespace {
-void Warn(const QString& text) { ShowMessageBox(Translate(text), MsgIcon::Warning); }
 
 bool TwelveHour() { return !Config->b24Hour; }
 
@@ -133,7 +132,7 @@ bool TSpecialPunches::WholeDayPunch(TBillingType billingType)
         return false;
     const QDate day = m_view.WorkingDay();
     if (day == Today()
-        && AskConfirmation(Translate(QStringLiteral("Did you forget to change the date?"))) == QMessageBox::Yes)
+        && AskConfirmation(Translate(QStringLiteral("Did you forget to change the date?"))) == Btn::Yes)
         return false;
     try {
         if (HasBillingTypeOnDay(int(billingType), day)) {

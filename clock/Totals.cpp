@@ -5,11 +5,11 @@
 #include <cmath>
 #include <limits>
 
-#include "app/Clock.h"
-#include "app/Messages.h"
-#include "app/Shell.h"
+#include "base/Clock.h"
+#include "base/Prompt.h"
+#include "settings/Files.h"
 #include "clock/SpecialPunches.h"
-#include "clock/TimeText.h"
+#include "base/TimeText.h"
 #include "data/DM.h"
 #include "data/DataFns.h"
 #include "data/Sql.h"
@@ -32,13 +32,6 @@ QString DurationText(qint64 msecs)
     const qint64 secs = (std::llabs(msecs) % kMsPerDay) / 1000;
     const QString joined = QStringLiteral("%1:%2:%3").arg(secs / 3600).arg(secs / 60 % 60).arg(secs % 60);
     return NormalizeTimeText(joined, false);
-}
-
-TDayTotalColours DayTotalColours(bool depositUsedUp, const QColor& buttonFace)
-{
-    if (depositUsedUp)
-        return {QColor(Qt::red), QColor(Qt::black)};
-    return {buttonFace, QColor(Qt::red)};
 }
 
 int TotalsIntervalMs() { return int(Config->ProjUpdateInterval) * 1000; }

@@ -1,5 +1,4 @@
 #pragma once
-#include <QColor>
 #include <QString>
 #include <functional>
 
@@ -12,13 +11,6 @@ class QTimer;
 // (25 hours show as 01:00:00).
 QString DurationText(qint64 msecs);
 
-// Colours of the day-total field: red with black text once the project's deposit hours are
-// used up, otherwise the button face with red text.
-struct TDayTotalColours {
-    QColor background;
-    QColor text;
-};
-TDayTotalColours DayTotalColours(bool depositUsedUp, const QColor& buttonFace);
 
 // Timer intervals in milliseconds: ProjUpdateInterval seconds, and PunchOutAfterXHours hours
 // cut to whole milliseconds (0 = the timer does not run).

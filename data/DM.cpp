@@ -8,12 +8,12 @@
 #include <QUuid>
 #include <sqlite3.h>
 
-#include "app/Clock.h"
-#include "app/Messages.h"
+#include "base/Clock.h"
+#include "base/Prompt.h"
 #include "data/Schema.h"
 #include "data/Sql.h"
 #include "data/Table.h"
-#include "security/Secure.h"
+#include "settings/Access.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
@@ -125,6 +125,9 @@ QString QuotedStr(const QString& s)
 }
 
 QString UsersLoginID(const QString& osUser) { return osUser.left(30); }
+
+// The settings find the data folder by asking whether a folder holds a database.
+static const bool kPresenceTest = (ConfigHooks().holdsDatabase = &TablesExist, true);
 
 TDM::TDM(QObject* parent) : QObject(parent)
 {

@@ -1,19 +1,15 @@
 #include "data/DataFns.h"
 
-#include <QComboBox>
-#include <QFontInfo>
 #include <QPointer>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <functional>
 #include <unordered_map>
 
-#include "app/Messages.h"
-#include "clock/AccountCombo.h"
 #include "data/DM.h"
 #include "data/Engine.h"
 #include "data/Sql.h"
-#include "security/Secure.h"
+#include "settings/Access.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
@@ -85,16 +81,6 @@ QString LoginKey() { return Config ? Config->LoginID.left(30) : QString(); }
 QString DayStart(const QDate& day) { return SQLDateLiteral(day) + QStringLiteral(" 00:00:00.000"); }
 QString DayEnd(const QDate& day) { return SQLDateLiteral(day) + QStringLiteral(" 23:59:59.999"); }
 
-// Rows reach the selector in one step, also when reading stops half-way.
-class UpdateScope {
-public:
-    explicit UpdateScope(TAccountCombo* c) : m_c(c) { m_c->BeginUpdate(); }
-    ~UpdateScope() { m_c->EndUpdate(); }
-
-private:
-    TAccountCombo* m_c;
-};
-
 struct ListQuery {
     QString head;
     QString condition;       // full condition, starting " WHERE "
@@ -108,13 +94,7 @@ struct ListQuery {
     QString missingText;
 };
 
-int ListFontSize(const TAccountCombo* cbo)
-{
-    const int pt = cbo->font().pointSize();
-    return pt > 0 ? pt : QFontInfo(cbo->font()).pointSize();
-}
-
-void FillList(TAccountCombo* cbo, const ListQuery& lq)
+AccountList ReadList(const ListQuery& lq)
 {
     QSqlQuery q = Run(lq.head + lq.condition + lq.order, lq.values);
     bool have = q.next();
@@ -122,41 +102,17 @@ void FillList(TAccountCombo* cbo, const ListQuery& lq)
         q = Run(lq.head + lq.retryCondition + lq.order, {});
         have = q.next();
     }
-    const bool idsFirst = Config->IDsInFirstColumn;
-    const int charWidth = ListFontSize(cbo) + 2;
-    int longest = 0;
-    UpdateScope scope(cbo);
-    cbo->ClearRows();
-    cbo->AddRow(QString(), QString(), QString());
+    AccountList list;
     for (; have; have = q.next()) {
         const QString id = q.value(lq.idColumn).toString();
         const QString text = q.value(lq.textColumn).toString();
-        if (!idsFirst && text.isEmpty() && !lq.term.isEmpty())
-            ShowMessageBox(lq.term + QStringLiteral(":") + id + QStringLiteral(" ") + Translate(lq.missingText),
-                           MsgIcon::Warning);
-        const QString& first = idsFirst ? id : text;
-        if (first.size() > longest) {
-            longest = static_cast<int>(first.size());
-            cbo->Column(0).Width = charWidth * longest;
-        }
-        if (idsFirst)
-            cbo->AddRow(id, QString(), text);
-        else
-            cbo->AddRow(text, QString(), id);
+        if (!Config->IDsInFirstColumn && text.isEmpty() && !lq.term.isEmpty())
+            list.missingTexts << lq.term + QStringLiteral(":") + id + QStringLiteral(" ") + Translate(lq.missingText);
+        list.rows.push_back({id, text});
     }
     if (q.lastError().isValid())
         ThrowSqlError(q.lastError());
-}
-
-void FillListShowingErrors(TAccountCombo* cbo, const std::function<ListQuery()>& build)
-{
-    if (!cbo)
-        return;
-    try {
-        FillList(cbo, build());
-    } catch (const std::exception& e) {
-        ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);
-    }
+    return list;
 }
 
 const QString kActive = QStringLiteral(" WHERE Active=1");
@@ -260,9 +216,9 @@ QString GetWorkGroup(const QString& loginID)
 
 // ---------------------------------------------------------------- account lists
 
-void FillProjects(TAccountCombo* cbo, const QString& clientID, bool limitToClient)
+AccountList ReadProjectList(const QString& clientID, bool limitToClient)
 {
-    FillListShowingErrors(cbo, [&] {
+    return ReadList([&] {
         ListQuery lq;
         const bool assigned = UserProjectsAssigned();
         lq.head = assigned ? QStringLiteral("SELECT DISTINCT ClientID,P.ProjectID,Description,Active FROM Projects P "
@@ -287,12 +243,12 @@ void FillProjects(TAccountCombo* cbo, const QString& clientID, bool limitToClien
         lq.term = Config->ProjectTerm;
         lq.missingText = QStringLiteral("has no associated description.");
         return lq;
-    });
+    }());
 }
 
-void FillTasks(TAccountCombo* cbo, const QString& projectID)
+AccountList ReadTaskList(const QString& projectID)
 {
-    FillListShowingErrors(cbo, [&] {
+    return ReadList([&] {
         ListQuery lq;
         const bool assigned = UserTasksAssigned();
         lq.head = assigned ? QStringLiteral("SELECT DISTINCT ProjectID,T.TaskID,Description,Active FROM Tasks T "
@@ -316,12 +272,12 @@ void FillTasks(TAccountCombo* cbo, const QString& projectID)
         lq.term = Config->TaskTerm;
         lq.missingText = QStringLiteral("has no associated description.");
         return lq;
-    });
+    }());
 }
 
-void FillClients(TAccountCombo* cbo)
+AccountList ReadClientList()
 {
-    FillListShowingErrors(cbo, [&] {
+    return ReadList([&] {
         ListQuery lq;
         const bool assigned = UserClientsAssigned();
         lq.head = assigned ? QStringLiteral("SELECT DISTINCT C.ClientID,Name,Active FROM Clients C "
@@ -339,19 +295,17 @@ void FillClients(TAccountCombo* cbo)
         lq.term = Config->ClientTerm;
         lq.missingText = QStringLiteral("has no associated name.");
         return lq;
-    });
+    }());
 }
 
-void FillItems(TAccountCombo* cbo)
+AccountList ReadItemList()
 {
-    if (!cbo)
-        return;
     ListQuery lq;
     lq.head = QStringLiteral("SELECT ItemID,Description FROM Items");
     lq.order = QStringLiteral(" ORDER BY ItemID");
     lq.idColumn = 0;
     lq.textColumn = 1;
-    FillList(cbo, lq);
+    return ReadList(lq);
 }
 
 // ---------------------------------------------------------------- login lists
@@ -364,13 +318,6 @@ void FillLogins(QStringList& list)
         list << q.value(0).toString();
 }
 
-void FillLogins(QComboBox* cbo)
-{
-    QStringList l;
-    FillLogins(l);
-    cbo->clear();
-    cbo->addItems(l);
-}
 
 void FillReportLogins(QStringList& list)
 {
@@ -399,13 +346,6 @@ void FillReportLogins(QStringList& list)
         list << q.value(0).toString();
 }
 
-void FillReportLogins(QComboBox* cbo)
-{
-    QStringList l;
-    FillReportLogins(l);
-    cbo->clear();
-    cbo->addItems(l);
-}
 
 // ---------------------------------------------------------------- sums and tests
 

@@ -3,8 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class TAccountCombo;
-class QComboBox;
+#include <vector>
 
 // Lookups between IDs and display texts. A missing row gives an empty text (or false);
 // a failing statement throws DbError to the caller.
@@ -27,19 +26,25 @@ bool UserProjectsAssigned();
 bool UserTasksAssigned();
 QString GetWorkGroup(const QString& loginID);
 
-// Account lists: a blank first row, then the active records the login may use.
-// Errors are shown in a warning box (FillItems passes them on).
-void FillClients(TAccountCombo* cbo);
-void FillProjects(TAccountCombo* cbo, const QString& clientID = {}, bool limitToClient = false);
-void FillTasks(TAccountCombo* cbo, const QString& projectID);
-void FillItems(TAccountCombo* cbo);
+// Account lists: the active records the login may use, ID and text, in the order the
+// selectors show them. A record without its text is listed and named in missingTexts.
+struct AccountListRow {
+    QString id;
+    QString text;
+};
+struct AccountList {
+    std::vector<AccountListRow> rows;
+    QStringList missingTexts;
+};
+AccountList ReadClientList();
+AccountList ReadProjectList(const QString& clientID = {}, bool limitToClient = false);
+AccountList ReadTaskList(const QString& projectID);
+AccountList ReadItemList();
 
 // Login lists.
 void FillLogins(QStringList& list);
-void FillLogins(QComboBox* cbo);
 // A blank entry, then a manager's work group, or for everyone else each login with time records.
 void FillReportLogins(QStringList& list);
-void FillReportLogins(QComboBox* cbo);
 
 // Hours charged on a day, as a fraction of a day (hours / 24); open records do not count.
 double GetDayHours(bool currentProjectOnly, const QDate& day);

@@ -2,7 +2,7 @@
 
 #include <QSqlError>
 
-#include "app/Messages.h"
+#include "base/Prompt.h"
 #include "data/Repair.h"
 #include "data/Sql.h"
 #include "settings/Localizer.h"

@@ -11,12 +11,13 @@
 
 #include "app/Messages.h"
 #include "clock/AccountCombo.h"
-#include "clock/TextNumbers.h"
+#include "base/TextNumbers.h"
 #include "data/DM.h"
 #include "data/DataFns.h"
 #include "app/Shell.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
+#include "settings/LangForms.h"
 #include "settings/Localizer.h"
 
 namespace {
@@ -25,7 +26,6 @@ constexpr int kMaxName = 50;      // client name
 constexpr int kMaxDescription = 30;  // project and task description
 
 QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
-void Warn(const QString& text) { ShowMessageBox(text, MsgIcon::Warning); }
 }  // namespace
 
 TfrmAddField::TfrmAddField(int term, QWidget* parent, const QString& projectToSelect)

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "clock/ClockLogic.h"
-#include "clock/TextNumbers.h"
-#include "clock/TimeText.h"
+#include "base/TextNumbers.h"
+#include "base/TimeText.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "settings/Config.h"

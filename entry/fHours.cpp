@@ -23,21 +23,22 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "app/Messages.h"
 #include "app/Shell.h"
 #include "app/fMain.h"
 #include "clock/AccountCombo.h"
 #include "clock/ClockLogic.h"
 #include "clock/ClockPanel.h"
-#include "clock/TextNumbers.h"
-#include "clock/TimeText.h"
+#include "base/TextNumbers.h"
+#include "base/TimeText.h"
 #include "data/DM.h"
 #include "data/DataFns.h"
 #include "data/Sql.h"
 #include "datamanager/fAddField.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
+#include "settings/LangForms.h"
 #include "settings/Localizer.h"
 
 std::function<void(QWidget*)> TfrmHours::OpenReports;
@@ -46,7 +47,6 @@ std::function<void(QWidget*)> TfrmHours::OpenDataManager;
 namespace {
 QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
 
-void Warn(const QString& text) { ShowMessageBox(text, MsgIcon::Warning); }
 
 
 

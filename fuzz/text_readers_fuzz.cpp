@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "clock/TextNumbers.h"
-#include "clock/TimeText.h"
+#include "base/TextNumbers.h"
+#include "base/TimeText.h"
 #include "settings/LangFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -3,14 +3,13 @@
 #include <QLocale>
 #include <QSqlQuery>
 
-#include "app/Clock.h"
-#include "app/Messages.h"
-#include "app/Shell.h"
+#include "base/Clock.h"
+#include "base/Prompt.h"
+#include "settings/Files.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "security/Passwords.h"
 #include "security/Secure.h"
-#include "security/fLogin.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
@@ -123,7 +122,7 @@ bool StartupLogin(const std::function<bool()>& showLoginDialog)
     Config->SecurityLevel = QLatin1Char('U');
     if (!SecurityOn() || !Config->ForceLogin)
         return true;
-    const bool accepted = showLoginDialog ? showLoginDialog() : ShowLoginDialog();
+    const bool accepted = showLoginDialog && showLoginDialog();
     if (!accepted)
         return false;
     if (Config->IsAdmin())

@@ -22,11 +22,11 @@ QString MatchListedLogin(const QStringList& listed, const QString& typed);
 // True when table WorkGrp lists Config->LoginID (letter case ignored, first 30 characters).
 bool IsInWorkGroup();
 
-// Start-up: with security on and ForceLogin on the login dialog runs first (a cancel ends
+// Start-up: with security on and ForceLogin on the login dialog (showLoginDialog) runs first (a cancel ends
 // the program); then a non-administrator outside every work group is refused when
 // LimitToWkgrp is on. False means the program ends. The caller greets an administrator
 // ("Logged in as Administrator.") once the main window is set up.
-bool StartupLogin(const std::function<bool()>& showLoginDialog = {});
+bool StartupLogin(const std::function<bool()>& showLoginDialog);
 
 // Appends the line "date-time,"LoginID"" to security_disabled.log in the data folder, before
 // security is switched off. False when the line could not be written.

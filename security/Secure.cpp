@@ -3,12 +3,34 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/Messages.h"
-#include "data/SDB.h"
+#include <QDir>
+
+#include "base/Prompt.h"
+#include "security/SDB.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
 TSecure* Secure = nullptr;
+
+// The switch lives and loads with the settings.
+static const bool kHooked = [] {
+    SetSecuritySwitch([] { return Secure && Secure->Security; });
+    ConfigHooks().created = [] { Secure = new TSecure; };
+    ConfigHooks().destroyed = [] {
+        delete Secure;
+        Secure = nullptr;
+    };
+    ConfigHooks().loading = [] {
+        if (!Secure)
+            return;
+        Secure->Security = false;
+        if (QDir(Config->DataPath).exists()) {
+            Secure->CheckSecurityFile();
+            Secure->RefreshSecurity();
+        }
+    };
+    return true;
+}();
 
 namespace {
 // Another workstation holds the file only for the moment of an update; wait that out rather
@@ -16,13 +38,6 @@ namespace {
 constexpr int kLockWaitMs = 2000;
 }  // namespace
 
-bool SecurityOn() { return Secure && Secure->Security; }
-
-bool RestrictedAsUser() { return SecurityOn() && Config && Config->IsUser(); }
-bool RestrictedAsManager() { return SecurityOn() && Config && Config->IsManager(); }
-bool RestrictedNotAdmin() { return SecurityOn() && (!Config || Config->IsNotAdmin()); }
-bool GateAdmin() { return !RestrictedNotAdmin(); }
-bool GateAdminOrManager() { return !SecurityOn() || (Config && (Config->IsAdmin() || Config->IsManager())); }
 
 QString TSecurityRecord::VersionText() const
 {

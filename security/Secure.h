@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "settings/Access.h"
+
 // First record of "hourvane.sec": version, switch, reserved bytes.
 struct TSecurityRecord {
     quint8 VersionLength = 4;
@@ -32,13 +34,3 @@ private:
 };
 
 extern TSecure* Secure;
-
-// Security is on: the level gates of the other windows apply.
-bool SecurityOn();
-
-// Level gates for other windows. With security off they never restrict.
-bool GateAdmin();            // may do what only an administrator may
-bool GateAdminOrManager();   // may do what an administrator or a manager may
-bool RestrictedAsUser();     // security on and the login is a user
-bool RestrictedAsManager();  // security on and the login is a manager
-bool RestrictedNotAdmin();   // security on and the login is no administrator

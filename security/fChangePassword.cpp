@@ -12,6 +12,7 @@
 #include "security/Login.h"
 #include "security/Passwords.h"
 #include "settings/Config.h"
+#include "settings/LangForms.h"
 #include "settings/Localizer.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "app/Shell.h"
 #include "security/Login.h"
 #include "settings/Config.h"
+#include "settings/LangForms.h"
 #include "settings/Localizer.h"
 
 bool TfrmLogin::LoginFocussed = false;

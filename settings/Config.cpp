@@ -12,10 +12,8 @@
 #include <unistd.h>
 #include <pwd.h>
 
-#include "app/Clock.h"
-#include "app/Messages.h"
-#include "data/DM.h"
-#include "security/Secure.h"
+#include "base/Clock.h"
+#include "base/Prompt.h"
 #include "settings/IniFile.h"
 #include "settings/Localizer.h"
 
@@ -103,9 +101,16 @@ ConfigLock ParseConfigLock(const QString& value)
     return lock;
 }
 
+ConfigLifeHooks& ConfigHooks()
+{
+    static ConfigLifeHooks hooks;
+    return hooks;
+}
+
 TConfig::TConfig()
 {
-    Secure = new TSecure;
+    if (ConfigHooks().created)
+        ConfigHooks().created();
     Localizer = new TLocalizer;
     Mail.Translate = [](const QString& s) { return ::Translate(s); };
     AppPath = IncludeTrailingDelimiter(QCoreApplication::applicationDirPath());
@@ -133,8 +138,8 @@ TConfig::~TConfig()
 {
     delete Localizer;
     Localizer = nullptr;
-    delete Secure;
-    Secure = nullptr;
+    if (ConfigHooks().destroyed)
+        ConfigHooks().destroyed();
 }
 
 QString TConfig::LanguageFilePath() const
@@ -163,6 +168,9 @@ void TConfig::Initialize()
 
 void TConfig::ResolveDataPath(const QString& storedDataPath, bool present)
 {
+    const auto TablesExist = [](const QString& folder) {
+        return ConfigHooks().holdsDatabase && ConfigHooks().holdsDatabase(folder);
+    };
     DataPath = AppPath + QStringLiteral("Data/");
     if (TablesExist(DataPath))
         return;
@@ -323,13 +331,8 @@ void TConfig::SaveUserSettings()
 
 void TConfig::LoadSettings()
 {
-    if (Secure) {
-        Secure->Security = false;
-        if (QDir(DataPath).exists()) {
-            Secure->CheckSecurityFile();
-            Secure->RefreshSecurity();
-        }
-    }
+    if (ConfigHooks().loading)
+        ConfigHooks().loading();
     IniFile ini(SharedIniFile());
     ini.Load();
     const ConfigLock lock = ParseConfigLock(ini.ReadString(QStringLiteral("Locks"), QStringLiteral("Config"), {}));

@@ -4,9 +4,16 @@
 #include <QString>
 #include <memory>
 
-#include "reports/Mail.h"
+#include "settings/Mail.h"
 
-class TSecure;
+#include <functional>
+
+// Parts above the settings that live and load with them (the security switch) hook in here.
+struct ConfigLifeHooks {
+    std::function<void()> created, destroyed, loading;
+    std::function<bool(const QString& folder)> holdsDatabase;  // the data layer's presence test
+};
+ConfigLifeHooks& ConfigHooks();
 class TLocalizer;
 
 enum class TDayOfWeekName { Sun, Mon, Tue, Wed, Thu, Fri, Sat };

@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "data/DM.h"
 #include "security/Passwords.h"
 #include "settings/Config.h"
@@ -22,7 +22,7 @@ TestEnv::TestEnv(bool withDatabase)
             answers.pop_front();
             return a;
         }
-        return (r.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        return (r.buttons & Btn::Yes) ? Btn::Yes : Btn::Ok;
     });
     SetInputHook([this](const QString&, const QString&) -> std::optional<QString> {
         if (inputs.empty())

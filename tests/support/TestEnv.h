@@ -1,12 +1,11 @@
 #pragma once
-#include <QMessageBox>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/Messages.h"
+#include "base/Prompt.h"
 
 // A private home for one test: its own config, data and user folders, a Config object
 // and, when asked, a blank database connected through DM. Message boxes are recorded and
@@ -20,7 +19,7 @@ public:
     QString dataPath() const;
 
     std::vector<MessageRequest> messages;
-    std::deque<QMessageBox::StandardButton> answers;
+    std::deque<int> answers;
     std::deque<std::optional<QString>> inputs;
     QStringList messageTexts() const;
     bool sawMessage(const QString& text) const;

@@ -1,0 +1,21 @@
+#include "settings/Access.h"
+
+#include "settings/Config.h"
+
+namespace {
+std::function<bool()>& switchReader()
+{
+    static std::function<bool()> f;
+    return f;
+}
+}  // namespace
+
+void SetSecuritySwitch(std::function<bool()> isOn) { switchReader() = std::move(isOn); }
+
+bool SecurityOn() { return switchReader() && switchReader()(); }
+
+bool RestrictedAsUser() { return SecurityOn() && Config && Config->IsUser(); }
+bool RestrictedAsManager() { return SecurityOn() && Config && Config->IsManager(); }
+bool RestrictedNotAdmin() { return SecurityOn() && (!Config || Config->IsNotAdmin()); }
+bool GateAdmin() { return !RestrictedNotAdmin(); }
+bool GateAdminOrManager() { return !SecurityOn() || (Config && (Config->IsAdmin() || Config->IsManager())); }

@@ -1,0 +1,30 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// Files the program keeps beside its settings: logs, the autostart entry, backups.
+
+// Appends a line to a text file kept as UTF-16LE with a byte-order mark. The old contents
+// are read by their byte-order mark, or as the system's 8-bit encoding without one.
+bool AppendLineToFile(const QString& fileName, const QString& line, bool quiet);
+
+bool LaunchProgram(const QString& path, const QStringList& parameters);
+// The program that opens a file type (".txt"); only the program path when the command quotes it.
+QString FindOpenCommand(const QString& fileType);
+
+// The user guide shipped with the program.
+QString UserGuidePath();
+
+// Start with the desktop session: an XDG autostart entry.
+QString StartupEntryPath(const QString& name);
+bool CreateStartupShortcut(const QString& name, const QString& target, const QString& arguments);
+void DeleteStartupShortcut(const QString& name);
+
+// Deletes "*.zip" archives in the backup folder older than today minus BackupDays days.
+void PurgeOldBackups();
+// The same rule on an explicit folder and day, for the totals timer and tests.
+int PurgeBackupsIn(const QString& folder, const QDate& today, int keepDays);
+
+// The usage log line: start and end date and time in the locale's separators, and the login.
+QString UsageLogLine(const QDateTime& start, const QDateTime& end, const QString& login);

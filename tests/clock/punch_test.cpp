@@ -1,0 +1,536 @@
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include "FakeClockView.h"
+#include "TestEnv.h"
+#include "clock/ClockLogic.h"
+#include "base/TimeText.h"
+#include "data/DM.h"
+#include "data/Sql.h"
+#include "settings/Config.h"
+
+namespace {
+struct Row {
+    qint64 id;
+    QString login, client, project, task, start, end, item;
+    QVariant numItems, comments;
+    int billingType;
+};
+
+std::vector<Row> Rows()
+{
+    std::vector<Row> r;
+    QSqlQuery q = ExecSql(DM->Db(), QStringLiteral("SELECT ID,LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Item,"
+                                                   "NumItems,Comments,BillingType FROM TimeHist ORDER BY ID"));
+    while (q.next())
+        r.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
+                     q.value(8), q.value(9), q.value(10).toInt()});
+    return r;
+}
+
+const QDate kDay(2024, 3, 11);
+
+class PunchTest : public ::testing::Test {
+protected:
+    PunchTest() : clock(QDateTime(kDay, QTime(9, 0))), logic(v)
+    {
+        SetTimeLocale(TTimeLocale{});
+        Config->LoginID = QStringLiteral("alice");
+        Config->b24Hour = true;
+        Config->ForceProject = true;
+        v.day = kDay;
+        v.clients = {QStringLiteral("C1"), QStringLiteral("C2")};
+        v.tasks = {QStringLiteral("T1"), QStringLiteral("T2")};
+        v.items = {QStringLiteral("I1")};
+        v.client = QStringLiteral("C1");
+        v.project = QStringLiteral("P1");
+        v.task = QStringLiteral("T1");
+    }
+    ~PunchTest() override { SetTimeLocale(std::nullopt); }
+
+    void At(const QDate& d, const QTime& t)
+    {
+        v.day = d;
+        clock.set(QDateTime(d, t));
+    }
+
+    TestEnv env;
+    FakeClock clock;
+    FakeClockView v;
+    TClockLogic logic;
+};
+
+TEST_F(PunchTest, PunchInShowsRunningChargeAndPunchOutClosesIt)
+{
+    v.item = QStringLiteral("I1");
+    v.amount = QStringLiteral("03");
+    v.comment = QStringLiteral("left over");
+    ASSERT_TRUE(logic.PunchIn(false));
+    EXPECT_EQ(v.in, "09:00:00");
+    EXPECT_TRUE(v.out.isEmpty());
+    EXPECT_TRUE(v.comment.isEmpty());
+    EXPECT_EQ(v.timeSpent, "00:00:00");
+    EXPECT_TRUE(v.trayRunning);
+    EXPECT_EQ(v.trayHint, "Hourvane - Desc P1 ");
+    EXPECT_TRUE(v.commentsEnabled);
+    EXPECT_TRUE(v.pause);
+    EXPECT_FALSE(v.editLast || v.cancelCharge || v.previousAccount);
+    EXPECT_FALSE(v.projectSelectorEnabled);
+    EXPECT_EQ(v.recent, QStringList{"C1\tP1\tT1"});
+    EXPECT_EQ(Config->StartTime, QDateTime(kDay, QTime(9, 0)));
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].start, "2024-03-11 09:00:00.000");
+    EXPECT_TRUE(rows[0].end.isEmpty());
+    EXPECT_EQ(rows[0].numItems.toInt(), 3);
+
+    v.comment = QStringLiteral("design review");
+    v.dayTotal = QStringLiteral("01:00:00");
+    At(kDay, QTime(10, 30, 15, 700));
+    ASSERT_TRUE(logic.PunchOut(v.project, false, false));
+    EXPECT_EQ(v.out, "10:30:15");
+    EXPECT_EQ(v.timeSpent, "01:30:15");
+    EXPECT_EQ(v.dayTotal, "02:30:15");
+    EXPECT_EQ(v.projTotal, "01:30:15");
+    EXPECT_EQ(v.commentHistory, QStringList{"design review"});
+    EXPECT_FALSE(v.trayRunning);
+    EXPECT_EQ(v.trayHint, "Hourvane");
+    EXPECT_FALSE(v.outEnabled || v.commentsEnabled || v.pause);
+    EXPECT_TRUE(v.editLast && v.cancelCharge && v.previousAccount && v.projectSelectorEnabled);
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Config->LastTimeRecordID, rows[0].id);
+    EXPECT_EQ(rows[0].end, "2024-03-11 10:30:15.000");
+    EXPECT_EQ(rows[0].comments.toString(), "design review");
+    EXPECT_EQ(rows[0].item, "I1");
+    EXPECT_EQ(rows[0].billingType, 0);
+}
+
+TEST_F(PunchTest, ChargePastMidnightBecomesOneRowPerDay)
+{
+    v.item = QStringLiteral("I1");
+    v.amount = QStringLiteral("02");
+    At(kDay, QTime(22, 0));
+    ASSERT_TRUE(logic.PunchIn(false));
+    v.comment = QStringLiteral("night deploy");
+    At(kDay.addDays(1), QTime(1, 30));
+    ASSERT_TRUE(logic.PunchOut(v.project, false, false));
+    EXPECT_TRUE(env.messages.empty());
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].start, "2024-03-11 22:00:00.000");
+    EXPECT_EQ(rows[0].end, "2024-03-11 23:59:59.999");
+    EXPECT_EQ(rows[1].start, "2024-03-12 00:00:00.000");
+    EXPECT_EQ(rows[1].end, "2024-03-12 01:30:00.000");
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.comments.toString(), "night deploy");
+        EXPECT_EQ(r.client, "C1");
+        EXPECT_EQ(r.task, "T1");
+        EXPECT_EQ(r.login, "alice");
+    }
+    EXPECT_EQ(rows[0].item, "I1");
+    EXPECT_EQ(rows[0].numItems.toInt(), 2);
+    EXPECT_TRUE(rows[1].item.isEmpty());
+    EXPECT_TRUE(rows[1].numItems.isNull());
+    EXPECT_EQ(v.timeSpent, "03:30:00");
+}
+
+TEST_F(PunchTest, ThreeDayChargeIsQuestionedThenGetsAFullMiddleDay)
+{
+    At(kDay, QTime(22, 0));
+    ASSERT_TRUE(logic.PunchIn(false));
+    At(kDay.addDays(2), QTime(1, 30));
+    ASSERT_TRUE(logic.PunchOut(v.project, false, false));
+    ASSERT_EQ(env.messages.size(), 1u);
+    EXPECT_EQ(env.messages[0].caption, "Confirmation");
+    EXPECT_EQ(env.messages[0].text, "Are you sure you want to bill 27.50 hours?");
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].start, "2024-03-12 00:00:00.000");
+    EXPECT_EQ(rows[1].end, "2024-03-12 23:59:59.999");
+    EXPECT_EQ(rows[2].start, "2024-03-13 00:00:00.000");
+    EXPECT_EQ(rows[2].end, "2024-03-13 01:30:00.000");
+    EXPECT_EQ(v.timeSpent, "27:30:00");
+}
+
+TEST_F(PunchTest, EighteenHoursIsTheLimitOfTheQuestion)
+{
+    struct Case {
+        QTime out;
+        bool asked;
+    } cases[] = {{QTime(23, 0, 0), false}, {QTime(23, 0, 36), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out.toString().toStdString());
+        ExecSql(DM->Db(), QStringLiteral("DELETE FROM TimeHist"));
+        env.messages.clear();
+        v.in.clear();
+        v.out.clear();
+        At(kDay, QTime(5, 0));
+        ASSERT_TRUE(logic.PunchIn(false));
+        At(kDay, c.out);
+        env.answers.push_back(Btn::No);
+        const bool closed = logic.PunchOut(v.project, false, false);
+        env.answers.clear();
+        EXPECT_EQ(closed, !c.asked);
+        EXPECT_EQ(env.sawMessage(QStringLiteral("Are you sure you want to bill 18.01 hours?")), c.asked);
+        EXPECT_EQ(Rows()[0].end.isEmpty(), c.asked);
+        if (c.asked)
+            EXPECT_TRUE(v.out.isEmpty());
+    }
+}
+
+TEST_F(PunchTest, QuietPunchOutDoesNotAskAboutLongCharges)
+{
+    At(kDay, QTime(1, 0));
+    ASSERT_TRUE(logic.PunchIn(false));
+    At(kDay, QTime(23, 0));
+    EXPECT_TRUE(logic.QuietPunchOut());
+    EXPECT_TRUE(env.messages.empty());
+}
+
+TEST_F(PunchTest, MinimumBillingExtendsAShortCharge)
+{
+    Config->MinBill = 0.25;
+    ASSERT_TRUE(logic.PunchIn(false));
+    At(kDay, QTime(9, 5));
+    ASSERT_TRUE(logic.PunchOut(v.project, false, false));
+    EXPECT_EQ(v.out, "09:15:00");
+    EXPECT_EQ(Rows()[0].end, "2024-03-11 09:15:00.000");
+}
+
+TEST_F(PunchTest, PunchingInAgainRewritesTheOpenRecord)
+{
+    Config->AllowMultPunchIn = true;
+    ASSERT_TRUE(logic.PunchIn(false));
+    At(kDay, QTime(9, 30));
+    v.task = QStringLiteral("T2");
+    ASSERT_TRUE(logic.PunchIn(false));
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].start, "2024-03-11 09:30:00.000");
+    EXPECT_EQ(rows[0].task, "T2");
+    EXPECT_EQ(v.in, "09:30:00");
+}
+
+TEST_F(PunchTest, SecondPunchInRefusedWhenNotAllowed)
+{
+    Config->AllowMultPunchIn = false;
+    ASSERT_TRUE(logic.PunchIn(false));
+    At(kDay, QTime(9, 30));
+    EXPECT_FALSE(logic.PunchIn(false));
+    EXPECT_TRUE(env.sawMessage(QStringLiteral("Cannot punch in more than once.")));
+    EXPECT_EQ(Rows()[0].start, "2024-03-11 09:00:00.000");
+    EXPECT_EQ(v.in, "09:00:00");
+}
+
+TEST_F(PunchTest, SimultaneousBillingKeepsOneOpenRecordPerProject)
+{
+    Config->SimultaneousBilling = true;
+    ASSERT_TRUE(logic.PunchIn(false));
+    At(kDay, QTime(9, 10));
+    v.project = QStringLiteral("P2");
+    ASSERT_TRUE(logic.PunchIn(false));
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].end.isEmpty() && rows[1].end.isEmpty());
+    EXPECT_EQ(rows[1].project, "P2");
+    EXPECT_EQ(FindOpenRecord(QStringLiteral("P1")), rows[0].id);
+    EXPECT_EQ(FindOpenRecord(QStringLiteral("P2")), rows[1].id);
+    EXPECT_EQ(FindOpenRecord(QStringLiteral("All")), rows[0].id);
+    EXPECT_TRUE(v.projectSelectorEnabled);
+
+    At(kDay, QTime(10, 0));
+    ASSERT_TRUE(logic.PunchOut(QStringLiteral("P1"), false, false));
+    rows = Rows();
+    EXPECT_FALSE(rows[0].end.isEmpty());
+    EXPECT_TRUE(rows[1].end.isEmpty());
+}
+
+TEST_F(PunchTest, TypedInTimeCorrectsRunningChargeAndStartsANewOneAfterPunchOut)
+{
+    ASSERT_TRUE(logic.PunchIn(false));
+    v.in = QStringLiteral("8.3");
+    ASSERT_TRUE(logic.PunchIn(true));
+    EXPECT_EQ(v.in, "08:03:00");
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].start, "2024-03-11 08:03:00.000");
+
+    At(kDay, QTime(10, 0));
+    ASSERT_TRUE(logic.PunchOut(v.project, false, false));
+    v.in = QStringLiteral("1015");
+    ASSERT_TRUE(logic.PunchIn(true));
+    EXPECT_EQ(v.in, "10:15:00");
+    EXPECT_TRUE(v.out.isEmpty());
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].end, "2024-03-11 10:00:00.000");
+    EXPECT_EQ(rows[1].start, "2024-03-11 10:15:00.000");
+    EXPECT_TRUE(rows[1].end.isEmpty());
+}
+
+TEST_F(PunchTest, TypedOutTimeGetsTheRightHalfOfTheDay)
+{
+    Config->b24Hour = false;
+    struct Case {
+        QTime in;
+        QString typed, shown, end;
+    } cases[] = {
+        {QTime(9, 0), "5", "05:00:00 PM", "2024-03-11 17:00:00.000"},
+        {QTime(12, 30), "1", "01:00:00 PM", "2024-03-11 13:00:00.000"},
+        {QTime(9, 0), "11:45", "11:45:00 AM", "2024-03-11 11:45:00.000"},
+        {QTime(9, 0), "3p", "03:00:00 PM", "2024-03-11 15:00:00.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ExecSql(DM->Db(), QStringLiteral("DELETE FROM TimeHist"));
+        v.in.clear();
+        v.out.clear();
+        At(kDay, c.in);
+        ASSERT_TRUE(logic.PunchIn(false));
+        EXPECT_EQ(v.in, FormatClockTime(c.in, true));
+        v.out = c.typed;
+        ASSERT_TRUE(logic.PunchOut(v.project, false, true));
+        EXPECT_EQ(v.out, c.shown);
+        EXPECT_EQ(Rows()[0].end, c.end);
+    }
+}
+
+TEST_F(PunchTest, RefusalsLeaveTheDatabaseAlone)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::function<bool()> act;
+        QString message;
+    } cases[] = {
+        {"no project", [&] { v.project.clear(); }, [&] { return logic.PunchIn(false); },
+         "You are missing a Project."},
+        {"no task", [&] { Config->ForceTask = true; Config->TaskTerm = "Phase"; v.task.clear(); },
+         [&] { return logic.PunchIn(false); }, "You are missing a Phase."},
+        {"no client", [&] { Config->ForceClient = true; v.client.clear(); }, [&] { return logic.PunchIn(false); },
+         "You are missing a Client."},
+        {"not punched in", [] {}, [&] { return logic.PunchOut(v.project, false, false); }, "You have not punched in."},
+        {"no open record", [&] { v.in = "09:00:00"; }, [&] { return logic.PunchOut(v.project, false, false); },
+         "Could not punch out. No valid record."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Config->ForceTask = Config->ForceClient = false;
+        v.client = "C1", v.project = "P1", v.task = "T1", v.in.clear(), v.out.clear();
+        env.messages.clear();
+        c.setup();
+        EXPECT_FALSE(c.act());
+        EXPECT_EQ(env.messageTexts(), QStringList{c.message});
+        EXPECT_TRUE(Rows().empty());
+    }
+}
+
+TEST_F(PunchTest, NegativeTimeIsRefusedAndEmptiesTheOutField)
+{
+    At(kDay, QTime(10, 0));
+    ASSERT_TRUE(logic.PunchIn(false));
+    v.out = QStringLiteral("9:30");
+    EXPECT_FALSE(logic.PunchOut(v.project, false, true));
+    EXPECT_TRUE(env.sawMessage(QStringLiteral("You cannot have a negative bill time.")));
+    EXPECT_TRUE(v.out.isEmpty());
+    EXPECT_TRUE(Rows()[0].end.isEmpty());
+}
+
+TEST_F(PunchTest, ForcedCommentRefusesEvenAQuietPunchOut)
+{
+    Config->ForceComments = true;
+    ASSERT_TRUE(logic.PunchIn(false));
+    At(kDay, QTime(17, 0));
+    EXPECT_FALSE(logic.QuietPunchOut());
+    EXPECT_TRUE(env.sawMessage(QStringLiteral("You are missing a comment.")));
+    EXPECT_TRUE(Rows()[0].end.isEmpty());
+    EXPECT_TRUE(v.out.isEmpty());
+}
+
+TEST_F(PunchTest, ClearFieldsOnPunchOutStillWritesTheAccountOnEveryDay)
+{
+    Config->ClearFieldsOnPunchOut = true;
+    At(kDay, QTime(23, 0));
+    ASSERT_TRUE(logic.PunchIn(false));
+    v.comment = QStringLiteral("migration");
+    At(kDay.addDays(1), QTime(0, 45));
+    ASSERT_TRUE(logic.PunchOut(v.project, false, false));
+    EXPECT_TRUE(v.client.isEmpty() && v.project.isEmpty() && v.task.isEmpty() && v.comment.isEmpty());
+    EXPECT_TRUE(v.commentHistory.isEmpty());
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].client, "C1");
+    EXPECT_EQ(rows[1].task, "T1");
+    EXPECT_EQ(rows[1].comments.toString(), "migration");
+}
+
+TEST_F(PunchTest, FailedWriteLeavesRowsAndViewUnchanged)
+{
+    At(kDay, QTime(22, 0));
+    ASSERT_TRUE(logic.PunchIn(false));
+    v.comment = QStringLiteral("late");
+    const auto before = Rows();
+    const FakeClockView viewBefore = v;
+    // The first row's update succeeds; the next day's row fails: the whole punch must undo.
+    ExecSql(DM->Db(), QStringLiteral("CREATE TRIGGER fail_insert BEFORE INSERT ON TimeHist "
+                                     "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+    At(kDay.addDays(1), QTime(1, 0));
+    EXPECT_FALSE(logic.PunchOut(v.project, false, false));
+    EXPECT_TRUE(env.sawMessage(QStringLiteral("disk is full")));
+    const auto after = Rows();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_TRUE(after[0].end.isEmpty());
+    EXPECT_TRUE(after[0].comments.isNull());
+    EXPECT_EQ(v.in, viewBefore.in);
+    EXPECT_EQ(v.out, viewBefore.out);
+    EXPECT_EQ(v.comment, viewBefore.comment);
+    EXPECT_EQ(v.trayRunning, viewBefore.trayRunning);
+    EXPECT_EQ(v.commentHistory, viewBefore.commentHistory);
+    EXPECT_EQ(Config->LastTimeRecordID, -1);
+
+    // A failed punch-in keeps the window as it was as well.
+    ExecSql(DM->Db(), QStringLiteral("DROP TRIGGER fail_insert"));
+    ASSERT_TRUE(logic.PunchOut(v.project, false, false));
+    ExecSql(DM->Db(), QStringLiteral("CREATE TRIGGER fail_insert BEFORE INSERT ON TimeHist "
+                                     "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+    const FakeClockView outState = v;
+    At(kDay.addDays(1), QTime(2, 0));
+    EXPECT_FALSE(logic.PunchIn(false));
+    EXPECT_EQ(v.in, outState.in);
+    EXPECT_EQ(v.out, outState.out);
+    EXPECT_EQ(v.recent, outState.recent);
+    EXPECT_EQ(Rows().size(), 2u);
+}
+
+TEST_F(PunchTest, NonNumericAmountKeepsTheChargeOpen)
+{
+    ASSERT_TRUE(logic.PunchIn(false));
+    v.amount = QStringLiteral("two");
+    At(kDay, QTime(10, 0));
+    EXPECT_FALSE(logic.PunchOut(v.project, false, false));
+    EXPECT_EQ(env.messages.size(), 1u);
+    EXPECT_TRUE(Rows()[0].end.isEmpty());
+    EXPECT_TRUE(v.out.isEmpty());
+}
+
+TEST_F(PunchTest, LongLoginsMatchOnTheirFirstThirtyCharacters)
+{
+    Config->LoginID = QString(35, QLatin1Char('x'));
+    ASSERT_TRUE(logic.PunchIn(false));
+    EXPECT_EQ(Rows()[0].login, QString(30, QLatin1Char('x')));
+    EXPECT_NE(FindOpenRecord(QStringLiteral("P1")), -1);
+    At(kDay, QTime(10, 0));
+    EXPECT_TRUE(logic.PunchOut(v.project, false, false));
+}
+
+TEST_F(PunchTest, SwitchProjectShowsTheOpenChargeOfAProject)
+{
+    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description, ClientID) VALUES ('P2','Other','C2')"));
+    v.item = QStringLiteral("I1");
+    v.amount = QStringLiteral("02");
+    ASSERT_TRUE(logic.PunchIn(false));
+    v.commentHistory = {QStringLiteral("kept")};
+    ExecSql(DM->Db(), QStringLiteral("UPDATE TimeHist SET Comments='kept'"));
+
+    FakeClockView fresh;
+    fresh.day = kDay;
+    fresh.clients = v.clients;
+    fresh.tasks = v.tasks;
+    fresh.items = v.items;
+    fresh.commentHistory = v.commentHistory;
+    TClockLogic other(fresh);
+    other.SwitchProject(QStringLiteral("P1"));
+    EXPECT_EQ(fresh.in, "09:00:00");
+    EXPECT_TRUE(fresh.out.isEmpty());
+    EXPECT_EQ(fresh.client, "C1");
+    EXPECT_EQ(fresh.task, "T1");
+    EXPECT_EQ(fresh.item, "I1");
+    EXPECT_EQ(fresh.amount, "02");
+    EXPECT_EQ(fresh.comment, "kept");
+    EXPECT_TRUE(fresh.trayRunning && fresh.commentsEnabled && fresh.outEnabled && fresh.pause);
+    EXPECT_FALSE(fresh.cancelCharge || fresh.previousAccount);
+    EXPECT_EQ(fresh.filledTasksFor, "P1");
+    EXPECT_EQ(fresh.totalsRefreshed, 1);
+    EXPECT_EQ(Config->StartTime, QDateTime(kDay, QTime(9, 0)));
+
+    Config->SimultaneousBilling = true;  // P2 has no open record of its own then
+    other.SwitchProject(QStringLiteral("P2"));
+    EXPECT_TRUE(fresh.in.isEmpty());
+    EXPECT_TRUE(fresh.comment.isEmpty());
+    EXPECT_FALSE(fresh.trayRunning);
+    EXPECT_EQ(fresh.client, "C2");
+    EXPECT_EQ(fresh.task, "T1");
+
+    // While the last charge is being edited the fields stay as they are.
+    fresh.caption = QStringLiteral("* Time Charge Edit Mode *");
+    fresh.in = QStringLiteral("07:00:00");
+    other.SwitchProject(QStringLiteral("P1"));
+    EXPECT_EQ(fresh.in, "07:00:00");
+}
+
+TEST_F(PunchTest, CommentOfAnOpenChargeSurvivesARestartEvenOutsideTheHistory)
+{
+    ASSERT_TRUE(logic.PunchIn(false));
+    ExecSql(DM->Db(), QStringLiteral("UPDATE TimeHist SET Comments='checkout page'"));
+
+    FakeClockView fresh;  // the next start: an empty comment history
+    fresh.day = kDay;
+    fresh.clients = v.clients;
+    fresh.tasks = v.tasks;
+    fresh.project = QStringLiteral("P1");
+    TClockLogic other(fresh);
+    other.SwitchProject(QStringLiteral("P1"));
+    EXPECT_EQ(fresh.comment, "checkout page");
+    At(kDay, QTime(11, 0));
+    ASSERT_TRUE(other.PunchOut(QStringLiteral("P1"), false, false));
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].comments.toString(), "checkout page");
+}
+
+TEST_F(PunchTest, ChangingTheProjectFollowsTheSettings)
+{
+    Config->CurrentProject = QStringLiteral("P1");
+    QString last;
+    EXPECT_FALSE(logic.ChangeProject(QStringLiteral("P1"), last)) << "the same project changes nothing";
+
+    ASSERT_TRUE(logic.PunchIn(false));
+    Config->PunchOutOnNewProject = true;
+    Config->ClearFieldsOnNewProject = true;
+    v.comment = QStringLiteral("notes");
+    At(kDay, QTime(10, 0));
+    ASSERT_TRUE(logic.ChangeProject(QStringLiteral("P2"), last));
+    EXPECT_EQ(last, "P1");
+    EXPECT_EQ(Config->CurrentProject, "P2");
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].end, "2024-03-11 10:00:00.000") << "the running charge was punched out";
+    EXPECT_TRUE(v.task.isEmpty() && v.client.isEmpty() && v.comment.isEmpty());
+
+    v.caption = QStringLiteral("* Time Charge Edit Mode *");
+    EXPECT_FALSE(logic.ChangeProject(QStringLiteral("P3"), last));
+    EXPECT_EQ(Config->CurrentProject, "P2");
+}
+
+TEST_F(PunchTest, OpenRecordOfTheLoginBecomesTheCurrentProjectAtStart)
+{
+    Config->CurrentProject.clear();
+    EXPECT_FALSE(TClockLogic::AdoptOpenProject());
+    v.project = QStringLiteral("P7");
+    ASSERT_TRUE(logic.PunchIn(false));
+    EXPECT_EQ(GetOpenProject(), "P7");
+    EXPECT_TRUE(TClockLogic::AdoptOpenProject());
+    EXPECT_EQ(Config->CurrentProject, "P7");
+    Config->LoginID = QStringLiteral("bob");
+    EXPECT_TRUE(GetOpenProject().isEmpty());
+}
+
+TEST_F(PunchTest, PausedPunchInKeepsTheComment)
+{
+    v.paused = true;
+    v.comment = QStringLiteral("after pause");
+    ASSERT_TRUE(logic.PunchIn(false));
+    EXPECT_FALSE(v.paused);
+    EXPECT_EQ(v.comment, "after pause");
+}
+}  // namespace

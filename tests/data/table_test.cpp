@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include "data/DM.h"
+#include "data/Repair.h"
+#include "data/Sql.h"
+#include "data/Table.h"
+#include "settings/Config.h"
+#include "TestEnv.h"
+
+namespace {
+constexpr int kRows = 1500;
+
+void FillTimeHist()
+{
+    TransactionGuard tx(DM->Db());
+    QSqlQuery q(DM->Db());
+    q.prepare(QStringLiteral("INSERT INTO TimeHist (LoginID, ProjectID, StartTime, EndTime, Comments) "
+                             "VALUES (?, ?, ?, ?, ?)"));
+    for (int i = 0; i < kRows; ++i) {
+        const QDateTime start = QDateTime(QDate(2024, 1, 1), QTime(8, 0)).addSecs(600LL * i);
+        q.bindValue(0, QStringLiteral("ann"));
+        q.bindValue(1, QStringLiteral("P%1").arg(i % 7));
+        q.bindValue(2, SQLDateTimeLiteral(start));
+        q.bindValue(3, SQLDateTimeLiteral(start.addSecs(300)));
+        q.bindValue(4, QStringLiteral("work item %1").arg(i));
+        ASSERT_TRUE(q.exec());
+    }
+    tx.Commit();
+}
+
+quint32 BigEndian32(const uchar* p) { return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]; }
+
+// Wipes the header of the second child page below a b-tree's root, by plain file writes,
+// so that SQLite reports the page as damaged. Returns the page number wiped.
+quint32 DamageSecondChild(const QString& dbFile, const QString& btreeName)
+{
+    quint32 root = 0, pageSize = 0;
+    const QString conn = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(dbFile);
+        EXPECT_TRUE(db.open());
+        root = ScalarSql(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {btreeName}).toUInt();
+        pageSize = ScalarSql(db, QStringLiteral("PRAGMA page_size")).toUInt();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    QFile f(dbFile);
+    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(qint64(root - 1) * pageSize);
+    const QByteArray page = f.read(pageSize);
+    const auto* p = reinterpret_cast<const uchar*>(page.constData());
+    EXPECT_TRUE(p[0] == 0x05 || p[0] == 0x02) << "root must be an interior page";
+    const quint32 cell = (quint32(p[12 + 2]) << 8) | p[12 + 3];  // second cell pointer
+    const quint32 child = BigEndian32(p + cell);                // its left child page
+    f.seek(qint64(child - 1) * pageSize);
+    f.write(QByteArray(16, char(0xFF)));
+    f.close();
+    return child;
+}
+
+bool CanReadAll(const QString& sql)
+{
+    QSqlQuery q(DM->Db());
+    if (!q.exec(sql))
+        return false;
+    while (q.next()) {
+    }
+    return !q.lastError().isValid();
+}
+}  // namespace
+
+TEST(OpenTable, AlreadyOpenReturnsFalseAndDoesNothing)
+{
+    TestEnv env;
+    TTable* t = DM->tblClients();
+    EXPECT_TRUE(OpenTable(t));
+    EXPECT_TRUE(t->Active());
+    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Clients (ClientID, Name) VALUES (?, ?)"), {"C1", "Acme"});
+    EXPECT_FALSE(OpenTable(t));
+    EXPECT_EQ(t->rowCount(), 0) << "no second select";
+    EXPECT_TRUE(env.messages.empty());
+}
+
+TEST(OpenTable, OtherErrorShowsErrorBoxAndStaysClosed)
+{
+    TestEnv env;
+    TTable t(QStringLiteral("NoSuchTable"), DM->Db());
+    EXPECT_TRUE(OpenTable(&t));
+    EXPECT_FALSE(t.Active());
+    ASSERT_EQ(env.messages.size(), 1u);
+    EXPECT_EQ(env.messages[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(env.messages[0].icon, MsgIcon::None);
+    EXPECT_EQ(env.messages[0].buttons, Btn::Ok);
+    EXPECT_FALSE(env.messages[0].text.isEmpty());
+}
+
+TEST(OpenTable, DamagedTableIsRepairedAndOpenKeepingReadableRows)
+{
+    TestEnv env;
+    FillTimeHist();
+    const QString file = DatabaseFile(env.dataPath());
+    DM->Disconnect();
+    DamageSecondChild(file, QStringLiteral("TimeHist"));
+    ASSERT_TRUE(DM->ConnectToDB());
+    ASSERT_FALSE(CanReadAll(QStringLiteral("SELECT * FROM TimeHist"))) << "the fixture must be damaged";
+
+    TTable* t = DM->tblHist();
+    EXPECT_TRUE(OpenTable(t));
+    EXPECT_TRUE(t->Active());
+    EXPECT_TRUE(env.messages.empty()) << "repair is silent";
+
+    EXPECT_EQ(TableIntegrity(DM->Db(), QStringLiteral("TimeHist")), QStringLiteral("ok"));
+    EXPECT_TRUE(CanReadAll(QStringLiteral("SELECT * FROM TimeHist")));
+    EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"))
+        << "the damaged pages were reclaimed";
+    const int kept = ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist")).toInt();
+    EXPECT_GT(kept, kRows / 2);
+    EXPECT_LT(kept, kRows) << "the rows on the wiped page are gone";
+    // Rows before and after the damage survive with their own IDs and values.
+    for (int id : {1, kRows}) {
+        EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT Comments FROM TimeHist WHERE ID = ?"), {id}).toString(),
+                  QStringLiteral("work item %1").arg(id - 1));
+    }
+    // IDs of lost rows are never handed out again.
+    ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID) VALUES (?)"), {"bob"});
+    EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT MAX(ID) FROM TimeHist")).toInt(), kRows + 1);
+    // The indexes were rebuilt with the table.
+    EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE tbl_name = ? AND type = 'index'"),
+                        {"TimeHist"})
+                  .toInt(),
+              4);
+}
+
+TEST(RepairTable, DamagedIndexIsRebuiltWithEveryRow)
+{
+    TestEnv env;
+    FillTimeHist();
+    const QString file = DatabaseFile(env.dataPath());
+    DM->Disconnect();
+    DamageSecondChild(file, QStringLiteral("TimeHist_StartTime"));
+    ASSERT_TRUE(DM->ConnectToDB());
+    ASSERT_FALSE(CanReadAll(QStringLiteral("SELECT StartTime FROM TimeHist INDEXED BY TimeHist_StartTime "
+                                           "WHERE StartTime > '2000'")));
+
+    const RepairReport r = RepairTable(DM->Db(), QStringLiteral("TimeHist"));
+    EXPECT_EQ(TableIntegrity(DM->Db(), QStringLiteral("TimeHist")), QStringLiteral("ok"));
+    EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist INDEXED BY TimeHist_StartTime "
+                                                 "WHERE StartTime > '2000'"))
+                  .toInt(),
+              kRows);
+    if (r.rebuilt)
+        EXPECT_EQ(r.rowsKept, kRows);
+}
+
+TEST(RepairTable, SoundTableIsLeftAlone)
+{
+    TestEnv env;
+    FillTimeHist();
+    const RepairReport r = RepairTable(DM->Db(), QStringLiteral("TimeHist"));
+    EXPECT_FALSE(r.rebuilt);
+    EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist")).toInt(), kRows);
+}
