@@ -1,6 +1,5 @@
 #include "clock/Totals.h"
 
-#include <QSqlQuery>
 #include <QTimer>
 #include <cmath>
 #include <limits>
@@ -55,26 +54,6 @@ void ConfigureClockTimers(QTimer& totals, QTimer& autoPunchOut)
     autoPunchOut.setInterval(AutoPunchOutIntervalMs());
     if (autoPunchOut.interval() <= 0)
         autoPunchOut.stop();
-}
-
-bool DatabaseSessionBusy()
-{
-    if (!DM || !DM->Connected())
-        return true;
-    const QSqlDatabase db = DM->Db();
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA busy_timeout")) || !q.next())
-        return true;
-    const int oldTimeout = q.value(0).toInt();
-    q.finish();
-    q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
-    // Fails at once when another connection holds the write lock, or when a write of our
-    // own is still open on this connection.
-    const bool busy = !q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    if (!busy)
-        q.exec(QStringLiteral("ROLLBACK"));
-    q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(oldTimeout));
-    return busy;
 }
 
 void TTotals::UpdateTime(bool bPunchedOut)

@@ -20,10 +20,6 @@ int AutoPunchOutIntervalMs();
 // Qt timer would fire on every pass of the event loop). The automatic one is started by punches.
 void ConfigureClockTimers(QTimer& totals, QTimer& autoPunchOut);
 
-// True when the database's write lock cannot be taken at once (another program or an
-// unfinished write of our own holds it), or there is no database.
-bool DatabaseSessionBusy();
-
 // The running time, the day and project totals and the two timers' ticks of the main window.
 // Ticks are plain methods: the window's timers call them, tests call them with a fixed clock.
 class TTotals {

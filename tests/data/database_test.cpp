@@ -9,6 +9,7 @@
 #include "data/Schema.h"
 #include "data/Sql.h"
 #include "data/Table.h"
+#include "data/TimeRecords.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "TestEnv.h"
