@@ -10,6 +10,7 @@
 #include "clock/SpecialPunches.h"
 #include "base/TimeText.h"
 #include "data/DM.h"
+#include "data/DataEvents.h"
 #include "data/DataFns.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
@@ -54,6 +55,31 @@ void ConfigureClockTimers(QTimer& totals, QTimer& autoPunchOut)
     autoPunchOut.setInterval(AutoPunchOutIntervalMs());
     if (autoPunchOut.interval() <= 0)
         autoPunchOut.stop();
+}
+
+TTotals::TTotals(ClockView& view, TClockLogic& logic) : m_view(view), m_logic(logic)
+{
+    QObject::connect(&DataEvents(), &TDataEvents::DataChanged, &m_listener,
+                     [this](const QString& table) { DataChanged(table); });
+}
+
+void TTotals::DataChanged(const QString& table)
+{
+    if (table != QLatin1String("TimeHist") && table != QLatin1String("Projects"))
+        return;
+    // Queued and merged: a punch finishes its own updates first, and a burst of writes (a
+    // day punch) reads the sums once.
+    if (m_refreshDue)
+        return;
+    m_refreshDue = true;
+    QMetaObject::invokeMethod(
+        &m_listener,
+        [this] {
+            m_refreshDue = false;
+            if (DM && DM->Connected())
+                UpdateDayTotal();
+        },
+        Qt::QueuedConnection);
 }
 
 void TTotals::UpdateTime(bool bPunchedOut)
