@@ -16,6 +16,7 @@
 
 #include "data/DM.h"
 #include "data/Sql.h"
+#include "data/TimeRecords.h"
 
 extern char** environ;
 

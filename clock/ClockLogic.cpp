@@ -1,6 +1,5 @@
 #include "clock/ClockLogic.h"
 
-#include <QSqlQuery>
 #include <cmath>
 
 #include "base/Clock.h"
@@ -11,6 +10,7 @@
 #include "base/TimeText.h"
 #include "data/DM.h"
 #include "data/Sql.h"
+#include "data/TimeRecords.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
@@ -31,18 +31,6 @@ bool TwelveHour() { return !Config->b24Hour; }
 QDateTime Wall(const QDate& d, const QTime& t) { return QDateTime(d, t, Qt::UTC); }
 QDateTime Wall(const QDateTime& dt) { return QDateTime(dt.date(), dt.time(), Qt::UTC); }
 QDateTime Local(const QDateTime& dt) { return QDateTime(dt.date(), dt.time()); }
-QString Stamp(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
-
-QDateTime ParseStamp(const QString& text)
-{
-    const QString t = text.trimmed();
-    for (const char* f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss.zzz"}) {
-        QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
-        if (dt.isValid())
-            return Wall(dt);
-    }
-    return {};
-}
 
 QTime ReadFieldTime(const QString& text)
 {
@@ -68,7 +56,7 @@ QString ProjectClientOf(const QString& projectID)
 {
     if (!DM || !DM->Connected() || projectID.isEmpty())
         return {};
-    return ScalarSql(DM->Db(), QStringLiteral("SELECT ClientID FROM Projects WHERE ProjectID=?"), {projectID}).toString();
+    return GetProjectClientID(projectID);
 }
 
 // Estimates decide whether a notice is due; until they exist there is nothing to notify.
@@ -92,20 +80,15 @@ QDateTime GetRecordStartTime(qint64 id)
 {
     if (!DM || !DM->Connected())
         return {};
-    const QVariant v = ScalarSql(DM->Db(), QStringLiteral("SELECT StartTime FROM TimeHist WHERE ID=?"), {id});
-    if (!v.isValid() || v.isNull())
-        return {};
-    return Local(ParseStamp(v.toString()));
+    const std::optional<TimeRecord> r = TimeRecords::Read(id);
+    return r ? r->start : QDateTime();
 }
 
 QString GetOpenProject()
 {
     if (!DM || !DM->Connected())
         return {};
-    return ScalarSql(DM->Db(),
-                     QStringLiteral("SELECT ProjectID FROM TimeHist WHERE EndTime IS NULL AND LoginID=? ORDER BY ID LIMIT 1"),
-                     {LookupLoginID()})
-        .toString();
+    return TimeRecords::OpenProject(LookupLoginID());
 }
 
 bool TClockLogic::ChangeProject(const QString& projectID, QString& lastProject)
@@ -189,22 +172,10 @@ bool TClockLogic::PunchIn(bool bManual)
                          : FormatClockTime(PunchTimeOrStop(), TwelveHour());
         start = Local(Wall(m_view.WorkingDay(), ReadFieldTime(inText)));
         const int amount = StrToIntLenient(m_view.AmountText());
-        const QSqlDatabase db = DM->Db();
-        TransactionGuard tx(db);
-        // Looked up under the write lock, so another copy cannot close or add one in between.
-        const qint64 n = FindOpenRecord(project);
-        if (n != -1 && punchedIn) {
-            ExecSql(db,
-                    QStringLiteral("UPDATE TimeHist SET StartTime=?, LoginID=?, ClientID=?, ProjectID=?, TaskID=?, "
-                                   "Item=?, NumItems=? WHERE ID=?"),
-                    {Stamp(start), LookupLoginID(), client, project, task, item, amount, n});
-        } else {
-            ExecSql(db,
-                    QStringLiteral("INSERT INTO TimeHist (LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Item,NumItems) "
-                                   "VALUES(?,?,?,?,?,NULL,?,?)"),
-                    {LookupLoginID(), client, project, task, Stamp(start), item, amount});
-        }
-        tx.Commit();
+        // Punched in already: the open record takes the new start and account.
+        TimeRecords::WriteOpen(project, punchedIn,
+                               {.login = LookupLoginID(), .client = client, .project = project, .task = task,
+                                .item = item, .start = start, .numItems = amount});
     } catch (const PunchStop& s) {
         Warn(s.message);
         return false;
@@ -328,10 +299,7 @@ void TClockLogic::CloseTimeRecord(qint64 id, const QString& project, TBillingTyp
 {
     end = Wall(end);
     start = Wall(start);
-    QDateTime realEnd = end;
-    const QTime lastMs(23, 59, 59, 999);
-    if (end.time() != QTime(0, 0) && end.date() > start.date())
-        end = Wall(start.date(), lastMs);
+    const std::vector<DaySpan> days = TimeRecords::SplitAtMidnight(start, end);
 
     const QString client = m_view.SelectedClientID();
     const QString task = m_view.SelectedTaskID();
@@ -339,47 +307,28 @@ void TClockLogic::CloseTimeRecord(qint64 id, const QString& project, TBillingTyp
     const QString amountText = m_view.AmountText().trimmed();
     const QString comment = m_view.CommentText().left(200);
 
-    QString sql = QStringLiteral("UPDATE TimeHist SET ClientID=?, ProjectID=?, TaskID=?, EndTime=?, BillingType=?");
-    QVariantList values{client, project, task, Stamp(end), int(billingType)};
-    if (!item.isEmpty()) {
-        sql += QStringLiteral(", Item=?");
-        values << item;
-    }
+    TimeRecordFields closing{.client = client, .project = project, .task = task, .end = days.front().end,
+                             .billingType = int(billingType)};
+    if (!item.isEmpty())
+        closing.item = item;
     if (!amountText.isEmpty()) {
         bool ok = false;
         const qlonglong amount = amountText.toLongLong(&ok);
         if (!ok)
             throw DbError(QStringLiteral("'%1' %2").arg(amountText, Translate(QStringLiteral("is not a valid integer value"))));
-        sql += QStringLiteral(", NumItems=?");
-        values << amount;
+        closing.numItems = amount;
     }
-    if (!comment.isEmpty()) {
-        sql += QStringLiteral(", Comments=?");
-        values << comment;
-    }
-    // A record closed meanwhile (same login elsewhere) is left alone.
-    sql += QStringLiteral(" WHERE ID=? AND EndTime IS NULL");
-    values << id;
-
-    const QSqlDatabase db = DM->Db();
-    TransactionGuard tx(db);
-    QSqlQuery q = ExecSqlList(db, sql, values);
-    if (q.numRowsAffected() != 1)
-        throw DbError(Translate(QStringLiteral("Could not punch out. No valid record.")));
+    if (!comment.isEmpty())
+        closing.comments = comment;
 
     // One row for every following day the charge covered; item and amount stay on the first.
-    QDate day = start.date();
-    while (day < realEnd.date()) {
-        day = day.addDays(1);
-        const QDateTime segStart = Wall(day, QTime(0, 0));
-        const QDateTime segEnd = day < realEnd.date() ? Wall(day, lastMs) : realEnd;
-        ExecSql(db,
-                QStringLiteral("INSERT INTO TimeHist (LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Comments,"
-                               "BillingType) VALUES(?,?,?,?,?,?,?,?)"),
-                {LookupLoginID(), client, project, task, Stamp(segStart), Stamp(segEnd),
-                 comment.isEmpty() ? QVariant() : QVariant(comment), int(billingType)});
-    }
-    tx.Commit();
+    std::vector<TimeRecordFields> following;
+    for (size_t i = 1; i < days.size(); ++i)
+        following.push_back({.login = LookupLoginID(), .client = client, .project = project, .task = task,
+                             .comments = comment.isEmpty() ? QString() : comment, .start = days[i].start,
+                             .end = days[i].end, .billingType = int(billingType)});
+    if (!TimeRecords::Close(id, closing, following))
+        throw DbError(Translate(QStringLiteral("Could not punch out. No valid record.")));
 
     m_lastClient = client;
     m_lastTask = task;
@@ -400,21 +349,15 @@ void TClockLogic::SwitchProject(const QString& sProjectID)
                 clientToSelect = ProjectClientOf(sProjectID);
                 taskToSelect = m_view.SelectedTaskID();
             } else {
-                QSqlQuery q = ExecSql(DM->Db(),
-                                      QStringLiteral("SELECT StartTime,ClientID,TaskID,Item,NumItems,Comments FROM "
-                                                     "TimeHist WHERE ID=?"),
-                                      {n});
-                if (q.next()) {
-                    const QDateTime st = ParseStamp(q.value(0).toString());
-                    Config->StartTime = Local(st);
-                    m_view.SetInText(FormatClockTime(st.time(), TwelveHour()));
-                    clientToSelect = q.value(1).toString();
-                    taskToSelect = q.value(2).toString();
-                    const QString item = q.value(3).toString();
-                    if (!item.isEmpty())
-                        m_view.SelectItem(item);
-                    m_view.SelectAmount(QString::asprintf("%.2d", q.value(4).toInt()));
-                    m_view.SelectComment(q.value(5).toString());
+                if (const std::optional<TimeRecord> r = TimeRecords::Read(n)) {
+                    Config->StartTime = r->start;
+                    m_view.SetInText(FormatClockTime(r->start.time(), TwelveHour()));
+                    clientToSelect = r->client;
+                    taskToSelect = r->task;
+                    if (!r->item.isEmpty())
+                        m_view.SelectItem(r->item);
+                    m_view.SelectAmount(QString::asprintf("%.2d", r->numItems));
+                    m_view.SelectComment(r->comments);
                     m_view.SetOutText(QString());
                     m_view.SetProjectSelectorEnabled(ProjectSelectorEnabled());
                     m_view.SetTrayState(true, QStringLiteral("Hourvane - ") + m_view.ProjectDescription(sProjectID)

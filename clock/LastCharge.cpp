@@ -1,20 +1,16 @@
 #include "clock/LastCharge.h"
 
-#include <QSqlQuery>
-
 #include "base/Prompt.h"
 #include "clock/SpecialPunches.h"
 #include "base/TimeText.h"
-#include "data/DM.h"
 #include "data/Sql.h"
+#include "data/TimeRecords.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
 namespace {
 
 QString NotFound() { return Translate(QStringLiteral("Could not find current record.")); }
-
-QString Stamp(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
 }  // namespace
 
 QString TimeChargeEditModeCaption() { return Translate(QStringLiteral("* Time Charge Edit Mode *")); }
@@ -29,10 +25,7 @@ bool TLastCharge::CancelTimeCharge()
         return false;
     }
     try {
-        const QSqlDatabase db = DM->Db();
-        TransactionGuard tx(db);
-        ExecSql(db, QStringLiteral("DELETE FROM TimeHist WHERE ID=?"), {id});
-        tx.Commit();
+        TimeRecords::Delete(id);
     } catch (const DbError& e) {
         Warn(e.message());
         return false;
@@ -68,19 +61,14 @@ bool TLastCharge::BeginEdit()
     if (!Config->ClearFieldsOnNewProject && !Config->ClearFieldsOnPunchOut)
         return true;
     try {
-        QSqlQuery q = ExecSql(DM->Db(),
-                              QStringLiteral("SELECT ClientID,ProjectID,TaskID,Item,NumItems,Comments FROM TimeHist "
-                                             "WHERE ID=?"),
-                              {qint64(Config->LastTimeRecordID)});
-        if (q.next()) {
-            m_view.SelectClient(q.value(0).toString());
-            const QString project = q.value(1).toString();
-            m_view.SelectProject(project);
+        if (const std::optional<TimeRecord> r = TimeRecords::Read(Config->LastTimeRecordID)) {
+            m_view.SelectClient(r->client);
+            m_view.SelectProject(r->project);
             // The task list belongs to the project; the record's task must be in it to be chosen.
-            m_view.FillTaskList(project);
-            m_view.SelectTask(q.value(2).toString());
-            m_view.SelectAmount(QString::asprintf("%.2d", q.value(4).toInt()));
-            m_view.SelectComment(q.value(5).toString());
+            m_view.FillTaskList(r->project);
+            m_view.SelectTask(r->task);
+            m_view.SelectAmount(QString::asprintf("%.2d", r->numItems));
+            m_view.SelectComment(r->comments);
         }
     } catch (const DbError& e) {
         Warn(e.message());
@@ -108,15 +96,11 @@ bool TLastCharge::SaveEdits()
         return false;
     }
 
-    QString sql = QStringLiteral("UPDATE TimeHist SET ClientID=?, ProjectID=?, TaskID=?, StartTime=?, EndTime=?, "
-                                 "BillingType=0");
-    QVariantList values{m_view.SelectedClientID(), m_view.SelectedProjectID(), m_view.SelectedTaskID(),
-                        Stamp(start), Stamp(end)};
+    TimeRecordFields edits{.client = m_view.SelectedClientID(), .project = m_view.SelectedProjectID(),
+                           .task = m_view.SelectedTaskID(), .start = start, .end = end, .billingType = 0};
     const QString item = m_view.SelectedItemID();
-    if (!item.isEmpty()) {
-        sql += QStringLiteral(", Item=?");
-        values << item;
-    }
+    if (!item.isEmpty())
+        edits.item = item;
     const QString amount = m_view.AmountText().trimmed();
     if (!amount.isEmpty()) {
         bool ok = false;
@@ -125,30 +109,21 @@ bool TLastCharge::SaveEdits()
             Warn(QStringLiteral("'%1' %2").arg(amount, Translate(QStringLiteral("is not a valid integer value"))));
             return false;
         }
-        sql += QStringLiteral(", NumItems=?");
-        values << n;
+        edits.numItems = n;
     }
     const QString comment = m_view.CommentText().left(200);
-    if (!comment.isEmpty()) {
-        sql += QStringLiteral(", Comments=?");
-        values << comment;
-    }
-    sql += QStringLiteral(" WHERE ID=?");
-    values << id;
+    if (!comment.isEmpty())
+        edits.comments = comment;
 
-    int changed = 0;
+    bool changed = false;
     try {
-        const QSqlDatabase db = DM->Db();
-        TransactionGuard tx(db);
-        QSqlQuery q = ExecSqlList(db, sql, values);
-        changed = q.numRowsAffected();
-        tx.Commit();
+        changed = TimeRecords::Update(id, edits);
     } catch (const DbError& e) {
         Warn(e.message());
         return false;
     }
     LeaveEditMode();
-    if (changed != 1) {
+    if (!changed) {
         // Deleted meanwhile (the time history, another workstation): nothing was saved.
         Config->LastTimeRecordID = -1;
         Warn(NotFound());

@@ -1,6 +1,5 @@
 #include "clock/Totals.h"
 
-#include <QSqlQuery>
 #include <QTimer>
 #include <cmath>
 #include <limits>
@@ -11,6 +10,7 @@
 #include "clock/SpecialPunches.h"
 #include "base/TimeText.h"
 #include "data/DM.h"
+#include "data/DataEvents.h"
 #include "data/DataFns.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
@@ -57,24 +57,29 @@ void ConfigureClockTimers(QTimer& totals, QTimer& autoPunchOut)
         autoPunchOut.stop();
 }
 
-bool DatabaseSessionBusy()
+TTotals::TTotals(ClockView& view, TClockLogic& logic) : m_view(view), m_logic(logic)
 {
-    if (!DM || !DM->Connected())
-        return true;
-    const QSqlDatabase db = DM->Db();
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA busy_timeout")) || !q.next())
-        return true;
-    const int oldTimeout = q.value(0).toInt();
-    q.finish();
-    q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
-    // Fails at once when another connection holds the write lock, or when a write of our
-    // own is still open on this connection.
-    const bool busy = !q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    if (!busy)
-        q.exec(QStringLiteral("ROLLBACK"));
-    q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(oldTimeout));
-    return busy;
+    QObject::connect(&DataEvents(), &TDataEvents::DataChanged, &m_listener,
+                     [this](const QString& table) { DataChanged(table); });
+}
+
+void TTotals::DataChanged(const QString& table)
+{
+    if (table != QLatin1String("TimeHist") && table != QLatin1String("Projects"))
+        return;
+    // Queued and merged: a punch finishes its own updates first, and a burst of writes (a
+    // day punch) reads the sums once.
+    if (m_refreshDue)
+        return;
+    m_refreshDue = true;
+    QMetaObject::invokeMethod(
+        &m_listener,
+        [this] {
+            m_refreshDue = false;
+            if (DM && DM->Connected())
+                UpdateDayTotal();
+        },
+        Qt::QueuedConnection);
 }
 
 void TTotals::UpdateTime(bool bPunchedOut)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -20,15 +21,13 @@ int AutoPunchOutIntervalMs();
 // Qt timer would fire on every pass of the event loop). The automatic one is started by punches.
 void ConfigureClockTimers(QTimer& totals, QTimer& autoPunchOut);
 
-// True when the database's write lock cannot be taken at once (another program or an
-// unfinished write of our own holds it), or there is no database.
-bool DatabaseSessionBusy();
-
 // The running time, the day and project totals and the two timers' ticks of the main window.
 // Ticks are plain methods: the window's timers call them, tests call them with a fixed clock.
 class TTotals {
 public:
-    TTotals(ClockView& view, TClockLogic& logic) : m_view(view), m_logic(logic) {}
+    // Listens for committed changes of the time records and projects: the totals follow
+    // them once the event loop runs again, whichever window wrote.
+    TTotals(ClockView& view, TClockLogic& logic);
 
     // The running time into the time-spent field and the tray hint; only while punched in,
     // or with bPunchedOut up to the Out time.
@@ -48,6 +47,10 @@ public:
     std::function<void()> purgeOldBackups;
 
 private:
+    void DataChanged(const QString& table);
+
     ClockView& m_view;
     TClockLogic& m_logic;
+    QObject m_listener;  // receives the data layer's signal; dies with the totals
+    bool m_refreshDue = false;
 };

@@ -10,9 +10,12 @@
 
 #include "base/Clock.h"
 #include "base/Prompt.h"
+#include "data/DataEvents.h"
+#include "data/Engine.h"
 #include "data/Schema.h"
 #include "data/Sql.h"
 #include "data/Table.h"
+#include "data/TimeRecords.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
@@ -99,23 +102,7 @@ bool CreateBlankDatabase(const QString& folder, QString* error)
     return ok;
 }
 
-QString SQLDateTimeLiteral(const QDateTime& dt)
-{
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-}
-
-QString SQLDateLiteral(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
-
-QDate SQLTextToDate(const QString& text) { return QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd")); }
-
-QDateTime SQLTextToDateTime(const QString& text)
-{
-    const QString t = text.trimmed();
-    QDateTime dt = QDateTime::fromString(t.left(16), QStringLiteral("yyyy-MM-dd HH:mm"));
-    if (!dt.isValid())
-        dt = QDateTime::fromString(t.left(16), QStringLiteral("yyyy-MM-dd H:mm"));
-    return dt;
-}
+bool DatabaseSessionBusy() { return !DM || !DM->Connected() || Engine::WriteLockBusy(DM->Db()); }
 
 QString QuotedStr(const QString& s)
 {
@@ -295,6 +282,7 @@ void TDM::RecordStart(const QString& osUser)
                                      "ON CONFLICT(LoginID) DO UPDATE SET LastIn = excluded.LastIn, LastOut = NULL"),
                 {user, now});
         tx.Commit();
+        NotifyDataChanged(QStringLiteral("Users"));
     } catch (const std::exception& e) {
         ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);
     }
@@ -311,4 +299,5 @@ void TDM::RecordEnd(const QString& osUser)
                                  "ON CONFLICT(LoginID) DO UPDATE SET LastOut = excluded.LastOut"),
             {user, now});
     tx.Commit();
+    NotifyDataChanged(QStringLiteral("Users"));
 }

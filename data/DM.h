@@ -31,8 +31,8 @@ public:
     QSqlQuery CreateQuery() const;
     void ApplyLoginFilter();
 
-    // Workstation presence in Users.
-    // Workstation presence in Users, under the OS user name unless told otherwise.
+    // Workstation presence in Users, under the OS user name unless told otherwise: the one
+    // place that writes that table.
     void RecordStart(const QString& osUser = {});
     void RecordEnd(const QString& osUser = {});
 
@@ -73,6 +73,10 @@ private:
 
 extern TDM* DM;
 
+// True when the database's write lock cannot be taken at once (another program or an
+// unfinished write of our own holds it), or there is no database.
+bool DatabaseSessionBusy();
+
 // The database file inside a data folder.
 QString DatabaseFile(const QString& folder);
 // True when the folder's database holds the fifteen tables (tested in their fixed order).
@@ -82,11 +86,6 @@ bool CreateBlankDatabase(const QString& folder, QString* error = nullptr);
 // Opens a connection with the pragmas every session uses (WAL, full sync, busy wait).
 QSqlDatabase OpenSqlite(const QString& connectionName, const QString& file, bool readOnly = false);
 
-// Literal texts, locale-independent.
-QString SQLDateTimeLiteral(const QDateTime& dt);  // yyyy-MM-dd hh:nn:ss.zzz
-QString SQLDateLiteral(const QDate& d);           // yyyy-MM-dd
-QDate SQLTextToDate(const QString& text);
-QDateTime SQLTextToDateTime(const QString& text);  // yyyy-MM-dd hh:nn
 // A text in single quotes, inner quotes doubled (for SQL files and messages, never for values we bind).
 QString QuotedStr(const QString& s);
 // The user name as Users.LoginID keeps it.

@@ -78,9 +78,6 @@ bool HasRow(const QString& sql, const QVariantList& values = {})
 // Login as the 30-character LoginID column holds it.
 QString LoginKey() { return Config ? Config->LoginID.left(30) : QString(); }
 
-QString DayStart(const QDate& day) { return SQLDateLiteral(day) + QStringLiteral(" 00:00:00.000"); }
-QString DayEnd(const QDate& day) { return SQLDateLiteral(day) + QStringLiteral(" 23:59:59.999"); }
-
 struct ListQuery {
     QString head;
     QString condition;       // full condition, starting " WHERE "
@@ -198,6 +195,11 @@ QString GetProjectClient(const QString& projectID)
         return {};
     const QString client = FirstText(QStringLiteral("SELECT ClientID FROM Projects WHERE ProjectID=?"), {projectID});
     return FirstText(QStringLiteral("SELECT ClientID FROM Clients WHERE ClientID=?"), {client});
+}
+
+QString GetProjectClientID(const QString& projectID)
+{
+    return FirstText(QStringLiteral("SELECT ClientID FROM Projects WHERE ProjectID=?"), {projectID});
 }
 
 bool ProjectHasTasks(const QString& projectID)
@@ -355,7 +357,7 @@ double GetDayHours(bool currentProjectOnly, const QDate& day)
         return 0;
     QString sql = QStringLiteral("SELECT SUM(") + Engine::ElapsedSecondsOfRecord() +
                   QStringLiteral(") FROM TimeHist WHERE StartTime BETWEEN ? AND ? AND EndTime IS NOT NULL");
-    QVariantList values{DayStart(day), DayEnd(day)};
+    QVariantList values{SQLDayStart(day), SQLDayEnd(day)};
     if (!Config->IsAdmin() && SecurityOn()) {
         sql += QStringLiteral(" AND LoginID=?");
         values << LoginKey();
@@ -386,7 +388,7 @@ bool DepositUsedUp(const QString& projectID)
 bool HasBillingTypeOnDay(int billingType, const QDate& day)
 {
     QString sql = QStringLiteral("SELECT Billable FROM TimeHist WHERE StartTime>=? AND StartTime<? AND BillingType=?");
-    QVariantList values{DayStart(day), DayStart(day.addDays(1)), billingType};
+    QVariantList values{SQLDayStart(day), SQLDayStart(day.addDays(1)), billingType};
     if (SecurityOn() && !Config->IsAdmin()) {
         sql += QStringLiteral(" AND LoginID=?");
         values << Config->LoginID;
@@ -407,42 +409,6 @@ int FindOpenRecord(const QString& projectID)
     }
     PreparedRun q(sql + QStringLiteral(" ORDER BY ID LIMIT 1"), values);
     return q->next() ? q->value(0).toInt() : -1;
-}
-
-bool SetOpenRecordComment(const QString& projectChoice, const QString& comment)
-{
-    const int id = FindOpenRecord(projectChoice);
-    if (id == -1)
-        return false;
-    QString sql = QStringLiteral("UPDATE TimeHist SET Comments=? WHERE ID=? AND EndTime IS NULL "
-                                 "AND StartTime IS NOT NULL AND StartTime<>''");
-    // The printed-record lock of the time table holds here too.
-    if (SecurityOn() && !Config->AllowPrintedEdits)
-        sql += QStringLiteral(" AND COALESCE(Printed,0)=0");
-    TransactionGuard tx(Db());
-    QSqlQuery q = Run(sql, {comment, id});
-    const bool written = q.numRowsAffected() == 1;
-    tx.Commit();
-    return written;
-}
-
-void MarkPrinted(const QDate& fromDate, const QDate& toDate)
-{
-    const QString where = Config->strWhere;
-    if (where.isEmpty())
-        return;
-    TransactionGuard tx(Db());
-    QSqlQuery q(Db());
-    // The report's own WHERE text: program-built, its values are the two bound dates.
-    if (!q.prepare(QStringLiteral("UPDATE TimeHist SET Printed=1 WHERE ") + where))
-        ThrowSqlError(q.lastError());
-    if (where.contains(QLatin1String(":Date1")))
-        q.bindValue(QStringLiteral(":Date1"), DayStart(fromDate));
-    if (where.contains(QLatin1String(":Date2")))
-        q.bindValue(QStringLiteral(":Date2"), DayStart(toDate));
-    if (!q.exec())
-        ThrowSqlError(q.lastError());
-    tx.Commit();
 }
 
 // ---------------------------------------------------------------- SQL text builders

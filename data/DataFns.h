@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "data/TimeRecords.h"  // SetOpenRecordComment, MarkPrinted: writes of the time records
+
 // Lookups between IDs and display texts. A missing row gives an empty text (or false);
 // a failing statement throws DbError to the caller.
 bool ClientExists(const QString& clientID);
@@ -20,6 +22,8 @@ QString GetClientID(const QString& chosenText);
 QString GetClientName(const QString& clientID);
 // The project's client when that client exists, else empty.
 QString GetProjectClient(const QString& projectID);
+// The client the project row names, whether or not that client exists.
+QString GetProjectClientID(const QString& projectID);
 bool ProjectHasTasks(const QString& projectID);
 bool UserClientsAssigned();
 bool UserProjectsAssigned();
@@ -56,10 +60,6 @@ bool HasBillingTypeOnDay(int billingType, const QDate& day);
 // ID of the login's open time record (for one project when simultaneous billing is on and
 // projectID is not "All"), or -1.
 int FindOpenRecord(const QString& projectID);
-// Writes the comment into that open record; true when it did.
-bool SetOpenRecordComment(const QString& projectChoice, const QString& comment);
-// Marks the time records the last printed report selected (Config->strWhere).
-void MarkPrinted(const QDate& fromDate, const QDate& toDate);
 
 // SQL text builders for the report, billing and expense windows.
 QString AddAnd(const QString& a, const QString& b);

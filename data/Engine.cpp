@@ -1,5 +1,7 @@
 #include "data/Engine.h"
 
+#include <QSqlQuery>
+
 namespace Engine {
 
 namespace {
@@ -19,6 +21,21 @@ QString ElapsedSeconds(const QString& startExpr, const QString& endExpr)
 QString ElapsedSecondsOfRecord(const QString& qualifier)
 {
     return ElapsedSeconds(qualifier + QStringLiteral("StartTime"), qualifier + QStringLiteral("EndTime"));
+}
+
+bool WriteLockBusy(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA busy_timeout")) || !q.next())
+        return true;
+    const int oldTimeout = q.value(0).toInt();
+    q.finish();
+    q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+    const bool busy = !q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!busy)
+        q.exec(QStringLiteral("ROLLBACK"));
+    q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(oldTimeout));
+    return busy;
 }
 
 }  // namespace Engine

@@ -1,4 +1,5 @@
 #pragma once
+#include <QSqlDatabase>
 #include <QString>
 
 // SQL pieces that differ between database engines. Everything else speaks plain SQL.
@@ -10,5 +11,9 @@ QString ElapsedSeconds(const QString& startExpr, const QString& endExpr);
 
 // The same for the columns StartTime and EndTime, optionally qualified ("T." gives T.StartTime).
 QString ElapsedSecondsOfRecord(const QString& qualifier = {});
+
+// True when the write lock of the session's database cannot be taken at once: another
+// connection holds it, or a write of this session is still open. Waits for nothing.
+bool WriteLockBusy(const QSqlDatabase& db);
 
 }  // namespace Engine

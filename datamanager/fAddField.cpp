@@ -7,13 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "app/Messages.h"
 #include "clock/AccountCombo.h"
-#include "base/TextNumbers.h"
-#include "data/DM.h"
-#include "data/DataFns.h"
+#include "data/Accounts.h"
 #include "app/Shell.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
@@ -21,9 +18,11 @@
 #include "settings/Localizer.h"
 
 namespace {
-constexpr int kMaxID = 15;
-constexpr int kMaxName = 50;      // client name
-constexpr int kMaxDescription = 30;  // project and task description
+AccountKind KindOf(int term)
+{
+    return term == TfrmAddField::Task ? AccountKind::Task : term == TfrmAddField::Client ? AccountKind::Client
+                                                                                         : AccountKind::Project;
+}
 
 QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
 }  // namespace
@@ -49,11 +48,11 @@ TfrmAddField::TfrmAddField(int term, QWidget* parent, const QString& projectToSe
     lblParent = mk("lblParent", "");
     edtID = new QLineEdit(this);
     edtID->setObjectName(QStringLiteral("edtID"));
-    edtID->setMaxLength(kMaxID);
+    edtID->setMaxLength(kMaxAccountID);
     edtID->setAccessibleName(Tr("ID:"));
     edtDescription = new QLineEdit(this);
     edtDescription->setObjectName(QStringLiteral("edtDescription"));
-    edtDescription->setMaxLength(kMaxName);
+    edtDescription->setMaxLength(kMaxClientName);
     edtDescription->setAccessibleName(Tr("Description:"));
     edtRate = new QLineEdit(this);
     edtRate->setObjectName(QStringLiteral("edtRate"));
@@ -139,73 +138,26 @@ void TfrmAddField::changeEvent(QEvent* e)
 
 void TfrmAddField::btnOKClick()
 {
-    const QString id = edtID->text();
-    const QString description = edtDescription->text();
-    if (id.isEmpty()) {
-        Warn(Tr("You must enter an ID."));
+    NewAccount account{KindOf(iTerm), edtID->text(), edtDescription->text()};
+    if (const QString refusal = CheckNewAccountFields(account); !refusal.isEmpty()) {
+        Warn(refusal);
         return;
     }
-    if (id.size() > kMaxID) {
-        Warn(Tr("The ID field can only be 15 characters or less."));
-        return;
-    }
-    if (description.isEmpty()) {
-        Warn(Tr("You must enter a Description."));
-        return;
-    }
-    const int limit = iTerm == Client ? kMaxName : kMaxDescription;
-    if (description.size() > limit) {
-        Warn(Tr("The name field can only be") + QLatin1Char(' ') + QString::number(limit) + QLatin1Char(' ') +
-             Tr("characters or less."));
-        return;
-    }
-    const double rate = std::round(StrToFloatLenient(edtRate->text()) * 100.0) / 100.0;
-    edtRate->setText(QLocale().toString(rate, 'f', 2));
-
-    const bool exists = iTerm == Task ? TaskExists(id) : iTerm == Client ? ClientExists(id) : ProjectExists(id);
-    if (exists) {
-        Warn(iTerm == Task     ? Tr("This task already exists.")
-             : iTerm == Client ? Tr("This client already exists.")
-                               : Tr("This project already exists."));
-        return;
-    }
+    account.rate = ReadAccountRate(edtRate->text());
+    edtRate->setText(QLocale().toString(account.rate, 'f', 2));
+    if (iTerm != Client)
+        account.parent = GetSelectedID(cboParent);
     try {
-        if (!Save(id, description, rate))
+        if (!Accounts::Insert(account)) {
+            Warn(AccountExistsText(account.kind));
             return;
+        }
     } catch (const DbError& e) {
         Warn(e.message());
         return;
     }
-    m_newID = id;
+    m_newID = account.id;
     accept();
-}
-
-bool TfrmAddField::Save(const QString& id, const QString& description, double rate)
-{
-    if (!DM || !DM->Connected())
-        return false;
-    const QSqlDatabase db = DM->Db();
-    TransactionGuard guard(db);
-    switch (iTerm) {
-    case Task:
-        ExecSql(db, QStringLiteral("INSERT INTO Tasks (TaskID, Description, Rate, ProjectID) VALUES (?, ?, ?, ?)"),
-                {id, description, rate, GetSelectedID(cboParent)});
-        break;
-    case Client:
-        ExecSql(db,
-                QStringLiteral("INSERT INTO Clients (ClientID, Name, Contact, Address1, Address2, City, State, "
-                               "Country, Postal, Email, Web, Phone, Fax, Rate) "
-                               "VALUES (?, ?, '', '', '', '', '', '', '', '', '', '', '', ?)"),
-                {id, description, rate});
-        break;
-    default:
-        ExecSql(db,
-                QStringLiteral("INSERT INTO Projects (ProjectID, Description, Rate, ClientID) VALUES (?, ?, ?, ?)"),
-                {id, description, rate, GetSelectedID(cboParent)});
-        break;
-    }
-    guard.Commit();
-    return true;
 }
 
 QString AddAccount(int iTerm, const QString& preset, const QString& sID2, QWidget* parent)

@@ -35,7 +35,6 @@ protected:
 
 private:
     void FormShow();
-    bool Save(const QString& id, const QString& description, double rate);
     QString m_newID;
     bool m_prepared = false;
 };

@@ -7,8 +7,7 @@
 #include "clock/ClockLogic.h"
 #include "base/TextNumbers.h"
 #include "base/TimeText.h"
-#include "data/DM.h"
-#include "data/Sql.h"
+#include "data/TimeRecords.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
@@ -76,13 +75,8 @@ void BookManualHours(const TManualHours& entry)
     // hours as typed, and 24 hours end exactly at the next midnight.
     const QDateTime start(entry.day, QTime(0, 0), Qt::UTC);
     const QDateTime end = start.addMSecs(std::llround(hours * 3600000.0));
-    const QSqlDatabase db = DM->Db();
-    TransactionGuard tx(db);
-    ExecSql(db,
-            QStringLiteral("INSERT INTO TimeHist (LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Comments,"
-                           "BillingType) VALUES(?,?,?,?,?,?,?,0)"),
-            // Logins are kept to the column's 30 characters, as the clock writes them.
-            {Config->LoginID.left(30), NotNull(entry.client), NotNull(entry.project), NotNull(entry.task),
-             SQLDateTimeLiteral(start), SQLDateTimeLiteral(end), NotNull(entry.comment)});
-    tx.Commit();
+    // Logins are kept to the column's 30 characters, as the clock writes them.
+    TimeRecords::Insert({.login = Config->LoginID.left(30), .client = NotNull(entry.client),
+                         .project = NotNull(entry.project), .task = NotNull(entry.task),
+                         .comments = NotNull(entry.comment), .start = start, .end = end, .billingType = 0});
 }

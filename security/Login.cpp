@@ -89,6 +89,21 @@ bool ChangePassword(const QString& name, const QString& oldPassword, const QStri
     return true;
 }
 
+QString ChangePasswordChecked(const QString& name, const QString& oldPassword, const QString& newPassword,
+                              const QString& confirmation)
+{
+    if (newPassword != confirmation)
+        return QStringLiteral("Passwords do not match.");
+    if (newPassword.isEmpty() || confirmation.isEmpty())
+        return QStringLiteral("Passwords cannot be blank.");
+    // Logins compare the typed password without its outer blanks, so such a password could never be used.
+    if (HasOuterBlanks(newPassword))
+        return QStringLiteral("Passwords cannot begin or end with a blank.");
+    if (!ChangePassword(name, oldPassword, newPassword))
+        return QStringLiteral("Invalid password.");
+    return {};
+}
+
 QStringList LoginList()
 {
     QStringList names;

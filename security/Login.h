@@ -13,6 +13,11 @@ int CheckLogin(const QString& name, const QString& password);
 // Replaces the stored password of a login when the old one matches. A new password with
 // blanks at either end is refused (it could never be typed to log in). Throws DbError.
 bool ChangePassword(const QString& name, const QString& oldPassword, const QString& newPassword);
+// The change-password dialog's OK: the new password typed twice must match, may not be blank
+// or begin or end with a blank, and the old one must be right. The refusal in English (the
+// dialog translates it), or empty when the password was changed. Throws DbError.
+QString ChangePasswordChecked(const QString& name, const QString& oldPassword, const QString& newPassword,
+                              const QString& confirmation);
 // Makes sure the built-in administrator exists with level 'A'.
 void EnsureAdministrator();
 // The login names the login dialog lists.

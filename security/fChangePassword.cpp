@@ -10,7 +10,6 @@
 #include "app/Messages.h"
 #include "app/Shell.h"
 #include "security/Login.h"
-#include "security/Passwords.h"
 #include "settings/Config.h"
 #include "settings/LangForms.h"
 #include "settings/Localizer.h"
@@ -97,23 +96,16 @@ void TfrmChangePassword::Refuse(const QString& message)
 
 void TfrmChangePassword::btnOKClick()
 {
-    const QString fresh = edtNewPassword->text();
-    if (fresh != edtConfirmPassword->text())
-        return Refuse(QStringLiteral("Passwords do not match."));
-    if (fresh.isEmpty() || edtConfirmPassword->text().isEmpty())
-        return Refuse(QStringLiteral("Passwords cannot be blank."));
-    // Logins compare the typed password without its outer blanks, so such a password could never be used.
-    if (HasOuterBlanks(fresh))
-        return Refuse(QStringLiteral("Passwords cannot begin or end with a blank."));
-    bool changed = false;
+    QString refusal;
     try {
-        changed = ChangePassword(m_login, edtOldPassword->text(), fresh);
+        refusal = ChangePasswordChecked(m_login, edtOldPassword->text(), edtNewPassword->text(),
+                                        edtConfirmPassword->text());
     } catch (const std::exception& ex) {
         ShowMessageBox(QString::fromUtf8(ex.what()), MsgIcon::Warning);
         return;
     }
-    if (!changed)
-        return Refuse(QStringLiteral("Invalid password."));
+    if (!refusal.isEmpty())
+        return Refuse(refusal);
     ShowMessageBox(Translate(QStringLiteral("Password changed.")), MsgIcon::Information);
     accept();
 }

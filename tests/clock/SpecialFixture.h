@@ -1,8 +1,8 @@
 #pragma once
-#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include "FakeClockView.h"
+#include "StoredRows.h"
 #include "TestEnv.h"
 #include "base/Clock.h"
 #include "clock/ClockLogic.h"
@@ -14,23 +14,8 @@
 #include "data/Sql.h"
 #include "settings/Config.h"
 
-struct Row {
-    qint64 id;
-    QString client, project, task, start, end;
-    QVariant numItems, comments;
-    int billingType;
-};
-
-inline std::vector<Row> Rows()
-{
-    std::vector<Row> r;
-    QSqlQuery q = ExecSql(DM->Db(), QStringLiteral("SELECT ID,ClientID,ProjectID,TaskID,StartTime,EndTime,NumItems,"
-                                                   "Comments,BillingType FROM TimeHist ORDER BY StartTime, ID"));
-    while (q.next())
-        r.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                     q.value(4).toString(), q.value(5).toString(), q.value(6), q.value(7), q.value(8).toInt()});
-    return r;
-}
+// The records in the order the day ran.
+inline std::vector<TimeRow> Rows() { return ReadTimeRows(TimeRowOrder::ByStart); }
 
 // A closed charge written directly, for totals and refusals that depend on existing time.
 inline void AddCharge(const QString& project, const QString& start, const QString& end, int billingType = 0,

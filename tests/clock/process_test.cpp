@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include "StoredRows.h"
 #include "TestEnv.h"
 #include "clock/ClockLogic.h"
 #include "data/DM.h"
@@ -47,14 +48,17 @@ TEST(PunchProcess, ChargeOfAKilledProgramRunsOnAtTheNextStart)
 
 void CheckRows(const QString& login, int expected)
 {
-    QSqlQuery q = ExecSql(DM->Db(),
-                          QStringLiteral("SELECT COUNT(*), SUM(EndTime IS NULL), SUM(EndTime < StartTime) FROM TimeHist "
-                                         "WHERE LoginID=?"),
-                          {login});
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), expected) << login.toStdString();
-    EXPECT_EQ(q.value(1).toInt(), 0) << "no charge left open";
-    EXPECT_EQ(q.value(2).toInt(), 0) << "no negative charge";
+    int rows = 0, open = 0, negative = 0;
+    for (const TimeRow& r : ReadTimeRows()) {
+        if (r.login != login)
+            continue;
+        ++rows;
+        open += r.open();
+        negative += !r.open() && r.end < r.start;
+    }
+    EXPECT_EQ(rows, expected) << login.toStdString();
+    EXPECT_EQ(open, 0) << "no charge left open";
+    EXPECT_EQ(negative, 0) << "no negative charge";
 }
 
 TEST(PunchProcess, TwoProgramsOnOneDataFolderLoseNoRow)

@@ -1,7 +1,7 @@
-#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include "FakeClockView.h"
+#include "StoredRows.h"
 #include "TestEnv.h"
 #include "clock/ClockLogic.h"
 #include "base/TimeText.h"
@@ -10,25 +10,6 @@
 #include "settings/Config.h"
 
 namespace {
-struct Row {
-    qint64 id;
-    QString login, client, project, task, start, end, item;
-    QVariant numItems, comments;
-    int billingType;
-};
-
-std::vector<Row> Rows()
-{
-    std::vector<Row> r;
-    QSqlQuery q = ExecSql(DM->Db(), QStringLiteral("SELECT ID,LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Item,"
-                                                   "NumItems,Comments,BillingType FROM TimeHist ORDER BY ID"));
-    while (q.next())
-        r.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                     q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
-                     q.value(8), q.value(9), q.value(10).toInt()});
-    return r;
-}
-
 const QDate kDay(2024, 3, 11);
 
 class PunchTest : public ::testing::Test {
@@ -79,7 +60,7 @@ TEST_F(PunchTest, PunchInShowsRunningChargeAndPunchOutClosesIt)
     EXPECT_FALSE(v.projectSelectorEnabled);
     EXPECT_EQ(v.recent, QStringList{"C1\tP1\tT1"});
     EXPECT_EQ(Config->StartTime, QDateTime(kDay, QTime(9, 0)));
-    auto rows = Rows();
+    auto rows = ReadTimeRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].start, "2024-03-11 09:00:00.000");
     EXPECT_TRUE(rows[0].end.isEmpty());
@@ -98,7 +79,7 @@ TEST_F(PunchTest, PunchInShowsRunningChargeAndPunchOutClosesIt)
     EXPECT_EQ(v.trayHint, "Hourvane");
     EXPECT_FALSE(v.outEnabled || v.commentsEnabled || v.pause);
     EXPECT_TRUE(v.editLast && v.cancelCharge && v.previousAccount && v.projectSelectorEnabled);
-    rows = Rows();
+    rows = ReadTimeRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(Config->LastTimeRecordID, rows[0].id);
     EXPECT_EQ(rows[0].end, "2024-03-11 10:30:15.000");
@@ -117,13 +98,13 @@ TEST_F(PunchTest, ChargePastMidnightBecomesOneRowPerDay)
     At(kDay.addDays(1), QTime(1, 30));
     ASSERT_TRUE(logic.PunchOut(v.project, false, false));
     EXPECT_TRUE(env.messages.empty());
-    auto rows = Rows();
+    auto rows = ReadTimeRows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].start, "2024-03-11 22:00:00.000");
     EXPECT_EQ(rows[0].end, "2024-03-11 23:59:59.999");
     EXPECT_EQ(rows[1].start, "2024-03-12 00:00:00.000");
     EXPECT_EQ(rows[1].end, "2024-03-12 01:30:00.000");
-    for (const Row& r : rows) {
+    for (const TimeRow& r : rows) {
         EXPECT_EQ(r.comments.toString(), "night deploy");
         EXPECT_EQ(r.client, "C1");
         EXPECT_EQ(r.task, "T1");
@@ -145,7 +126,7 @@ TEST_F(PunchTest, ThreeDayChargeIsQuestionedThenGetsAFullMiddleDay)
     ASSERT_EQ(env.messages.size(), 1u);
     EXPECT_EQ(env.messages[0].caption, "Confirmation");
     EXPECT_EQ(env.messages[0].text, "Are you sure you want to bill 27.50 hours?");
-    auto rows = Rows();
+    auto rows = ReadTimeRows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].start, "2024-03-12 00:00:00.000");
     EXPECT_EQ(rows[1].end, "2024-03-12 23:59:59.999");
@@ -174,7 +155,7 @@ TEST_F(PunchTest, EighteenHoursIsTheLimitOfTheQuestion)
         env.answers.clear();
         EXPECT_EQ(closed, !c.asked);
         EXPECT_EQ(env.sawMessage(QStringLiteral("Are you sure you want to bill 18.01 hours?")), c.asked);
-        EXPECT_EQ(Rows()[0].end.isEmpty(), c.asked);
+        EXPECT_EQ(ReadTimeRows()[0].end.isEmpty(), c.asked);
         if (c.asked)
             EXPECT_TRUE(v.out.isEmpty());
     }
@@ -196,7 +177,7 @@ TEST_F(PunchTest, MinimumBillingExtendsAShortCharge)
     At(kDay, QTime(9, 5));
     ASSERT_TRUE(logic.PunchOut(v.project, false, false));
     EXPECT_EQ(v.out, "09:15:00");
-    EXPECT_EQ(Rows()[0].end, "2024-03-11 09:15:00.000");
+    EXPECT_EQ(ReadTimeRows()[0].end, "2024-03-11 09:15:00.000");
 }
 
 TEST_F(PunchTest, PunchingInAgainRewritesTheOpenRecord)
@@ -206,7 +187,7 @@ TEST_F(PunchTest, PunchingInAgainRewritesTheOpenRecord)
     At(kDay, QTime(9, 30));
     v.task = QStringLiteral("T2");
     ASSERT_TRUE(logic.PunchIn(false));
-    auto rows = Rows();
+    auto rows = ReadTimeRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].start, "2024-03-11 09:30:00.000");
     EXPECT_EQ(rows[0].task, "T2");
@@ -220,7 +201,7 @@ TEST_F(PunchTest, SecondPunchInRefusedWhenNotAllowed)
     At(kDay, QTime(9, 30));
     EXPECT_FALSE(logic.PunchIn(false));
     EXPECT_TRUE(env.sawMessage(QStringLiteral("Cannot punch in more than once.")));
-    EXPECT_EQ(Rows()[0].start, "2024-03-11 09:00:00.000");
+    EXPECT_EQ(ReadTimeRows()[0].start, "2024-03-11 09:00:00.000");
     EXPECT_EQ(v.in, "09:00:00");
 }
 
@@ -231,7 +212,7 @@ TEST_F(PunchTest, SimultaneousBillingKeepsOneOpenRecordPerProject)
     At(kDay, QTime(9, 10));
     v.project = QStringLiteral("P2");
     ASSERT_TRUE(logic.PunchIn(false));
-    auto rows = Rows();
+    auto rows = ReadTimeRows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_TRUE(rows[0].end.isEmpty() && rows[1].end.isEmpty());
     EXPECT_EQ(rows[1].project, "P2");
@@ -242,7 +223,7 @@ TEST_F(PunchTest, SimultaneousBillingKeepsOneOpenRecordPerProject)
 
     At(kDay, QTime(10, 0));
     ASSERT_TRUE(logic.PunchOut(QStringLiteral("P1"), false, false));
-    rows = Rows();
+    rows = ReadTimeRows();
     EXPECT_FALSE(rows[0].end.isEmpty());
     EXPECT_TRUE(rows[1].end.isEmpty());
 }
@@ -253,7 +234,7 @@ TEST_F(PunchTest, TypedInTimeCorrectsRunningChargeAndStartsANewOneAfterPunchOut)
     v.in = QStringLiteral("8.3");
     ASSERT_TRUE(logic.PunchIn(true));
     EXPECT_EQ(v.in, "08:03:00");
-    auto rows = Rows();
+    auto rows = ReadTimeRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].start, "2024-03-11 08:03:00.000");
 
@@ -263,7 +244,7 @@ TEST_F(PunchTest, TypedInTimeCorrectsRunningChargeAndStartsANewOneAfterPunchOut)
     ASSERT_TRUE(logic.PunchIn(true));
     EXPECT_EQ(v.in, "10:15:00");
     EXPECT_TRUE(v.out.isEmpty());
-    rows = Rows();
+    rows = ReadTimeRows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].end, "2024-03-11 10:00:00.000");
     EXPECT_EQ(rows[1].start, "2024-03-11 10:15:00.000");
@@ -293,7 +274,7 @@ TEST_F(PunchTest, TypedOutTimeGetsTheRightHalfOfTheDay)
         v.out = c.typed;
         ASSERT_TRUE(logic.PunchOut(v.project, false, true));
         EXPECT_EQ(v.out, c.shown);
-        EXPECT_EQ(Rows()[0].end, c.end);
+        EXPECT_EQ(ReadTimeRows()[0].end, c.end);
     }
 }
 
@@ -323,7 +304,7 @@ TEST_F(PunchTest, RefusalsLeaveTheDatabaseAlone)
         c.setup();
         EXPECT_FALSE(c.act());
         EXPECT_EQ(env.messageTexts(), QStringList{c.message});
-        EXPECT_TRUE(Rows().empty());
+        EXPECT_TRUE(ReadTimeRows().empty());
     }
 }
 
@@ -335,7 +316,7 @@ TEST_F(PunchTest, NegativeTimeIsRefusedAndEmptiesTheOutField)
     EXPECT_FALSE(logic.PunchOut(v.project, false, true));
     EXPECT_TRUE(env.sawMessage(QStringLiteral("You cannot have a negative bill time.")));
     EXPECT_TRUE(v.out.isEmpty());
-    EXPECT_TRUE(Rows()[0].end.isEmpty());
+    EXPECT_TRUE(ReadTimeRows()[0].end.isEmpty());
 }
 
 TEST_F(PunchTest, ForcedCommentRefusesEvenAQuietPunchOut)
@@ -345,7 +326,7 @@ TEST_F(PunchTest, ForcedCommentRefusesEvenAQuietPunchOut)
     At(kDay, QTime(17, 0));
     EXPECT_FALSE(logic.QuietPunchOut());
     EXPECT_TRUE(env.sawMessage(QStringLiteral("You are missing a comment.")));
-    EXPECT_TRUE(Rows()[0].end.isEmpty());
+    EXPECT_TRUE(ReadTimeRows()[0].end.isEmpty());
     EXPECT_TRUE(v.out.isEmpty());
 }
 
@@ -359,7 +340,7 @@ TEST_F(PunchTest, ClearFieldsOnPunchOutStillWritesTheAccountOnEveryDay)
     ASSERT_TRUE(logic.PunchOut(v.project, false, false));
     EXPECT_TRUE(v.client.isEmpty() && v.project.isEmpty() && v.task.isEmpty() && v.comment.isEmpty());
     EXPECT_TRUE(v.commentHistory.isEmpty());
-    auto rows = Rows();
+    auto rows = ReadTimeRows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].client, "C1");
     EXPECT_EQ(rows[1].task, "T1");
@@ -371,7 +352,7 @@ TEST_F(PunchTest, FailedWriteLeavesRowsAndViewUnchanged)
     At(kDay, QTime(22, 0));
     ASSERT_TRUE(logic.PunchIn(false));
     v.comment = QStringLiteral("late");
-    const auto before = Rows();
+    const auto before = ReadTimeRows();
     const FakeClockView viewBefore = v;
     // The first row's update succeeds; the next day's row fails: the whole punch must undo.
     ExecSql(DM->Db(), QStringLiteral("CREATE TRIGGER fail_insert BEFORE INSERT ON TimeHist "
@@ -379,7 +360,7 @@ TEST_F(PunchTest, FailedWriteLeavesRowsAndViewUnchanged)
     At(kDay.addDays(1), QTime(1, 0));
     EXPECT_FALSE(logic.PunchOut(v.project, false, false));
     EXPECT_TRUE(env.sawMessage(QStringLiteral("disk is full")));
-    const auto after = Rows();
+    const auto after = ReadTimeRows();
     ASSERT_EQ(after.size(), before.size());
     EXPECT_TRUE(after[0].end.isEmpty());
     EXPECT_TRUE(after[0].comments.isNull());
@@ -401,7 +382,7 @@ TEST_F(PunchTest, FailedWriteLeavesRowsAndViewUnchanged)
     EXPECT_EQ(v.in, outState.in);
     EXPECT_EQ(v.out, outState.out);
     EXPECT_EQ(v.recent, outState.recent);
-    EXPECT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(ReadTimeRows().size(), 2u);
 }
 
 TEST_F(PunchTest, NonNumericAmountKeepsTheChargeOpen)
@@ -411,7 +392,7 @@ TEST_F(PunchTest, NonNumericAmountKeepsTheChargeOpen)
     At(kDay, QTime(10, 0));
     EXPECT_FALSE(logic.PunchOut(v.project, false, false));
     EXPECT_EQ(env.messages.size(), 1u);
-    EXPECT_TRUE(Rows()[0].end.isEmpty());
+    EXPECT_TRUE(ReadTimeRows()[0].end.isEmpty());
     EXPECT_TRUE(v.out.isEmpty());
 }
 
@@ -419,7 +400,7 @@ TEST_F(PunchTest, LongLoginsMatchOnTheirFirstThirtyCharacters)
 {
     Config->LoginID = QString(35, QLatin1Char('x'));
     ASSERT_TRUE(logic.PunchIn(false));
-    EXPECT_EQ(Rows()[0].login, QString(30, QLatin1Char('x')));
+    EXPECT_EQ(ReadTimeRows()[0].login, QString(30, QLatin1Char('x')));
     EXPECT_NE(FindOpenRecord(QStringLiteral("P1")), -1);
     At(kDay, QTime(10, 0));
     EXPECT_TRUE(logic.PunchOut(v.project, false, false));
@@ -485,8 +466,8 @@ TEST_F(PunchTest, CommentOfAnOpenChargeSurvivesARestartEvenOutsideTheHistory)
     EXPECT_EQ(fresh.comment, "checkout page");
     At(kDay, QTime(11, 0));
     ASSERT_TRUE(other.PunchOut(QStringLiteral("P1"), false, false));
-    ASSERT_EQ(Rows().size(), 1u);
-    EXPECT_EQ(Rows()[0].comments.toString(), "checkout page");
+    ASSERT_EQ(ReadTimeRows().size(), 1u);
+    EXPECT_EQ(ReadTimeRows()[0].comments.toString(), "checkout page");
 }
 
 TEST_F(PunchTest, ChangingTheProjectFollowsTheSettings)
@@ -503,8 +484,8 @@ TEST_F(PunchTest, ChangingTheProjectFollowsTheSettings)
     ASSERT_TRUE(logic.ChangeProject(QStringLiteral("P2"), last));
     EXPECT_EQ(last, "P1");
     EXPECT_EQ(Config->CurrentProject, "P2");
-    ASSERT_EQ(Rows().size(), 1u);
-    EXPECT_EQ(Rows()[0].end, "2024-03-11 10:00:00.000") << "the running charge was punched out";
+    ASSERT_EQ(ReadTimeRows().size(), 1u);
+    EXPECT_EQ(ReadTimeRows()[0].end, "2024-03-11 10:00:00.000") << "the running charge was punched out";
     EXPECT_TRUE(v.task.isEmpty() && v.client.isEmpty() && v.comment.isEmpty());
 
     v.caption = QStringLiteral("* Time Charge Edit Mode *");

@@ -44,7 +44,7 @@ TEST_F(SpecialPunchTest, PauseAndResumeGiveTwoChargesWithTheSameAccountAndCommen
     EXPECT_EQ(rows[0].end, Stamp(kDay, "10:00:00.000"));
     EXPECT_EQ(rows[1].start, Stamp(kDay, "10:30:00.000"));
     EXPECT_EQ(rows[1].end, Stamp(kDay, "11:00:00.000"));
-    for (const Row& r : rows) {
+    for (const TimeRow& r : rows) {
         EXPECT_EQ(r.client, "C1");
         EXPECT_EQ(r.project, "P1");
         EXPECT_EQ(r.task, "T1");

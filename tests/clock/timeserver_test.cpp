@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "FakeClockView.h"
+#include "StoredRows.h"
 #include "TestEnv.h"
 #include "clock/ClockLogic.h"
 #include "clock/TimeClient.h"
@@ -98,7 +99,7 @@ protected:
         v.project = QStringLiteral("P1");
     }
     ~ServerPunchTest() override { SetTimeLocale(std::nullopt); }
-    qint64 RowCount() { return ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist")).toLongLong(); }
+    qint64 RowCount() { return qint64(ReadTimeRows().size()); }
 
     TestEnv env;
     FakeClock clock;
@@ -131,6 +132,6 @@ TEST_F(ServerPunchTest, UnreachableServerEndsThePunchBeforeAnythingIsWritten)
     Config->TimeServer = QStringLiteral("127.0.0.1:%1").arg(ClosedPort());
     EXPECT_FALSE(logic.PunchOut(v.project, false, false));
     EXPECT_TRUE(v.out.isEmpty());
-    EXPECT_TRUE(ScalarSql(DM->Db(), QStringLiteral("SELECT EndTime FROM TimeHist")).isNull());
+    EXPECT_TRUE(ReadTimeRows().at(0).open());
 }
 }  // namespace

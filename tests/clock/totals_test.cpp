@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "SpecialFixture.h"
+#include "data/TimeRecords.h"
 
 namespace {
 
@@ -83,6 +84,23 @@ TEST_F(TotalsTest, DayAndProjectTotalsCountClosedChargesOfThePickedDay)
     totals.UpdateDayTotal();
     EXPECT_EQ(v.dayTotal, "x");
     EXPECT_EQ(v.projTotal, "x");
+}
+
+TEST_F(TotalsTest, TotalsFollowChargesCommittedByAnyWriter)
+{
+    v.dayTotal = v.projTotal = QStringLiteral("x");
+    DM->RecordStart(QStringLiteral("alice"));  // presence rows do not touch the totals
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.dayTotal, "x");
+
+    TimeRecords::Insert({.login = QStringLiteral("alice"), .project = QStringLiteral("P1"),
+                         .start = QDateTime(kDay, QTime(8, 0)), .end = QDateTime(kDay, QTime(9, 15))});
+    TimeRecords::Insert({.login = QStringLiteral("alice"), .project = QStringLiteral("P2"),
+                         .start = QDateTime(kDay, QTime(10, 0)), .end = QDateTime(kDay, QTime(10, 30))});
+    EXPECT_EQ(v.dayTotal, "x") << "the writer finishes before the totals are read";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.dayTotal, "01:45:00");
+    EXPECT_EQ(v.projTotal, "01:15:00");
 }
 
 TEST_F(TotalsTest, DepositColoursTurnAtExactlyTheDepositHours)

@@ -9,8 +9,10 @@
 #include "data/Schema.h"
 #include "data/Sql.h"
 #include "data/Table.h"
+#include "data/TimeRecords.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
+#include "StoredRows.h"
 #include "TestEnv.h"
 
 namespace {
@@ -184,18 +186,20 @@ TEST(Users, StartAndEndAreRecordedWithNamesCutTo30)
     FakeClock clock(QDateTime(QDate(2025, 1, 2), QTime(8, 0)));
     const QString longName(40, 'n');
     DM->RecordStart(longName);
-    EXPECT_EQ(ScalarSql(DM->Db(), "SELECT LoginID FROM Users").toString(), QString(30, 'n'));
-    EXPECT_EQ(ScalarSql(DM->Db(), "SELECT LastIn FROM Users").toString(), "2025-01-02 08:00:00.000");
-    EXPECT_TRUE(ScalarSql(DM->Db(), "SELECT LastOut FROM Users").isNull());
+    auto users = ReadUserRows();
+    EXPECT_EQ(users.at(0).login, QString(30, 'n'));
+    EXPECT_EQ(users.at(0).lastIn.toString(), "2025-01-02 08:00:00.000");
+    EXPECT_TRUE(users.at(0).lastOut.isNull());
     clock.set(QDateTime(QDate(2025, 1, 2), QTime(17, 30)));
     DM->RecordEnd(longName);
-    EXPECT_EQ(ScalarSql(DM->Db(), "SELECT LastOut FROM Users").toString(), "2025-01-02 17:30:00.000");
+    EXPECT_EQ(ReadUserRows().at(0).lastOut.toString(), "2025-01-02 17:30:00.000");
     DM->RecordStart(longName);
-    EXPECT_EQ(ScalarSql(DM->Db(), "SELECT COUNT(*) FROM Users").toInt(), 1);
-    EXPECT_TRUE(ScalarSql(DM->Db(), "SELECT LastOut FROM Users").isNull());
+    users = ReadUserRows();
+    EXPECT_EQ(users.size(), 1u);
+    EXPECT_TRUE(users.at(0).lastOut.isNull());
     // An end without a start row inserts one.
     DM->RecordEnd("other");
-    EXPECT_EQ(ScalarSql(DM->Db(), "SELECT COUNT(*) FROM Users").toInt(), 2);
+    EXPECT_EQ(ReadUserRows().size(), 2u);
 }
 
 TEST(LoginFilter, OnlyWithSecurityForNonAdministrators)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "QueryFixture.h"
+#include "StoredRows.h"
 #include "TestEnv.h"
 #include "data/DataFns.h"
 #include "security/Secure.h"
@@ -116,9 +117,9 @@ TEST(OpenRecord, CommentGoesIntoTheLoginsOpenRecordOnly)
     const int open = AddHist("ann", "P2", "2024-03-04 09:00:00.000", "");
     EXPECT_EQ(FindOpenRecord("P1"), open);  // one open record per login, whatever its project
     EXPECT_TRUE(SetOpenRecordComment("P1", "It's a 'quoted' note"));
-    EXPECT_EQ(Scalar("SELECT Comments FROM TimeHist WHERE ID=?", {open}).toString(), "It's a 'quoted' note");
-    EXPECT_TRUE(Scalar("SELECT Comments FROM TimeHist WHERE ID=?", {closed}).isNull());
-    EXPECT_TRUE(Scalar("SELECT Comments FROM TimeHist WHERE ID=?", {bobs}).isNull());
+    EXPECT_EQ(ReadTimeRow(open).comments.toString(), "It's a 'quoted' note");
+    EXPECT_TRUE(ReadTimeRow(closed).comments.isNull());
+    EXPECT_TRUE(ReadTimeRow(bobs).comments.isNull());
 
     Config->SimultaneousBilling = true;
     EXPECT_EQ(FindOpenRecord("P1"), -1);
@@ -134,7 +135,7 @@ TEST(MarkPrinted, MarksTheReportsRecordsBetweenTheDates)
     const int inside = AddHist("ann", "P1", "2024-03-04 09:00:00.000", "2024-03-04 10:00:00.000");
     const int after = AddHist("ann", "P1", "2024-03-06 09:00:00.000", "2024-03-06 10:00:00.000");
     const int other = AddHist("bob", "P1", "2024-03-04 09:00:00.000", "2024-03-04 10:00:00.000");
-    auto printed = [](int id) { return Scalar("SELECT Printed FROM TimeHist WHERE ID=?", {id}).toInt(); };
+    auto printed = [](int id) { return ReadTimeRow(id).printed.toInt(); };
 
     Config->strWhere = "";
     MarkPrinted(QDate(2024, 3, 4), QDate(2024, 3, 6));

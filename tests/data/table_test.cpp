@@ -8,6 +8,7 @@
 #include "data/Repair.h"
 #include "data/Sql.h"
 #include "data/Table.h"
+#include "data/TimeRecords.h"
 #include "settings/Config.h"
 #include "TestEnv.h"
 

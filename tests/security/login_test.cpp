@@ -146,6 +146,29 @@ TEST_F(Logins, ChangePasswordStoresOnlyAHash)
     EXPECT_EQ(CheckLogin(QStringLiteral("ann"), QStringLiteral("n3w")), LoginAccepted);
 }
 
+TEST_F(Logins, ChangePasswordCheckedRefusesInOrderAndKeepsTheOldPassword)
+{
+    const struct {
+        const char *oldPw, *newPw, *again, *refusal;
+    } cases[] = {
+        {"bad", "abc", "abd", "Passwords do not match."},  // before the old password is looked at
+        {"pw", "", "", "Passwords cannot be blank."},
+        {"bad", " abc", " abc", "Passwords cannot begin or end with a blank."},
+        {"bad", "abc", "abc", "Invalid password."},
+    };
+    const QString stored = StoredPassword(QStringLiteral("ann"));
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChangePasswordChecked(QStringLiteral("ann"), QString::fromLatin1(c.oldPw),
+                                        QString::fromLatin1(c.newPw), QString::fromLatin1(c.again)),
+                  QString::fromLatin1(c.refusal));
+        EXPECT_EQ(StoredPassword(QStringLiteral("ann")), stored) << c.refusal;
+    }
+    EXPECT_TRUE(ChangePasswordChecked(QStringLiteral("ann"), QStringLiteral("pw"), QStringLiteral("abc"),
+                                      QStringLiteral("abc"))
+                    .isEmpty());
+    EXPECT_EQ(CheckLogin(QStringLiteral("ann"), QStringLiteral("abc")), LoginAccepted);
+}
+
 TEST_F(Logins, ListedSpellingOfATypedName)
 {
     const QStringList listed = LoginList();

@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "data/DM.h"
 #include "data/Sql.h"
+#include "StoredRows.h"
 #include "TestEnv.h"
 
 TEST(UncaughtErrors, ShownAsWarningsWithTheirText)
@@ -25,5 +26,5 @@ TEST(UncaughtErrors, LostSessionIsReopenedSilently)
     EXPECT_FALSE(ReportUncaughtException(std::make_exception_ptr(DbError("gone", {}, true))));
     EXPECT_TRUE(env.messages.empty());
     EXPECT_TRUE(DM->Connected());
-    EXPECT_EQ(ScalarSql(DM->Db(), "SELECT COUNT(*) FROM Users").toInt(), 0);
+    EXPECT_EQ(ReadUserRows().size(), 0u);
 }

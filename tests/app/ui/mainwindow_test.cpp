@@ -10,6 +10,7 @@
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
+#include "StoredRows.h"
 #include "TestEnv.h"
 
 namespace {
@@ -150,7 +151,7 @@ TEST(MainWindow, TrayFollowsTheRunningCharge)
     EXPECT_EQ(w.TrayIcon->toolTip(), "Hourvane");
     const QImage stopped = w.TrayIcon->icon().pixmap(16, 16).toImage();
     w.Action("mnuPunchIn")->trigger();
-    ASSERT_EQ(ScalarSql(DM->Db(), "SELECT COUNT(*) FROM TimeHist WHERE EndTime IS NULL").toInt(), 1);
+    ASSERT_TRUE(OneOpenRecord());
     EXPECT_TRUE(w.TrayIcon->toolTip().startsWith("Hourvane - ")) << w.TrayIcon->toolTip().toStdString();
     EXPECT_NE(w.TrayIcon->icon().pixmap(16, 16).toImage(), stopped);
 }

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <memory>
 
+#include "StoredRows.h"
 #include "TestEnv.h"
 #include "clock/AccountCombo.h"
 #include "clock/ClockPanel.h"
@@ -59,7 +60,7 @@ protected:
 
     qint64 OpenRecords()
     {
-        return ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist WHERE EndTime IS NULL")).toLongLong();
+        return qint64(OpenTimeRows().size());
     }
 
     TestEnv env;

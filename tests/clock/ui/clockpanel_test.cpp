@@ -262,8 +262,7 @@ TEST_F(ClockPanelTest, ProjectLockAndPunchOutOnNewProject)
     clock.advanceSecs(1800);
     Choose(panel->cboProject, QStringLiteral("P2"));
     EXPECT_EQ(OpenRecords(), 0);
-    EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT ProjectID FROM TimeHist WHERE EndTime IS NOT NULL")).toString(),
-              QStringLiteral("P1"));
+    EXPECT_EQ(ClosedTimeRows().at(0).project, QStringLiteral("P1"));
     EXPECT_FALSE(panel->IsPunchedIn());
     EXPECT_EQ(Config->CurrentProject, QStringLiteral("P2"));
 }
@@ -392,8 +391,7 @@ TEST_F(ClockPanelTest, TypedTimesNeedManualEdits)
     Settle();
     EXPECT_NE(QApplication::focusWidget(), panel->edtIn);
     EXPECT_EQ(OpenRecords(), 1);
-    EXPECT_TRUE(ScalarSql(DM->Db(), QStringLiteral("SELECT StartTime FROM TimeHist")).toString().endsWith(
-        QStringLiteral("08:15:00.000")));
+    EXPECT_TRUE(ReadTimeRows().at(0).start.endsWith(QStringLiteral("08:15:00.000")));
 }
 
 TEST_F(ClockPanelTest, NewRecordButtonsRefuseUserLevel)
@@ -431,9 +429,8 @@ TEST_F(ClockPanelTest, QuickPunchMenusFollowTheLists)
     clock.advanceSecs(600);
     projects->actions().at(2)->trigger();
     EXPECT_EQ(Config->CurrentProject, QStringLiteral("P2"));
-    EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT ProjectID FROM TimeHist WHERE EndTime IS NULL")).toString(),
-              QStringLiteral("P2"));
-    EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist")).toInt(), 2);
+    EXPECT_EQ(OpenTimeRows().at(0).project, QStringLiteral("P2"));
+    EXPECT_EQ(ReadTimeRows().size(), 2u);
     // The task menu now lists P2's tasks.
     QStringList tasks;
     for (QAction* a : panel->TaskQuickPunchMenu()->actions())
@@ -509,8 +506,7 @@ TEST_F(ClockPanelTest, CommentsLoadAndLeaveIntoTheOpenRecord)
     QTest::mouseClick(panel->btnIn, Qt::LeftButton);
     panel->SetCommentText(QStringLiteral("call with Acme"));
     panel->CommentsExit();
-    EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT Comments FROM TimeHist WHERE EndTime IS NULL")).toString(),
-              QStringLiteral("call with Acme"));
+    EXPECT_EQ(OpenTimeRows().at(0).comments.toString(), QStringLiteral("call with Acme"));
     QFile f(Config->DataPath + QStringLiteral("Comments.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().endsWith("note 120\ncall with Acme\n"));

@@ -28,10 +28,6 @@ protected:
         ClockFixture::TearDown();
         SetTimeLocale(std::nullopt);
     }
-    qint64 Count(const QString& where)
-    {
-        return ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist WHERE ") + where).toLongLong();
-    }
     FakeClock clock{QDateTime(QDate(2024, 3, 4), QTime(9, 0))};
 };
 
@@ -67,8 +63,11 @@ TEST_F(PanelCommandsTest, SpecialPunchEntriesAreWiredAndThePauseButtonToggles)
     EXPECT_EQ(panel->mnuPause->text(), QStringLiteral("&Pause"));
     EXPECT_EQ(panel->btnPause->toolTip(), QStringLiteral("Pause time billing"));
     EXPECT_EQ(panel->CommentText(), QStringLiteral("kick-off"));
-    EXPECT_EQ(Count(QStringLiteral("EndTime IS NOT NULL AND Comments='kick-off'")), 1);
-    EXPECT_EQ(Count(QStringLiteral("EndTime IS NULL")), 1);
+    const auto closed = ClosedTimeRows();
+    EXPECT_EQ(std::count_if(closed.begin(), closed.end(),
+                            [](const TimeRow& r) { return r.comments.toString() == QLatin1String("kick-off"); }),
+              1);
+    EXPECT_EQ(OpenRecords(), 1);
 }
 
 TEST_F(PanelCommandsTest, DayPunchFromTheMenuMovesThePickerPastMidnight)
@@ -83,7 +82,8 @@ TEST_F(PanelCommandsTest, DayPunchFromTheMenuMovesThePickerPastMidnight)
     EXPECT_EQ(panel->DateEdit1->date(), QDate(2024, 3, 2));
     EXPECT_EQ(panel->InText(), QStringLiteral("22:00:00"));
     EXPECT_EQ(panel->OutText(), QStringLiteral("06:00:00"));
-    EXPECT_EQ(Count(QStringLiteral("BillingType=0 AND EndTime IS NOT NULL")), 2);
+    const auto closed = ClosedTimeRows();
+    EXPECT_EQ(std::count_if(closed.begin(), closed.end(), [](const TimeRow& r) { return r.billingType == 0; }), 2);
 }
 
 TEST_F(PanelCommandsTest, EditAndCancelTheLastChargeFromTheMenu)
@@ -102,22 +102,21 @@ TEST_F(PanelCommandsTest, EditAndCancelTheLastChargeFromTheMenu)
     panel->edtIn->setText(QString());
     QTest::keyClicks(panel->edtIn, QStringLiteral("08:45"));
     panel->edtOut->setFocus();
-    EXPECT_EQ(Count(QStringLiteral("1=1")), 1);
+    EXPECT_EQ(ReadTimeRows().size(), 1);
     // Nor do the punch buttons and menus: the fields hold the times being corrected.
     QTest::mouseClick(panel->btnIn, Qt::LeftButton);
     panel->mnuPunchOut->trigger();
-    EXPECT_EQ(Count(QStringLiteral("1=1")), 1);
-    EXPECT_EQ(Count(QStringLiteral("EndTime IS NULL")), 0);
+    EXPECT_EQ(ReadTimeRows().size(), 1);
+    EXPECT_EQ(OpenRecords(), 0);
 
     panel->mnuEditLastTimeCharge->trigger();
     EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('|').toStdString();
     EXPECT_EQ(win->windowTitle(), QStringLiteral("Hourvane"));
     EXPECT_EQ(panel->mnuEditLastTimeCharge->text(), QStringLiteral("&Edit last time charge"));
-    EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT StartTime FROM TimeHist")).toString(),
-              QStringLiteral("2024-03-04 08:45:00.000"));
+    EXPECT_EQ(ReadTimeRows().at(0).start, QStringLiteral("2024-03-04 08:45:00.000"));
 
     panel->mnuCancelTimeCharge->trigger();
-    EXPECT_EQ(Count(QStringLiteral("1=1")), 0);
+    EXPECT_EQ(ReadTimeRows().size(), 0);
     EXPECT_TRUE(panel->InText().isEmpty() && panel->OutText().isEmpty());
 }
 

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <memory>
 
+#include "StoredRows.h"
 #include "TestEnv.h"
 #include "clock/AccountCombo.h"
 #include "clock/ClockPanel.h"
@@ -30,22 +31,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']'; }
 
 namespace {
-struct Row {
-    QString login, client, project, task, start, end, comments;
-    int billingType = -1;
-};
-
-std::vector<Row> TimeRows()
-{
-    std::vector<Row> rows;
-    QSqlQuery q = ExecSql(DM->Db(), QStringLiteral("SELECT LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, "
-                                                   "Comments, BillingType FROM TimeHist ORDER BY ID"));
-    while (q.next())
-        rows.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                        q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toInt()});
-    return rows;
-}
-
 QStringList Items(const QComboBox* c)
 {
     QStringList l;
@@ -194,7 +179,7 @@ TEST_F(HoursTest, OneAndAHalfHoursBookNinetyMinutesFromMidnight)
 
     QTest::mouseClick(frm.btnSave, Qt::LeftButton);
     EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join(QStringLiteral("|")).toStdString();
-    const auto rows = TimeRows();
+    const auto rows = ReadTimeRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].login, QStringLiteral("alice"));
     EXPECT_EQ(rows[0].client, QStringLiteral("C1"));
@@ -202,7 +187,7 @@ TEST_F(HoursTest, OneAndAHalfHoursBookNinetyMinutesFromMidnight)
     EXPECT_EQ(rows[0].task, QStringLiteral("T2"));
     EXPECT_EQ(rows[0].start, QStringLiteral("2024-02-29 00:00:00.000"));
     EXPECT_EQ(rows[0].end, QStringLiteral("2024-02-29 01:30:00.000"));
-    EXPECT_EQ(rows[0].comments, QStringLiteral("Kick-off call"));
+    EXPECT_EQ(rows[0].comments.toString(), QStringLiteral("Kick-off call"));
     EXPECT_EQ(rows[0].billingType, 0);
     EXPECT_EQ(frm.StatusBar1->currentMessage(), QStringLiteral("1.50 hours saved."));
     EXPECT_TRUE(frm.edtHours->text().isEmpty());
@@ -215,7 +200,7 @@ TEST_F(HoursTest, EnterOnATypedTimeStillReadsHoursAndMinutes)
     frm.edtHours->setText(QStringLiteral("2:15"));
     // The default button without leaving the field.
     ASSERT_TRUE(frm.btnSaveClick());
-    const auto rows = TimeRows();
+    const auto rows = ReadTimeRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].end, QStringLiteral("2024-03-05 02:15:00.000"));
     EXPECT_EQ(frm.StatusBar1->currentMessage(), QStringLiteral("2.25 hours saved."));
@@ -245,7 +230,7 @@ TEST_F(HoursTest, HoursLimits)
         ExecSql(DM->Db(), QStringLiteral("DELETE FROM TimeHist"));
         frm.edtHours->setText(QString::fromLatin1(c.typed));
         const bool saved = frm.btnSaveClick();
-        const auto rows = TimeRows();
+        const auto rows = ReadTimeRows();
         if (*c.message == 0) {
             EXPECT_TRUE(saved);
             EXPECT_TRUE(env.messages.empty());
@@ -288,12 +273,12 @@ TEST_F(HoursTest, ForcedFieldsInOrder)
         if (step == 2)
             frm.cboClient->SetItemIndex(FindListIndex(QStringLiteral("C2"), frm.cboClient));
     }
-    EXPECT_TRUE(TimeRows().empty());
+    EXPECT_TRUE(ReadTimeRows().empty());
     frm.cboComments->setEditText(QStringLiteral("Audit prep"));
     env.messages.clear();
     EXPECT_TRUE(frm.btnSaveClick());
     EXPECT_TRUE(env.messages.empty());
-    EXPECT_EQ(TimeRows().size(), 1u);
+    EXPECT_EQ(ReadTimeRows().size(), 1u);
 }
 
 TEST_F(HoursTest, NoChoiceIsWrittenAsEmptyText)
@@ -305,9 +290,13 @@ TEST_F(HoursTest, NoChoiceIsWrittenAsEmptyText)
     TfrmHours frm;
     frm.edtHours->setText(QStringLiteral("3"));
     ASSERT_TRUE(frm.btnSaveClick());
-    const QVariant n = ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist WHERE ClientID='' AND "
-                                                          "ProjectID='' AND TaskID='' AND Comments=''"));
-    EXPECT_EQ(n.toInt(), 1);
+    const auto emptyText = [](const QString& s) { return s.isEmpty() && !s.isNull(); };
+    const auto rows = ReadTimeRows();
+    const auto n = std::count_if(rows.begin(), rows.end(), [&](const TimeRow& r) {
+        return emptyText(r.client) && emptyText(r.project) && emptyText(r.task) && !r.comments.isNull() &&
+               r.comments.toString().isEmpty();
+    });
+    EXPECT_EQ(n, 1);
 }
 
 TEST_F(HoursTest, SameCommentTwiceGoesTwiceToTheTopAndIntoTheClock)
@@ -335,7 +324,7 @@ TEST_F(HoursTest, SameCommentTwiceGoesTwiceToTheTopAndIntoTheClock)
     frm.edtHours->setText(QStringLiteral("1"));
     ASSERT_TRUE(frm.btnSaveClick());
     EXPECT_EQ(Items(frm.cboComments), expected);
-    EXPECT_EQ(TimeRows().size(), 3u);
+    EXPECT_EQ(ReadTimeRows().size(), 3u);
 }
 
 TEST_F(HoursTest, RanksAndHiddenRowsCloseUp)

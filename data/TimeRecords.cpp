@@ -1,0 +1,279 @@
+#include "data/TimeRecords.h"
+
+#include <QSqlQuery>
+
+#include "data/DM.h"
+#include "data/DataEvents.h"
+#include "data/DataFns.h"
+#include "data/Sql.h"
+#include "settings/Access.h"
+#include "settings/Config.h"
+
+namespace {
+const QString kTimestampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kTable = QStringLiteral("TimeHist");
+const QTime kLastMs(23, 59, 59, 999);
+
+QSqlDatabase Db() { return DM ? DM->Db() : QSqlDatabase(); }
+
+// Column names and bound values of the fields a write sets, in the table's column order.
+struct Columns {
+    QStringList names;
+    QVariantList values;
+};
+
+Columns ColumnsOf(const TimeRecordFields& f)
+{
+    Columns c;
+    const auto text = [&c](const char* name, const std::optional<QString>& v) {
+        if (v) {
+            c.names << QLatin1String(name);
+            c.values << *v;
+        }
+    };
+    const auto stamp = [&c](const char* name, const std::optional<QDateTime>& v) {
+        if (v) {
+            c.names << QLatin1String(name);
+            c.values << (v->isValid() ? QVariant(SQLDateTimeLiteral(*v)) : QVariant());
+        }
+    };
+    text("LoginID", f.login);
+    text("ClientID", f.client);
+    text("ProjectID", f.project);
+    text("TaskID", f.task);
+    stamp("StartTime", f.start);
+    stamp("EndTime", f.end);
+    text("Comments", f.comments);
+    text("Item", f.item);
+    if (f.numItems) {
+        c.names << QStringLiteral("NumItems");
+        c.values << *f.numItems;
+    }
+    if (f.billingType) {
+        c.names << QStringLiteral("BillingType");
+        c.values << *f.billingType;
+    }
+    return c;
+}
+
+qint64 InsertRow(const QSqlDatabase& db, const TimeRecordFields& f)
+{
+    const Columns c = ColumnsOf(f);
+    QSqlQuery q = c.names.isEmpty()
+                      ? ExecSql(db, QStringLiteral("INSERT INTO TimeHist DEFAULT VALUES"))
+                      : ExecSqlList(db,
+                                    QStringLiteral("INSERT INTO TimeHist (%1) VALUES(%2)")
+                                        .arg(c.names.join(QLatin1Char(',')),
+                                             QStringList(c.names.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                                    c.values);
+    return q.lastInsertId().toLongLong();
+}
+
+// Rows changed; condition is appended to "WHERE ID=?".
+int UpdateRow(const QSqlDatabase& db, qint64 id, const TimeRecordFields& f, const QString& condition = {})
+{
+    const Columns c = ColumnsOf(f);
+    if (c.names.isEmpty())
+        return ScalarSql(db, QStringLiteral("SELECT COUNT(*) FROM TimeHist WHERE ID=?") + condition, {id}).toInt();
+    QVariantList values = c.values;
+    values << id;
+    QSqlQuery q = ExecSqlList(db,
+                              QStringLiteral("UPDATE TimeHist SET %1 WHERE ID=?").arg(c.names.join(QStringLiteral("=?, ")) +
+                                                                                      QStringLiteral("=?")) +
+                                  condition,
+                              values);
+    return q.numRowsAffected();
+}
+}  // namespace
+
+// ---------------------------------------------------------------- stored date-times
+
+QString SQLDateTimeLiteral(const QDateTime& dt) { return dt.toString(kTimestampFormat); }
+
+QString SQLDateLiteral(const QDate& d) { return d.toString(kDateFormat); }
+
+QDate SQLTextToDate(const QString& text) { return QDate::fromString(text.trimmed(), kDateFormat); }
+
+QDateTime SQLTextToTimestamp(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const QString& f : {kTimestampFormat, QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm"),
+                             QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")}) {
+        const QDateTime dt = QDateTime::fromString(t, f);
+        if (dt.isValid())
+            return QDateTime(dt.date(), dt.time());
+    }
+    return {};
+}
+
+QDateTime SQLTextToDateTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    QDateTime dt = QDateTime::fromString(t.left(16), QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t.left(16), QStringLiteral("yyyy-MM-dd H:mm"));
+    return dt;
+}
+
+// In UTC, so no daylight-saving gap at midnight can move them.
+QString SQLDayStart(const QDate& day) { return SQLDateTimeLiteral(QDateTime(day, QTime(0, 0), Qt::UTC)); }
+
+QString SQLDayEnd(const QDate& day) { return SQLDateTimeLiteral(QDateTime(day, kLastMs, Qt::UTC)); }
+
+// ---------------------------------------------------------------- writes
+
+namespace TimeRecords {
+
+qint64 Insert(const TimeRecordFields& fields)
+{
+    const QSqlDatabase db = Db();
+    TransactionGuard tx(db);
+    const qint64 id = InsertRow(db, fields);
+    tx.Commit();
+    NotifyDataChanged(kTable, {id});
+    return id;
+}
+
+qint64 WriteOpen(const QString& projectChoice, bool replaceOpen, const TimeRecordFields& fields)
+{
+    const QSqlDatabase db = Db();
+    TransactionGuard tx(db);
+    // Looked up under the write lock, so another copy cannot close or add one in between.
+    qint64 id = FindOpenRecord(projectChoice);
+    if (id != -1 && replaceOpen) {
+        UpdateRow(db, id, fields);
+    } else {
+        TimeRecordFields open = fields;
+        open.end = QDateTime();
+        id = InsertRow(db, open);
+    }
+    tx.Commit();
+    NotifyDataChanged(kTable, {id});
+    return id;
+}
+
+bool Update(qint64 id, const TimeRecordFields& fields)
+{
+    const QSqlDatabase db = Db();
+    TransactionGuard tx(db);
+    const int changed = UpdateRow(db, id, fields);
+    tx.Commit();
+    if (changed != 1)
+        return false;
+    NotifyDataChanged(kTable, {id});
+    return true;
+}
+
+bool Close(qint64 id, const TimeRecordFields& closing, const std::vector<TimeRecordFields>& followingDays)
+{
+    const QSqlDatabase db = Db();
+    TransactionGuard tx(db);
+    // A record closed meanwhile (same login elsewhere) is left alone.
+    if (UpdateRow(db, id, closing, QStringLiteral(" AND EndTime IS NULL")) != 1)
+        return false;
+    QList<qint64> ids{id};
+    for (const TimeRecordFields& day : followingDays)
+        ids << InsertRow(db, day);
+    tx.Commit();
+    NotifyDataChanged(kTable, ids);
+    return true;
+}
+
+bool Delete(qint64 id)
+{
+    const QSqlDatabase db = Db();
+    TransactionGuard tx(db);
+    const int deleted = ExecSql(db, QStringLiteral("DELETE FROM TimeHist WHERE ID=?"), {id}).numRowsAffected();
+    tx.Commit();
+    if (deleted == 0)
+        return false;
+    NotifyDataChanged(kTable, {id});
+    return true;
+}
+
+// ---------------------------------------------------------------- reads
+
+std::optional<TimeRecord> Read(qint64 id)
+{
+    QSqlQuery q = ExecSql(Db(),
+                          QStringLiteral("SELECT ID,LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Item,NumItems,"
+                                         "Comments,BillingType FROM TimeHist WHERE ID=?"),
+                          {id});
+    if (!q.next())
+        return std::nullopt;
+    TimeRecord r;
+    r.id = q.value(0).toLongLong();
+    r.login = q.value(1).toString();
+    r.client = q.value(2).toString();
+    r.project = q.value(3).toString();
+    r.task = q.value(4).toString();
+    r.start = SQLTextToTimestamp(q.value(5).toString());
+    r.end = SQLTextToTimestamp(q.value(6).toString());
+    r.item = q.value(7).toString();
+    r.numItems = q.value(8).toInt();
+    r.comments = q.value(9).toString();
+    r.billingType = q.value(10).toInt();
+    return r;
+}
+
+QString OpenProject(const QString& login)
+{
+    return ScalarSql(Db(), QStringLiteral("SELECT ProjectID FROM TimeHist WHERE EndTime IS NULL AND LoginID=? ORDER BY ID LIMIT 1"),
+                     {login})
+        .toString();
+}
+
+std::vector<DaySpan> SplitAtMidnight(const QDateTime& start, const QDateTime& end)
+{
+    const auto at = [](const QDate& d, const QTime& t) { return QDateTime(d, t, Qt::UTC); };
+    std::vector<DaySpan> spans;
+    QDateTime firstEnd = end;
+    if (end.time() != QTime(0, 0) && end.date() > start.date())
+        firstEnd = at(start.date(), kLastMs);
+    spans.push_back({start, firstEnd});
+    for (QDate day = start.date().addDays(1); day <= end.date(); day = day.addDays(1))
+        spans.push_back({at(day, QTime(0, 0)), day < end.date() ? at(day, kLastMs) : end});
+    return spans;
+}
+
+}  // namespace TimeRecords
+
+bool SetOpenRecordComment(const QString& projectChoice, const QString& comment)
+{
+    const int id = FindOpenRecord(projectChoice);
+    if (id == -1)
+        return false;
+    QString sql = QStringLiteral("UPDATE TimeHist SET Comments=? WHERE ID=? AND EndTime IS NULL "
+                                 "AND StartTime IS NOT NULL AND StartTime<>''");
+    // The printed-record lock of the time table holds here too.
+    if (SecurityOn() && !Config->AllowPrintedEdits)
+        sql += QStringLiteral(" AND COALESCE(Printed,0)=0");
+    TransactionGuard tx(Db());
+    QSqlQuery q = ExecSqlList(Db(), sql, {comment, id});
+    const bool written = q.numRowsAffected() == 1;
+    tx.Commit();
+    if (written)
+        NotifyDataChanged(kTable, {id});
+    return written;
+}
+
+void MarkPrinted(const QDate& fromDate, const QDate& toDate)
+{
+    const QString where = Config->strWhere;
+    if (where.isEmpty())
+        return;
+    TransactionGuard tx(Db());
+    QSqlQuery q(Db());
+    // The report's own WHERE text: program-built, its values are the two bound dates.
+    if (!q.prepare(QStringLiteral("UPDATE TimeHist SET Printed=1 WHERE ") + where))
+        ThrowSqlError(q.lastError());
+    if (where.contains(QLatin1String(":Date1")))
+        q.bindValue(QStringLiteral(":Date1"), SQLDayStart(fromDate));
+    if (where.contains(QLatin1String(":Date2")))
+        q.bindValue(QStringLiteral(":Date2"), SQLDayStart(toDate));
+    if (!q.exec())
+        ThrowSqlError(q.lastError());
+    tx.Commit();
+    NotifyDataChanged(kTable);
+}

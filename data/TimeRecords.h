@@ -1,0 +1,83 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// The time records (table TimeHist): the one place that writes them. Callers decide what a
+// record holds; these functions decide how it is stored. Every write is one transaction and
+// is announced through DataChanged("TimeHist", ids) once committed. Failures throw DbError.
+
+// Stored date-times are texts in one format, "yyyy-MM-dd hh:mm:ss.zzz" (sortable, indexable,
+// the same on every engine). A QDateTime is never bound as it is: Qt would add a "T" and a zone.
+QString SQLDateTimeLiteral(const QDateTime& dt);
+QString SQLDateLiteral(const QDate& d);  // yyyy-MM-dd
+QDate SQLTextToDate(const QString& text);
+// A stored date-time read back as a local date-time with the same digits; texts without
+// milliseconds or seconds, and with a "T", are read too. Invalid when it is none of them.
+QDateTime SQLTextToTimestamp(const QString& text);
+// Only the minutes of a stored date-time (yyyy-MM-dd hh:mm).
+QDateTime SQLTextToDateTime(const QString& text);
+// First and last stored moment of a day, for BETWEEN and range conditions.
+QString SQLDayStart(const QDate& day);
+QString SQLDayEnd(const QDate& day);
+
+// The columns a write sets. A column left out (nullopt) is not written: an insert leaves it
+// NULL, an update leaves it as it was. A null text is written as NULL, an empty one as "".
+struct TimeRecordFields {
+    std::optional<QString> login, client, project, task, item, comments;
+    std::optional<QDateTime> start, end;
+    std::optional<qlonglong> numItems;
+    std::optional<int> billingType;
+};
+
+// One stored record as read back.
+struct TimeRecord {
+    qint64 id = -1;
+    QString login, client, project, task, item, comments;
+    QDateTime start, end;  // invalid when NULL
+    int numItems = 0;      // 0 when NULL
+    int billingType = 0;
+};
+
+// One piece of a charge that runs past midnight.
+struct DaySpan {
+    QDateTime start, end;
+};
+
+namespace TimeRecords {
+
+// Adds a record; its ID.
+qint64 Insert(const TimeRecordFields& fields);
+// The punch-in: under the write lock, looks up the login's open record for the project choice
+// (FindOpenRecord); when there is one and replaceOpen is set, that record takes the fields,
+// otherwise a new open record is added. The ID written.
+qint64 WriteOpen(const QString& projectChoice, bool replaceOpen, const TimeRecordFields& fields);
+// Sets the fields of record id; false when there is no such record.
+bool Update(qint64 id, const TimeRecordFields& fields);
+// Closes open record id with the fields given (its end among them) and adds the rows of the
+// following days, all in one transaction. False, with nothing written, when the record is not
+// open any more (closed or deleted elsewhere).
+bool Close(qint64 id, const TimeRecordFields& closing, const std::vector<TimeRecordFields>& followingDays = {});
+// Deletes record id; false when there was none.
+bool Delete(qint64 id);
+
+// Record id, or nullopt when there is none.
+std::optional<TimeRecord> Read(qint64 id);
+// Project of the login's first open record; empty when it has none.
+QString OpenProject(const QString& login);
+
+// The day pieces of a charge from start to end, as wall-clock values (UTC date-times holding
+// the local digits, so no daylight-saving shift moves them): the first ends at
+// 23:59:59.999 of its day unless end falls at midnight, each following day runs from
+// 00:00 to 23:59:59.999 and the last of them to end.
+std::vector<DaySpan> SplitAtMidnight(const QDateTime& start, const QDateTime& end);
+
+}  // namespace TimeRecords
+
+// Writes the comment into the login's open record (for one project with simultaneous
+// billing); true when it did.
+bool SetOpenRecordComment(const QString& projectChoice, const QString& comment);
+// Marks the time records the last printed report selected (Config->strWhere).
+void MarkPrinted(const QDate& fromDate, const QDate& toDate);
