@@ -7,6 +7,7 @@
 
 #include "TestEnv.h"
 #include "clock/AccountCombo.h"
+#include "clock/AccountRows.h"
 #include "clock/ClockPanel.h"
 #include "data/DM.h"
 #include "data/Sql.h"
