@@ -1,5 +1,8 @@
 #include "clock/AccountRows.h"
 
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -198,3 +201,59 @@ void TAccountRows::FillProjectList(const QString& clientID, bool limitToClient)
     FillProjects(cboProject, clientID, limitToClient);
 }
 void TAccountRows::FillTaskList(const QString& projectID) { FillTasks(cboTask, projectID); }
+
+QDateEdit* AddDateRow(QWidget* window, QBoxLayout* layout, const char* pickerName, QLabel** label)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    *label = new QLabel(Translate(QStringLiteral("Date")), window);
+    (*label)->setObjectName(QStringLiteral("lblDate"));
+    auto* picker = new QDateEdit(window);
+    picker->setObjectName(QString::fromLatin1(pickerName));
+    picker->setCalendarPopup(true);
+    if (Config && !Config->ShortDateFormat.isEmpty())
+        picker->setDisplayFormat(Config->ShortDateFormat);
+    picker->setAccessibleName((*label)->text());
+    (*label)->setBuddy(picker);
+    row->addWidget(*label);
+    row->addWidget(picker, 1);
+    layout->addLayout(row);
+    return picker;
+}
+
+QFrame* AddRowsBox(QWidget* window, QBoxLayout* layout, TAccountRows* rows)
+{
+    auto* box = new QFrame(window);
+    box->setObjectName(QStringLiteral("spBox"));
+    box->setFrameShape(QFrame::StyledPanel);
+    box->setFrameShadow(QFrame::Sunken);
+    auto* inner = new QVBoxLayout(box);
+    inner->setContentsMargins(8, 6, 8, 8);
+    inner->setSpacing(4);
+    inner->addWidget(rows);
+    layout->addWidget(box);
+    return box;
+}
+
+QComboBox* MakeCommentBox(QWidget* parent, QLabel** label)
+{
+    *label = new QLabel(Translate(QStringLiteral("Comments")), parent);
+    (*label)->setObjectName(QStringLiteral("lblComments"));
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("cboComments"));
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setAccessibleName((*label)->text());
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(8);
+    (*label)->setBuddy(box);
+    return box;
+}
+
+QStringList ListedComments(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}

@@ -1,9 +1,14 @@
 #pragma once
+#include <QStringList>
 #include <QWidget>
 #include <vector>
 
 #include "clock/AccountRules.h"
 
+class QBoxLayout;
+class QComboBox;
+class QDateEdit;
+class QFrame;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -69,3 +74,13 @@ private:
     QWidget* m_tabBefore = nullptr;
     std::vector<QWidget*> m_tabAfter;
 };
+
+// The parts around the rows that a window booking time on a day shows, added to its layout.
+// "Date" and the day picker (pickerName), which shows numbers in the user's order, never month names.
+QDateEdit* AddDateRow(QWidget* window, QBoxLayout* layout, const char* pickerName, QLabel** label);
+// The sunken box "spBox" with the rows at its top; its own layout takes what the window shows below them.
+QFrame* AddRowsBox(QWidget* window, QBoxLayout* layout, TAccountRows* rows);
+// The comment box (cboComments) with its label: typed text, offered from its list.
+QComboBox* MakeCommentBox(QWidget* parent, QLabel** label);
+// The comments the box's list offers, top first.
+QStringList ListedComments(const QComboBox* box);

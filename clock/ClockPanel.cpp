@@ -132,31 +132,11 @@ void TClockPanel::BuildControls()
     main->setContentsMargins(8, 6, 8, 8);
     main->setSpacing(6);
 
-    auto* dateRow = new QHBoxLayout;
-    dateRow->setSpacing(6);
-    lblDate = MakeLabel(this, "lblDate", "Date");
-    DateEdit1 = new QDateEdit(this);
-    DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
-    DateEdit1->setCalendarPopup(true);
-    // Dates show as numbers in the user's order, never with month names.
-    if (Config && !Config->ShortDateFormat.isEmpty())
-        DateEdit1->setDisplayFormat(Config->ShortDateFormat);
-    DateEdit1->setAccessibleName(Tr("Date"));
+    DateEdit1 = AddDateRow(this, main, "DateEdit1", &lblDate);
     DateEdit1->setDate(Today());
-    lblDate->setBuddy(DateEdit1);
-    dateRow->addWidget(lblDate);
-    dateRow->addWidget(DateEdit1, 1);
-    main->addLayout(dateRow);
-
-    spBox = new QFrame(this);
-    spBox->setObjectName(QStringLiteral("spBox"));
-    spBox->setFrameShape(QFrame::StyledPanel);
-    spBox->setFrameShadow(QFrame::Sunken);
-    auto* box = new QVBoxLayout(spBox);
-    box->setContentsMargins(8, 6, 8, 8);
-    box->setSpacing(4);
-    AccountRows = new TAccountRows(spBox, 120);
-    box->addWidget(AccountRows);
+    AccountRows = new TAccountRows(this, 120);
+    spBox = AddRowsBox(this, main, AccountRows);
+    auto* box = static_cast<QVBoxLayout*>(spBox->layout());
 
     m_rowItem = new QWidget(spBox);
     m_rowItem->setObjectName(QStringLiteral("rowItem"));
@@ -210,15 +190,7 @@ void TClockPanel::BuildControls()
     btnIn->setObjectName(QStringLiteral("btnIn"));
     btnIn->setToolTip(Tr("Start billing"));
     btnIn->setAccessibleName(Tr("Start billing"));
-    lblComments = MakeLabel(spBox, "lblComments", "Comments");
-    cboComments = new QComboBox(spBox);
-    cboComments->setObjectName(QStringLiteral("cboComments"));
-    cboComments->setEditable(true);
-    cboComments->setInsertPolicy(QComboBox::NoInsert);
-    cboComments->setAccessibleName(Tr("Comments"));
-    cboComments->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cboComments->setMinimumContentsLength(8);
-    lblComments->setBuddy(cboComments);
+    cboComments = MakeCommentBox(spBox, &lblComments);
     btnPause = MakeToolButton(spBox, "btnPause", QString(), "Pause time billing");
     btnPause->setIcon(PauseIcon(false));
     btnPause->setCheckable(true);
@@ -245,7 +217,6 @@ void TClockPanel::BuildControls()
     io->addWidget(btnOut, 3, 1);
     io->setColumnStretch(0, 1);
     box->addLayout(io);
-    main->addWidget(spBox);
 
     auto* totals = new QGridLayout;
     totals->setHorizontalSpacing(6);
@@ -757,13 +728,7 @@ void TClockPanel::InsertCommentHistoryTop(const QString& text)
     cboComments->insertItem(0, text);
     cboComments->setEditText(current);
 }
-QStringList TClockPanel::CommentList() const
-{
-    QStringList items;
-    for (int i = 0; i < cboComments->count(); ++i)
-        items << cboComments->itemText(i);
-    return items;
-}
+QStringList TClockPanel::CommentList() const { return ListedComments(cboComments); }
 
 void TClockPanel::SetCommentList(const QStringList& items)
 {

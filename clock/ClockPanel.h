@@ -17,7 +17,6 @@
 
 class TAccountCombo;
 class TAccountRows;
-class QAction;
 class QComboBox;
 class QDateEdit;
 class QFrame;

@@ -106,30 +106,9 @@ void TfrmHours::BuildControls()
     connect(mnuContents, &QAction::triggered, this, [] { OpenHelpTopic({}); });
     connect(mnuKeywordSearch, &QAction::triggered, this, [] { OpenHelpTopic(QStringLiteral("index")); });
 
-    auto* dateRow = new QHBoxLayout;
-    lblDate = new QLabel(Tr("Date"), this);
-    lblDate->setObjectName(QStringLiteral("lblDate"));
-    dtpDate = new QDateEdit(this);
-    dtpDate->setObjectName(QStringLiteral("dtpDate"));
-    dtpDate->setCalendarPopup(true);
-    // Dates show as numbers in the user's order, never with month names.
-    if (!Config->ShortDateFormat.isEmpty())
-        dtpDate->setDisplayFormat(Config->ShortDateFormat);
-    dtpDate->setAccessibleName(Tr("Date"));
-    lblDate->setBuddy(dtpDate);
-    dateRow->addWidget(lblDate);
-    dateRow->addWidget(dtpDate, 1);
-    main->addLayout(dateRow);
-
-    spBox = new QFrame(this);
-    spBox->setObjectName(QStringLiteral("spBox"));
-    spBox->setFrameShape(QFrame::StyledPanel);
-    spBox->setFrameShadow(QFrame::Sunken);
-    auto* box = new QVBoxLayout(spBox);
-    box->setContentsMargins(8, 6, 8, 8);
-    AccountRows = new TAccountRows(spBox, 150, TTaskWording::Singular);
-    box->addWidget(AccountRows);
-    main->addWidget(spBox);
+    dtpDate = AddDateRow(this, main, "dtpDate", &lblDate);
+    AccountRows = new TAccountRows(this, 150, TTaskWording::Singular);
+    spBox = AddRowsBox(this, main, AccountRows);
 
     spDivider = new QFrame(this);
     spDivider->setObjectName(QStringLiteral("spDivider"));
@@ -137,16 +116,7 @@ void TfrmHours::BuildControls()
     spDivider->setFrameShadow(QFrame::Sunken);
     main->addWidget(spDivider);
 
-    lblComments = new QLabel(Tr("Comments"), this);
-    lblComments->setObjectName(QStringLiteral("lblComments"));
-    cboComments = new QComboBox(this);
-    cboComments->setObjectName(QStringLiteral("cboComments"));
-    cboComments->setEditable(true);
-    cboComments->setInsertPolicy(QComboBox::NoInsert);
-    cboComments->setAccessibleName(Tr("Comments"));
-    cboComments->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cboComments->setMinimumContentsLength(8);
-    lblComments->setBuddy(cboComments);
+    cboComments = MakeCommentBox(this, &lblComments);
     main->addWidget(lblComments);
     main->addWidget(cboComments);
 
@@ -289,13 +259,7 @@ bool TfrmHours::btnSaveClick()
     return true;
 }
 
-QStringList TfrmHours::CommentItems() const
-{
-    QStringList items;
-    for (int i = 0; i < cboComments->count(); ++i)
-        items << cboComments->itemText(i);
-    return items;
-}
+QStringList TfrmHours::CommentItems() const { return ListedComments(cboComments); }
 
 // ---------------------------------------------------------------------------------------------
 // The main window's command

@@ -6,29 +6,16 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <memory>
 
-#include "TestEnv.h"
-#include "clock/AccountCombo.h"
-#include "clock/AccountRows.h"
-#include "clock/ClockPanel.h"
-#include "data/DM.h"
-#include "data/Sql.h"
+#include "../../clock/ui/ClockFixture.h"
 #include "datamanager/fAddField.h"
 #include "entry/fHours.h"
 #include "security/Secure.h"
-#include "settings/Config.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']'; }
 
 namespace {
 struct Row {
@@ -70,14 +57,6 @@ void LeaveHours(TfrmHours& frm)
     QApplication::sendEvent(frm.edtHours, &out);
 }
 
-// The user picks a row in a selector.
-void Choose(TAccountCombo* c, const QString& id)
-{
-    const int i = FindListIndex(id, c);
-    c->setCurrentIndex(i);
-    emit c->activated(i);
-}
-
 // Security on at one level for the length of a test.
 class SecurityScope {
 public:
@@ -95,44 +74,16 @@ private:
 };
 }  // namespace
 
-// The clock inside a plain main window over a database with three clients, projects and tasks.
-class HoursTest : public ::testing::Test {
+// The clock's accounts and its window (RestoreClock when a test needs the clock running).
+class HoursTest : public ClockFixture {
 protected:
     void SetUp() override
     {
-        Config->LoginID = QStringLiteral("alice");
-        const QSqlDatabase db = DM->Db();
-        for (auto [id, name] : {std::pair{"C1", "Acme"}, {"C2", "Birch"}, {"C3", "Cobalt"}})
-            ExecSql(db, QStringLiteral("INSERT INTO Clients (ClientID, Name, Active) VALUES (?, ?, 1)"),
-                    {QString::fromLatin1(id), QString::fromLatin1(name)});
-        for (auto [id, desc, client] : {std::tuple{"P1", "Website", "C1"}, {"P2", "Ledger", "C2"}, {"P3", "Audit", "C3"}})
-            ExecSql(db, QStringLiteral("INSERT INTO Projects (ProjectID, Description, ClientID, Active) VALUES (?, ?, ?, 1)"),
-                    {QString::fromLatin1(id), QString::fromLatin1(desc), QString::fromLatin1(client)});
-        for (auto [id, desc, project] :
-             {std::tuple{"T1", "Design", "P1"}, {"T2", "Build", "P1"}, {"T3", "Review", "P2"}, {"T4", "Count", "P3"}})
-            ExecSql(db, QStringLiteral("INSERT INTO Tasks (TaskID, Description, ProjectID, Active) VALUES (?, ?, ?, 1)"),
-                    {QString::fromLatin1(id), QString::fromLatin1(desc), QString::fromLatin1(project)});
+        ClockFixture::SetUp();
         Config->CurrentClient = QStringLiteral("C1");
         Config->CurrentProject = QStringLiteral("P1");
         Config->CurrentTask = QStringLiteral("T2");
     }
-
-    void MakeMainWindow()
-    {
-        win = std::make_unique<QMainWindow>();
-        clockMenu = win->menuBar()->addMenu(QStringLiteral("&Clock"));
-        trayMenu = new QMenu(win.get());
-        panel = new TClockPanel(win.get());
-        win->setCentralWidget(panel);
-        panel->BuildMenus(clockMenu, trayMenu);
-        panel->RestoreClock();
-    }
-
-    TestEnv env;
-    std::unique_ptr<QMainWindow> win;
-    QMenu* clockMenu = nullptr;
-    QMenu* trayMenu = nullptr;
-    TClockPanel* panel = nullptr;
 };
 
 TEST(HoursText, ReadingsOfTheHoursField)
@@ -313,7 +264,7 @@ TEST_F(HoursTest, NoChoiceIsWrittenAsEmptyText)
 
 TEST_F(HoursTest, SameCommentTwiceGoesTwiceToTheTopAndIntoTheClock)
 {
-    MakeMainWindow();
+    panel->RestoreClock();
     panel->cboComments->addItems({QStringLiteral("Older"), QStringLiteral("Oldest")});
     panel->cboComments->setEditText(QStringLiteral("typing in the clock"));
     TfrmHours frm(win.get(), panel->CommentList());
@@ -489,7 +440,7 @@ TEST_F(HoursTest, NewTaskFromHereIsSelectedAndMarksTheAccounts)
 TEST_F(HoursTest, ProjectAddedHereReachesTheClockAfterClosing)
 {
     FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(14, 0)));
-    MakeMainWindow();
+    panel->RestoreClock();
     ASSERT_EQ(FindListIndex(QStringLiteral("P7"), panel->AccountRows->cboProject), -1);
     const QString dayTotalBefore = panel->edtDayTotal->text();
 
