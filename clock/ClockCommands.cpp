@@ -2,7 +2,9 @@
 
 #include "base/Clock.h"
 #include "base/Prompt.h"
+#include "clock/CommentHistory.h"
 #include "clock/LastCharge.h"
+#include "data/DM.h"
 #include "data/DataFns.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
@@ -20,8 +22,6 @@ QString DateEditModeCaption() { return Translate(QStringLiteral("* Date Edit Mod
 
 bool InDateEditMode(const ClockView& view) { return view.CaptionText() == DateEditModeCaption(); }
 
-bool ReportsAllowed() { return !SecurityOn() || Config->IsAdmin() || Config->UsersViewReports; }
-
 TClockMenuRules ClockMenuRules()
 {
     const bool sec = SecurityOn();
@@ -30,7 +30,7 @@ TClockMenuRules ClockMenuRules()
     r.login = sec && !Config->ForceLogin && !loggedIn;
     r.logout = r.changePassword = sec && loggedIn;
     r.managePrograms = Config->TrackPrograms;
-    r.reports = ReportsAllowed();
+    r.reports = GateReports();
     r.manualTime = Config->AllowManualTimeEdits;
     return r;
 }
@@ -150,6 +150,19 @@ void TClockCommands::DateEditDone()
 }
 
 void TClockCommands::RestoreCaption() { m_view.SetCaptionText(NormalCaption()); }
+
+void TClockCommands::CommentsExit()
+{
+    const QString text = m_view.CommentText();
+    if (DM && DM->Connected()) {
+        try {
+            SetOpenRecordComment(m_view.SelectedProjectID(), text);
+        } catch (const std::exception& e) {
+            ShowMessageBox(QString::fromStdString(e.what()), MsgIcon::Warning);
+        }
+    }
+    CommentHistory::Append(text);
+}
 
 TSelectedAccount TClockCommands::Selection() const
 {

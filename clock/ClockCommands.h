@@ -19,8 +19,6 @@ struct TClockMenuRules {
     bool manualTime = false;  // "Add Hou&rs" and "&Timesheet Entry"
 };
 TClockMenuRules ClockMenuRules();
-// "&Reports": security off, an administrator, or users may view reports.
-bool ReportsAllowed();
 
 // The clock's selection of client, project, task and item.
 struct TSelectedAccount {
@@ -62,6 +60,8 @@ public:
     // The date picker closed up or lost the focus: the date edit mode, the totals of the day.
     void DateEditDone();
     void RestoreCaption();
+    // Leaving the comment box: the text goes into the open record and the history file.
+    void CommentsExit();
 
     TSelectedAccount Selection() const;
     // Refills the four selectors keeping their selections, then the quick-punch menus.

@@ -2,10 +2,8 @@
 #include "clock/TotalsColours.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
@@ -15,10 +13,8 @@
 #include <QMenu>
 #include <QMetaMethod>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "base/Clock.h"
 #include "app/Icons.h"
@@ -490,19 +486,6 @@ void TClockPanel::LoadComments()
     cboComments->setEditText(current);
 }
 
-void TClockPanel::CommentsExit()
-{
-    const QString text = cboComments->currentText();
-    if (DM && DM->Connected()) {
-        try {
-            SetOpenRecordComment(SelectedProjectID(), text);
-        } catch (const std::exception& e) {
-            ShowMessageBox(QString::fromStdString(e.what()), MsgIcon::Warning);
-        }
-    }
-    CommentHistory::Append(text);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Start-up and shutdown
 
@@ -600,8 +583,6 @@ bool TClockPanel::eventFilter(QObject* watched, QEvent* event)
             } else {
                 m_commands.ApplyProjectLock();
             }
-        } else if (owner == cboComments) {
-            m_commentOnEntry = cboComments->currentText();
         }
         break;
     }
@@ -623,7 +604,7 @@ bool TClockPanel::eventFilter(QObject* watched, QEvent* event)
                 m_commands.TimeTyped(e == edtIn);
             }
         } else if (owner == cboComments && w == cboComments->lineEdit()) {
-            CommentsExit();
+            m_commands.CommentsExit();
         } else if (owner == DateEdit1) {
             // editingFinished covers the text; nothing more here.
         }

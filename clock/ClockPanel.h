@@ -62,8 +62,6 @@ public:
     void TotalsTimerTick();
     // Running time of the open charge into the time-spent field and the tray hint.
     void UpdateTime(bool bPunchedOut);
-    // Leaving the comment box: the text goes into the open record and the history file.
-    void CommentsExit();
     void SelectRecentAccount(const QString& line);
     // Menu of the recent accounts, and the lines it holds (oldest first).
     QMenu* RecentAccountsMenu() const { return m_mnuRecent; }
@@ -202,5 +200,4 @@ private:
     QWidget* m_calendar = nullptr;  // the date picker's calendar, once it exists
     void HookCalendar();
     QString m_trayHint = QStringLiteral("Hourvane");
-    QString m_commentOnEntry;
 };

@@ -15,14 +15,14 @@
 #include <QVBoxLayout>
 
 #include "base/Clock.h"
-#include "app/Messages.h"
+#include "base/Prompt.h"
 #include "app/Shell.h"
 #include "base/TimeText.h"
 #include "clock/AccountCombo.h"
 #include "clock/AccountRows.h"
 #include "clock/ChangeNotice.h"
-#include "clock/ClockCommands.h"
 #include "entry/HoursAccounts.h"
+#include "settings/Access.h"
 #include "settings/Config.h"
 #include "settings/LangForms.h"
 #include "settings/Localizer.h"
@@ -46,7 +46,7 @@ TfrmHours::TfrmHours(QWidget* parent, const QStringList& comments) : QDialog(par
     // 1
     dtpDate->setDate(Today());
     dtpDate->setEnabled(Config->AllowDateChange);
-    mnuReports->setEnabled(static_cast<bool>(OpenReports) && ReportsAllowed());
+    mnuReports->setEnabled(static_cast<bool>(OpenReports) && GateReports());
     mnuDataManager->setEnabled(static_cast<bool>(OpenDataManager));
 
     // 2, 5-8: column order, type-ahead, terms, rows by rank; 3 fills the lists after the column order.

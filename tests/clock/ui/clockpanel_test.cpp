@@ -508,7 +508,7 @@ TEST_F(ClockPanelTest, CommentsLoadAndLeaveIntoTheOpenRecord)
     Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
     QTest::mouseClick(panel->btnIn, Qt::LeftButton);
     panel->SetCommentText(QStringLiteral("call with Acme"));
-    panel->CommentsExit();
+    panel->Commands().CommentsExit();
     EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT Comments FROM TimeHist WHERE EndTime IS NULL")).toString(),
               QStringLiteral("call with Acme"));
     QFile f(Config->DataPath + QStringLiteral("Comments.txt"));
