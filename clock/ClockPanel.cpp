@@ -32,7 +32,6 @@
 namespace {
 QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
 
-
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text)
 {
     auto* l = new QLabel(Tr(text), parent);
