@@ -71,7 +71,9 @@ TfrmMain::TfrmMain(const QStringList& args) : m_args(args)
     setWindowTitle(QStringLiteral("Hourvane"));
     m_clock = new TClockPanel(this);
     setCentralWidget(m_clock);
-    connect(m_clock, &TClockPanel::addHoursRequested, this, [this] { ShowAddHours(this); });
+    connect(m_clock, &TClockPanel::addHoursRequested, this, [this] {
+        ShowAddHours(this, m_clock->CommentList(), [this](const QStringList& items) { m_clock->SetCommentList(items); });
+    });
     BuildMenus();
 
     TrayIcon = new QSystemTrayIcon(this);
@@ -305,13 +307,7 @@ void TfrmMain::ApplyFrameSettings()
     ShowTrayIcon(Config->MinimizeToTray);
 }
 
-void TfrmMain::UpdateCaption()
-{
-    QString caption = QStringLiteral("Hourvane");
-    if (Config->ForceLogin)
-        caption += QStringLiteral(" - ") + Config->LoginID;
-    setWindowTitle(caption);
-}
+void TfrmMain::UpdateCaption() { m_clock->Commands().RestoreCaption(); }
 
 void TfrmMain::ShowTrayIcon(bool show)
 {
@@ -352,8 +348,8 @@ void TfrmMain::OnTrayActivated(QSystemTrayIcon::ActivationReason reason)
 
 void TfrmMain::EndSession()
 {
-    if (Config->PunchOutOnWindowsClose && m_clock->IsPunchedIn())
-        m_clock->QuietPunchOut(false);
+    if (Config->PunchOutOnWindowsClose)
+        m_clock->Logic().QuietPunchOut();
     AllowClose = true;
     close();
 }
@@ -401,8 +397,9 @@ void TfrmMain::OnClosing()
             DM->BackupDataTimer.stop();
         m_clock->SaveSelection();
         Config->SaveUserSettings();
-        if (Config->PunchOutOnProgramClose && m_clock->IsPunchedIn())
-            m_clock->QuietPunchOut(true);
+        // The selection was just saved: the selected project is the current one.
+        if (Config->PunchOutOnProgramClose)
+            m_clock->Logic().QuietPunchOut();
         SaveFormPosition(this, Config->DefaultIniFile);
         if (ProgramStartTime.isValid() && QDir(Config->DataPath).exists()) {
             const QString line = UsageLogLine(ProgramStartTime, Now(), Config->LoginID);

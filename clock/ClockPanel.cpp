@@ -2,10 +2,8 @@
 #include "clock/TotalsColours.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
@@ -15,31 +13,24 @@
 #include <QMenu>
 #include <QMetaMethod>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "base/Clock.h"
 #include "app/Icons.h"
 #include "app/Messages.h"
 #include "app/Shell.h"
 #include "clock/AccountCombo.h"
+#include "clock/AccountRows.h"
+#include "clock/ChangeNotice.h"
 #include "clock/CommentHistory.h"
 #include "data/DM.h"
 #include "data/DataFns.h"
-#include "datamanager/fAddField.h"
-#include "security/Secure.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
 namespace {
-const QString kTimeChargeEditMode = QStringLiteral("* Time Charge Edit Mode *");
-const QString kDateEditMode = QStringLiteral("* Date Edit Mode *");
-const QString kNotPunchedOut = QStringLiteral("You have not punched out of the current project.");
-
 QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
-
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text)
 {
@@ -84,8 +75,6 @@ void FocusNext(QWidget* from)
     }
 }
 
-// Plain selection of a row by its ID, no change notification (as a program setting it).
-
 // Picture 16 of the menu pictures is the pause sign, 26 the resume sign.
 void ShowPauseLook(const QWidget* owner, const TPauseLook& look, std::initializer_list<QAction*> entries,
                    QToolButton* button)
@@ -104,7 +93,8 @@ void ShowPauseLook(const QWidget* owner, const TPauseLook& look, std::initialize
 }  // namespace
 
 TClockPanel::TClockPanel(QWidget* frame)
-    : QWidget(frame), m_frame(frame), m_logic(*this), m_special(*this, m_logic), m_totals(*this, m_logic), m_last(*this)
+    : QWidget(frame), m_frame(frame), m_logic(*this), m_special(*this, m_logic), m_totals(*this, m_logic), m_last(*this),
+      m_commands(*this, m_logic, m_totals)
 {
     setObjectName(QStringLiteral("pnlClock"));
     tmrUpdate.setObjectName(QStringLiteral("tmrUpdate"));
@@ -121,8 +111,9 @@ TClockPanel::TClockPanel(QWidget* frame)
     connect(this, &TClockPanel::sickdayPunchRequested, this, [this] { m_special.SickdayPunch(); });
     connect(this, &TClockPanel::cancelTimeChargeRequested, this, [this] { m_last.CancelTimeCharge(); });
     connect(this, &TClockPanel::editLastTimeChargeRequested, this, [this] { m_last.EditLastTimeCharge(); });
+    connect(&TChangeNotice::Instance(), &TChangeNotice::DataChanged, this,
+            [this](const QString& table) { m_commands.DataChanged(table); });
     BuildControls();
-    ResetLayout();
 }
 
 TClockPanel::~TClockPanel() = default;
@@ -136,63 +127,11 @@ void TClockPanel::BuildControls()
     main->setContentsMargins(8, 6, 8, 8);
     main->setSpacing(6);
 
-    auto* dateRow = new QHBoxLayout;
-    dateRow->setSpacing(6);
-    lblDate = MakeLabel(this, "lblDate", "Date");
-    DateEdit1 = new QDateEdit(this);
-    DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
-    DateEdit1->setCalendarPopup(true);
-    // Dates show as numbers in the user's order, never with month names.
-    if (Config && !Config->ShortDateFormat.isEmpty())
-        DateEdit1->setDisplayFormat(Config->ShortDateFormat);
-    DateEdit1->setAccessibleName(Tr("Date"));
+    DateEdit1 = AddDateRow(this, main, "DateEdit1", &lblDate);
     DateEdit1->setDate(Today());
-    lblDate->setBuddy(DateEdit1);
-    dateRow->addWidget(lblDate);
-    dateRow->addWidget(DateEdit1, 1);
-    main->addLayout(dateRow);
-
-    spBox = new QFrame(this);
-    spBox->setObjectName(QStringLiteral("spBox"));
-    spBox->setFrameShape(QFrame::StyledPanel);
-    spBox->setFrameShadow(QFrame::Sunken);
-    auto* box = new QVBoxLayout(spBox);
-    box->setContentsMargins(8, 6, 8, 8);
-    box->setSpacing(4);
-    m_rowsLayout = new QVBoxLayout;
-    m_rowsLayout->setSpacing(4);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    box->addLayout(m_rowsLayout);
-
-    auto makeAccountRow = [this](const char* rowName, const char* lblName, const char* lblText, const char* cboName,
-                                 const char* btnName, const char* hint, QLabel** lbl, TAccountCombo** cbo,
-                                 QToolButton** btn) {
-        auto* row = new QWidget(spBox);
-        row->setObjectName(QString::fromLatin1(rowName));
-        auto* g = new QGridLayout(row);
-        g->setContentsMargins(0, 0, 0, 0);
-        g->setHorizontalSpacing(4);
-        g->setVerticalSpacing(1);
-        *lbl = MakeLabel(row, lblName, lblText);
-        *cbo = new TAccountCombo(row);
-        (*cbo)->setObjectName(QString::fromLatin1(cboName));
-        (*cbo)->setAccessibleName(Tr(lblText));
-        (*cbo)->setMinimumWidth(120);
-        (*cbo)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        (*lbl)->setBuddy(*cbo);
-        *btn = MakeToolButton(row, btnName, QStringLiteral("+"), hint);
-        g->addWidget(*lbl, 0, 0, 1, 2);
-        g->addWidget(*cbo, 1, 0);
-        g->addWidget(*btn, 1, 1);
-        g->setColumnStretch(0, 1);
-        return row;
-    };
-    m_rowClient = makeAccountRow("rowClient", "lblClient", "Client", "cboClient", "btnNewClient", "New client",
-                                 &lblClient, &cboClient, &btnNewClient);
-    m_rowProject = makeAccountRow("rowProject", "lblProject", "Project", "cboProject", "btnNewProject",
-                                  "New project", &lblProject, &cboProject, &btnNewProject);
-    m_rowTask = makeAccountRow("rowTask", "lblTask", "Task", "cboTask", "btnNewTask", "New task", &lblTask,
-                               &cboTask, &btnNewTask);
+    AccountRows = new TAccountRows(this, 120);
+    spBox = AddRowsBox(this, main, AccountRows);
+    auto* box = static_cast<QVBoxLayout*>(spBox->layout());
 
     m_rowItem = new QWidget(spBox);
     m_rowItem->setObjectName(QStringLiteral("rowItem"));
@@ -226,6 +165,7 @@ void TClockPanel::BuildControls()
         g->addWidget(btnExpenses, 1, 2);
         g->setColumnStretch(0, 1);
     }
+    box->addWidget(m_rowItem);
 
     spDivider = new QFrame(spBox);
     spDivider->setObjectName(QStringLiteral("spDivider"));
@@ -245,15 +185,7 @@ void TClockPanel::BuildControls()
     btnIn->setObjectName(QStringLiteral("btnIn"));
     btnIn->setToolTip(Tr("Start billing"));
     btnIn->setAccessibleName(Tr("Start billing"));
-    lblComments = MakeLabel(spBox, "lblComments", "Comments");
-    cboComments = new QComboBox(spBox);
-    cboComments->setObjectName(QStringLiteral("cboComments"));
-    cboComments->setEditable(true);
-    cboComments->setInsertPolicy(QComboBox::NoInsert);
-    cboComments->setAccessibleName(Tr("Comments"));
-    cboComments->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cboComments->setMinimumContentsLength(8);
-    lblComments->setBuddy(cboComments);
+    cboComments = MakeCommentBox(spBox, &lblComments);
     btnPause = MakeToolButton(spBox, "btnPause", QString(), "Pause time billing");
     btnPause->setIcon(PauseIcon(false));
     btnPause->setCheckable(true);
@@ -280,7 +212,6 @@ void TClockPanel::BuildControls()
     io->addWidget(btnOut, 3, 1);
     io->setColumnStretch(0, 1);
     box->addLayout(io);
-    main->addWidget(spBox);
 
     auto* totals = new QGridLayout;
     totals->setHorizontalSpacing(6);
@@ -305,25 +236,24 @@ void TClockPanel::BuildControls()
     main->addStretch(1);
 
     // Signals
-    connect(cboProject, &QComboBox::activated, this, [this] { cboProjectChange(); });
-    connect(cboClient, &QComboBox::activated, this, [this] { cboClientChange(); });
-    connect(cboTask, &QComboBox::activated, this, [this] { cboTaskChange(); });
-    connect(btnIn, &QPushButton::clicked, this, [this] { PunchInClick(); });
-    connect(btnOut, &QPushButton::clicked, this, [this] { PunchOutClick(); });
-    connect(btnNewProject, &QToolButton::clicked, this, [this] { NewRecord(1); });
-    connect(btnNewTask, &QToolButton::clicked, this, [this] { NewRecord(2); });
-    connect(btnNewClient, &QToolButton::clicked, this, [this] { NewRecord(3); });
+    connect(AccountRows, &TAccountRows::projectChosen, this, [this] { m_commands.ProjectChosen(); });
+    connect(AccountRows, &TAccountRows::clientChosen, this, [this] { m_commands.ClientChosen(); });
+    connect(AccountRows, &TAccountRows::taskChosen, this, [this] { m_commands.TaskChosen(); });
+    connect(AccountRows, &TAccountRows::accountAdded, this, [this] { m_commands.UpdateAccounts(); });
+    connect(btnIn, &QPushButton::clicked, this, [this] { m_commands.PunchIn(); });
+    connect(btnOut, &QPushButton::clicked, this, [this] { m_commands.PunchOut(); });
     connect(btnExpenses, &QToolButton::clicked, this, &TClockPanel::expensesRequested);
     connect(btnPause, &QToolButton::clicked, this, [this] {
         // The pause state is the clock's, not the button's: it follows bPause.
         btnPause->setChecked(bPause);
         emit pauseRequested();
     });
-    connect(DateEdit1, &QDateEdit::editingFinished, this, [this] { DateEditDone(); });
+    connect(DateEdit1, &QDateEdit::editingFinished, this, [this] { m_commands.DateEditDone(); });
 
     // Keys, focus and type-ahead of the selectors, fields and buttons.
-    for (QWidget* w : std::initializer_list<QWidget*>{DateEdit1, cboClient, cboProject, cboTask, cboItem, cboComments,
-                                                      edtIn, edtOut, btnIn, btnOut, cboNumItems})
+    for (QWidget* w : std::initializer_list<QWidget*>{DateEdit1, AccountRows->cboClient, AccountRows->cboProject,
+                                                      AccountRows->cboTask, cboItem, cboComments, edtIn, edtOut, btnIn,
+                                                      btnOut, cboNumItems})
         w->installEventFilter(this);
     cboComments->lineEdit()->installEventFilter(this);
     cboNumItems->lineEdit()->installEventFilter(this);
@@ -334,25 +264,8 @@ void TClockPanel::BuildControls()
     btnPause->setEnabled(false);
     edtOut->setEnabled(false);
     setMinimumWidth(230);
-}
-
-void TClockPanel::SetTabOrder()
-{
-    std::vector<QWidget*> order{DateEdit1};
-    for (int i = 0; i < m_rowsLayout->count(); ++i) {
-        QWidget* row = m_rowsLayout->itemAt(i)->widget();
-        if (row == m_rowClient)
-            order.insert(order.end(), {cboClient, btnNewClient});
-        else if (row == m_rowProject)
-            order.insert(order.end(), {cboProject, btnNewProject});
-        else if (row == m_rowTask)
-            order.insert(order.end(), {cboTask, btnNewTask});
-        else if (row == m_rowItem)
-            order.insert(order.end(), {cboItem, cboNumItems, btnExpenses});
-    }
-    order.insert(order.end(), {edtIn, btnIn, cboComments, btnPause, edtOut, btnOut});
-    for (size_t i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    AccountRows->SetTabNeighbours(DateEdit1,
+                                  {cboItem, cboNumItems, btnExpenses, edtIn, btnIn, cboComments, btnPause, edtOut, btnOut});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -389,11 +302,11 @@ void TClockPanel::BuildMenus(QMenu* clockMenu, QMenu* trayMenu)
         clockMenu->addSeparator();
         mnuClearFields = add(clockMenu, "mnuClearFields", "C&lear fields");
 
-        connect(mnuPunchIn, &QAction::triggered, this, [this] { PunchInClick(); });
-        connect(mnuPunchOut, &QAction::triggered, this, [this] { PunchOutClick(); });
+        connect(mnuPunchIn, &QAction::triggered, this, [this] { m_commands.PunchIn(); });
+        connect(mnuPunchOut, &QAction::triggered, this, [this] { m_commands.PunchOut(); });
         connect(mnuCancelTimeCharge, &QAction::triggered, this, &TClockPanel::cancelTimeChargeRequested);
         connect(mnuEditLastTimeCharge, &QAction::triggered, this, &TClockPanel::editLastTimeChargeRequested);
-        connect(mnuPreviousAccount, &QAction::triggered, this, [this] { PreviousAccount(true); });
+        connect(mnuPreviousAccount, &QAction::triggered, this, [this] { m_commands.PreviousAccount(true); });
         connect(mnuAddHours, &QAction::triggered, this, &TClockPanel::addHoursRequested);
         connect(mnuTimesheetEntry, &QAction::triggered, this, &TClockPanel::timesheetRequested);
         connect(mnuPause, &QAction::triggered, this, &TClockPanel::pauseRequested);
@@ -401,7 +314,7 @@ void TClockPanel::BuildMenus(QMenu* clockMenu, QMenu* trayMenu)
         connect(mnuDayPunch, &QAction::triggered, this, &TClockPanel::dayPunchRequested);
         connect(mnuHolidayPunch, &QAction::triggered, this, &TClockPanel::holidayPunchRequested);
         connect(mnuSickdayPunch, &QAction::triggered, this, &TClockPanel::sickdayPunchRequested);
-        connect(mnuClearFields, &QAction::triggered, this, [this] { ClearFields(); });
+        connect(mnuClearFields, &QAction::triggered, this, [this] { m_commands.ClearFields(); });
     }
     if (trayMenu) {
         tmnuPunchIn = add(trayMenu, "tmnuPunchIn", "Punch &In");
@@ -413,8 +326,8 @@ void TClockPanel::BuildMenus(QMenu* clockMenu, QMenu* trayMenu)
         tmnuPause = add(trayMenu, "tmnuPause", "&Pause");
         tmnuPause->setEnabled(false);
 
-        connect(tmnuPunchIn, &QAction::triggered, this, [this] { PunchInClick(); });
-        connect(tmnuPunchOut, &QAction::triggered, this, [this] { PunchOutClick(); });
+        connect(tmnuPunchIn, &QAction::triggered, this, [this] { m_commands.PunchIn(); });
+        connect(tmnuPunchOut, &QAction::triggered, this, [this] { m_commands.PunchOut(); });
         connect(tmnuPause, &QAction::triggered, this, &TClockPanel::pauseRequested);
     }
 }
@@ -434,17 +347,16 @@ void TClockPanel::SetActionEnabled(QAction* a, bool on)
 
 void TClockPanel::ApplyMenuRules()
 {
-    const bool sec = SecurityOn();
-    SetActionEnabled(FrameAction(QStringLiteral("mnuLogin")), sec && !Config->ForceLogin && Config->LoginID.isEmpty());
-    SetActionEnabled(FrameAction(QStringLiteral("mnuLogout")), sec && !Config->LoginID.isEmpty());
-    SetActionEnabled(FrameAction(QStringLiteral("mnuChangePassword")), sec && !Config->LoginID.isEmpty());
-    SetActionEnabled(FrameAction(QStringLiteral("mnuManagePrograms")), Config->TrackPrograms);
-    SetActionEnabled(FrameAction(QStringLiteral("mnuReports")),
-                     !sec || Config->IsAdmin() || Config->UsersViewReports);
+    const TClockMenuRules rules = ClockMenuRules();
+    SetActionEnabled(FrameAction(QStringLiteral("mnuLogin")), rules.login);
+    SetActionEnabled(FrameAction(QStringLiteral("mnuLogout")), rules.logout);
+    SetActionEnabled(FrameAction(QStringLiteral("mnuChangePassword")), rules.changePassword);
+    SetActionEnabled(FrameAction(QStringLiteral("mnuManagePrograms")), rules.managePrograms);
+    SetActionEnabled(FrameAction(QStringLiteral("mnuReports")), rules.reports);
     // A command whose window is not wired up stays disabled rather than doing nothing.
     auto wired = [this](auto signal) { return isSignalConnected(QMetaMethod::fromSignal(signal)); };
-    SetActionEnabled(mnuAddHours, Config->AllowManualTimeEdits && wired(&TClockPanel::addHoursRequested));
-    SetActionEnabled(mnuTimesheetEntry, Config->AllowManualTimeEdits && wired(&TClockPanel::timesheetRequested));
+    SetActionEnabled(mnuAddHours, rules.manualTime && wired(&TClockPanel::addHoursRequested));
+    SetActionEnabled(mnuTimesheetEntry, rules.manualTime && wired(&TClockPanel::timesheetRequested));
     SetActionEnabled(mnuBreakForLunch, wired(&TClockPanel::lunchRequested));
     SetActionEnabled(mnuDayPunch, wired(&TClockPanel::dayPunchRequested));
     SetActionEnabled(mnuHolidayPunch, wired(&TClockPanel::holidayPunchRequested));
@@ -455,74 +367,16 @@ void TClockPanel::ApplyMenuRules()
 // ---------------------------------------------------------------------------------------------
 // RefreshControls
 
-void TClockPanel::ResetLayout()
-{
-    for (QWidget* row : {m_rowClient, m_rowProject, m_rowTask, m_rowItem}) {
-        m_rowsLayout->removeWidget(row);
-        row->setVisible(true);
-    }
-    for (QWidget* row : {m_rowClient, m_rowProject, m_rowTask, m_rowItem})
-        m_rowsLayout->addWidget(row);
-    SetTabOrder();
-}
-
-void TClockPanel::ApplyRowOrder()
-{
-    struct Ranked {
-        int rank;
-        int design;
-        QWidget* row;
-    };
-    std::vector<Ranked> rows{{Config->ClientRank, 1, m_rowClient},
-                             {Config->ProjRank, 2, m_rowProject},
-                             {Config->TaskRank, 3, m_rowTask}};
-    // Equal ranks keep the design order.
-    std::stable_sort(rows.begin(), rows.end(), [](const Ranked& a, const Ranked& b) {
-        return a.rank != b.rank ? a.rank < b.rank : a.design < b.design;
-    });
-    for (const Ranked& r : rows)
-        m_rowsLayout->removeWidget(r.row);
-    for (size_t i = 0; i < rows.size(); ++i)
-        m_rowsLayout->insertWidget(int(i), rows[i].row);
-    SetTabOrder();
-}
-
-void TClockPanel::ApplyColumnOrder()
-{
-    for (TAccountCombo* c : {cboClient, cboProject, cboTask}) {
-        const int w0 = c->Column(0).Width, w2 = c->Column(2).Width;
-        if ((!Config->IDsInFirstColumn && w0 < w2) || (Config->IDsInFirstColumn && w2 < w0))
-            SwapListColumns(c, 0, 2);
-    }
-}
-
-void TClockPanel::ApplyTypeAhead()
-{
-    for (TAccountCombo* c : {cboClient, cboProject, cboTask, cboItem})
-        c->SetAutoFill(Config->AutoFill);
-    SetCommentTypeAhead(cboComments, Config->AutoFill);
-}
-
-void TClockPanel::ApplyTerms()
-{
-    if (Config->Language.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0)
-        return;
-    lblProject->setText(Config->ProjectTerm);
-    lblTask->setText(Config->TaskTerm);
-    lblClient->setText(Config->ClientTerm);
-    cboProject->setAccessibleName(Config->ProjectTerm);
-    cboTask->setAccessibleName(Config->TaskTerm);
-    cboClient->setAccessibleName(Config->ClientTerm);
-}
-
 void TClockPanel::RefreshControls()
 {
-    // 1-3: rows at their design places, ordered by rank, switched-off rows closed up.
-    ResetLayout();
-    ApplyRowOrder();
+    // 1-3, 7, 9, 10: the rows by rank, switched-off rows closed up, column order, type-ahead and
+    // terms. A column swap empties the lists, so the selection is taken before it; 8 refills them.
+    const TSelectedAccount keep = m_commands.Selection();
+    AccountRows->ApplySettings();
     m_rowItem->setVisible(Config->ItemVis);
-    m_rowTask->setVisible(Config->TaskVis);
-    m_rowClient->setVisible(Config->ClientVis);
+    cboItem->SetAutoFill(Config->AutoFill);
+    SetCommentTypeAhead(cboComments, Config->AutoFill);
+    m_commands.UpdateAccounts(keep);
 
     // 4
     if (QWidget* w = window(); w && w != this) {
@@ -536,24 +390,16 @@ void TClockPanel::RefreshControls()
     }
     // 5; 6: the time client reads Config->TimeServer at each punch.
     ApplyMenuRules();
-    // 7-10. A column swap empties the lists, so the selection is taken before it.
-    const Selection keep = CurrentSelection();
-    ApplyColumnOrder();
-    UpdateAccounts(keep);
-    ApplyTypeAhead();
-    ApplyTerms();
     // 11
     edtIn->setEnabled(Config->AllowManualTimeEdits);
     edtOut->setEnabled(Config->AllowManualTimeEdits && IsPunchedIn());
     DateEdit1->setEnabled(Config->AllowDateChange);
-    // 12
-    tmrUpdate.setInterval(int(Config->ProjUpdateInterval) * 1000);
-    if (Config->ProjUpdateInterval == 0)
+    // 12: the totals stand still while another day is picked.
+    ConfigureClockTimers(tmrUpdate, tmrPunchOut);
+    if (InDateEditMode(*this))
         tmrUpdate.stop();
-    const double ms = Config->PunchOutAfterXHours * 3600000.0;
-    tmrPunchOut.setInterval(int(std::clamp(ms, 0.0, double(std::numeric_limits<int>::max()))));
     // 13
-    SetProjectLock();
+    m_commands.ApplyProjectLock();
     // 14: the frame shows or hides the tray icon; it also takes the current icon.
     emit trayIconChanged();
 }
@@ -561,35 +407,10 @@ void TClockPanel::RefreshControls()
 // ---------------------------------------------------------------------------------------------
 // Accounts
 
-TClockPanel::Selection TClockPanel::CurrentSelection() const
-{
-    return {GetSelectedID(cboClient), GetSelectedID(cboProject), GetSelectedID(cboTask), GetSelectedID(cboItem)};
-}
-
-void TClockPanel::UpdateAccounts() { UpdateAccounts(CurrentSelection()); }
-
-void TClockPanel::UpdateAccounts(const Selection& keep)
-{
-    ++m_updating;
-    FillClients(cboClient);
-    SelectByID(cboClient, keep.client);
-    FillProjects(cboProject);
-    SelectByID(cboProject, keep.project);
-    FillTasks(cboTask, keep.project);
-    SelectByID(cboTask, keep.task);
-    try {
-        FillItems(cboItem);
-    } catch (const std::exception& e) {
-        ShowMessageBox(QString::fromStdString(e.what()), MsgIcon::Warning);
-    }
-    SelectByID(cboItem, keep.item);
-    --m_updating;
-    BuildQuickPunchMenus();
-}
-
 void TClockPanel::BuildQuickPunchMenus()
 {
-    auto build = [this](QMenu* menu, TAccountCombo* cbo, bool project) {
+    auto build = [this](QMenu* menu, TAccountKind kind) {
+        const TAccountCombo* cbo = AccountRows->Selector(kind);
         if (!menu)
             return;
         menu->clear();
@@ -599,145 +420,11 @@ void TClockPanel::BuildQuickPunchMenus()
             shown.replace(QLatin1Char('&'), QLatin1String("&&"));
             QAction* a = menu->addAction(shown);
             a->setData(caption);
-            connect(a, &QAction::triggered, this, [this, caption, project] {
-                project ? ProjectQuickPunch(caption) : TaskQuickPunch(caption);
-            });
+            connect(a, &QAction::triggered, this, [this, caption, kind] { m_commands.QuickPunch(kind, caption); });
         }
     };
-    build(m_mnuProjectQuick, cboProject, true);
-    build(m_mnuTaskQuick, cboTask, false);
-}
-
-static int RowWithColumn0(TAccountCombo* cbo, const QString& text)
-{
-    for (int row = 0; row < cbo->RowCount(); ++row)
-        if (cbo->Cell(row, 0) == text)
-            return row;
-    return -1;
-}
-
-void TClockPanel::ProjectQuickPunch(const QString& caption)
-{
-    if (IsPunchedIn() && !m_logic.PunchOut(SelectedProjectID(), false, false, btNormal))
-        return;  // the charge is still running: do not start a second one behind it
-    QString text = caption;
-    text.remove(QLatin1Char('&'));
-    cboProject->SetItemIndex(RowWithColumn0(cboProject, text));
-    ChangeProject(SelectedProjectID());
-    PunchInClick();
-}
-
-void TClockPanel::TaskQuickPunch(const QString& caption)
-{
-    if (IsPunchedIn() && !m_logic.PunchOut(SelectedProjectID(), false, false, btNormal))
-        return;
-    QString text = caption;
-    text.remove(QLatin1Char('&'));
-    cboTask->SetItemIndex(RowWithColumn0(cboTask, text));
-    PunchInClick();
-}
-
-bool TClockPanel::ProjectSelectorAllowed() const
-{
-    return Config->AllowProjectChangeAfterPunchIn || !IsPunchedIn() || Config->PunchOutOnNewProject ||
-           Config->SimultaneousBilling;
-}
-
-void TClockPanel::SetProjectLock() { cboProject->setEnabled(ProjectSelectorAllowed()); }
-
-bool TClockPanel::ProjectLockRefuses()
-{
-    if (ProjectSelectorAllowed())
-        return false;
-    Warn(kNotPunchedOut);
-    SelectByID(cboProject, Config->CurrentProject);
-    return true;
-}
-
-void TClockPanel::ChangeProject(const QString& projectID)
-{
-    if (m_logic.ChangeProject(projectID, sLastProject))
-        UpdateTime(false);
-}
-
-void TClockPanel::cboProjectChange()
-{
-    if (m_updating)
-        return;
-    ChangeProject(GetSelectedID(cboProject));
-}
-
-void TClockPanel::cboClientChange()
-{
-    if (m_updating)
-        return;
-    Config->CurrentClient = GetSelectedID(cboClient);
-    const QString project = GetSelectedID(cboProject);
-    ++m_updating;
-    FillProjects(cboProject, Config->CurrentClient, true);
-    const bool kept = SelectByID(cboProject, project);
-    --m_updating;
-    if (!kept)
-        Config->CurrentProject.clear();
-    cboProjectChange();
-}
-
-void TClockPanel::cboTaskChange()
-{
-    if (m_updating)
-        return;
-    if (IsPunchedIn() && Config->PunchOutOnNewTask && !InTimeChargeEditMode())
-        m_logic.PunchOut(Config->CurrentProject, false, false, btNormal);
-    Config->CurrentTask = GetSelectedID(cboTask);
-    const QString project = GetTaskProject(Config->CurrentTask);
-    if (!project.isEmpty() && FindListIndex(project, cboProject) >= 0)
-        SelectByID(cboProject, project);
-    const QString client = GetProjectClient(project);
-    if (!client.isEmpty() && FindListIndex(client, cboClient) >= 0)
-        SelectByID(cboClient, client);
-}
-
-void TClockPanel::PreviousAccount(bool fromMenu)
-{
-    if (InTimeChargeEditMode())
-        return;
-    if (fromMenu && IsPunchedIn() && !Config->PunchOutOnNewProject && !Config->SimultaneousBilling) {
-        Warn(kNotPunchedOut);
-        return;
-    }
-    if (FindListIndex(sLastProject, cboProject) < 0)
-        return;
-    std::swap(Config->CurrentProject, sLastProject);
-    m_logic.SwitchProject(Config->CurrentProject);
-    SelectByID(cboProject, Config->CurrentProject);
-}
-
-void TClockPanel::ClearFields()
-{
-    for (TAccountCombo* c : {cboProject, cboTask, cboClient, cboItem})
-        c->SetItemIndex(-1);
-    cboNumItems->setCurrentIndex(-1);
-    cboNumItems->setEditText(QStringLiteral("0"));
-    cboComments->setCurrentIndex(-1);
-    cboComments->setEditText(QString());
-    edtIn->clear();
-    edtOut->clear();
-}
-
-void TClockPanel::NewRecord(int iTerm)
-{
-    if (SecurityOn() && Config->IsUser()) {
-        static const char* refusals[] = {"", "You lack permission to add projects.",
-                                         "You lack permission to add tasks.", "You lack permission to add clients."};
-        Warn(QString::fromLatin1(refusals[iTerm]));
-        return;
-    }
-    const QString id = AddAccount(iTerm, QString(), iTerm == 2 ? SelectedProjectID() : QString(), this);
-    if (id.isEmpty())
-        return;
-    UpdateAccounts();
-    TAccountCombo* target = iTerm == 1 ? cboProject : iTerm == 2 ? cboTask : cboClient;
-    SelectByID(target, id);
+    build(m_mnuProjectQuick, TAccountKind::Project);
+    build(m_mnuTaskQuick, TAccountKind::Task);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -784,9 +471,9 @@ void TClockPanel::AddRecentAccount(const QString& clientID, const QString& proje
 void TClockPanel::SelectRecentAccount(const QString& line)
 {
     const TRecentAccounts::Account a = TRecentAccounts::Split(line);
-    SelectByID(cboClient, a.client);
-    SelectByID(cboProject, a.project);
-    SelectByID(cboTask, a.task);
+    SelectClient(a.client);
+    SelectProject(a.project);
+    SelectTask(a.task);
 }
 
 void TClockPanel::LoadComments()
@@ -798,19 +485,6 @@ void TClockPanel::LoadComments()
     cboComments->setEditText(current);
 }
 
-void TClockPanel::CommentsExit()
-{
-    const QString text = cboComments->currentText();
-    if (DM && DM->Connected()) {
-        try {
-            SetOpenRecordComment(SelectedProjectID(), text);
-        } catch (const std::exception& e) {
-            ShowMessageBox(QString::fromStdString(e.what()), MsgIcon::Warning);
-        }
-    }
-    CommentHistory::Append(text);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Start-up and shutdown
 
@@ -819,17 +493,16 @@ void TClockPanel::RestoreClock()
     DateEdit1->setDate(Today());
     bPause = false;
     TClockLogic::AdoptOpenProject();
-    sLastProject = Config->CurrentProject;
+    m_commands.sLastProject = Config->CurrentProject;
     RefreshControls();
-    SelectByID(cboProject, Config->CurrentProject);
-    SelectByID(cboTask, Config->CurrentTask);
-    SelectByID(cboClient, Config->CurrentClient);
+    SelectProject(Config->CurrentProject);
+    SelectTask(Config->CurrentTask);
+    SelectClient(Config->CurrentClient);
     m_logic.SwitchProject(Config->CurrentProject);
     // A charge still running from the last session shows its time at once, not a minute later.
     UpdateTime(false);
-    RestoreCaption();
-    if (tmrUpdate.interval() > 0)
-        tmrUpdate.start();
+    m_commands.RestoreCaption();
+    SetTotalsTimerRunning(true);
 }
 
 void TClockPanel::PunchInOnStart()
@@ -851,93 +524,10 @@ void TClockPanel::SaveSelection()
     Config->CurrentClient = SelectedClientID();
 }
 
-bool TClockPanel::IsPunchedIn() const { return !edtIn->text().isEmpty() && edtOut->text().isEmpty(); }
-
-void TClockPanel::QuietPunchOut(bool onCurrentProject)
-{
-    if (!IsPunchedIn())
-        return;
-    m_logic.PunchOut(onCurrentProject ? Config->CurrentProject : SelectedProjectID(), true, false, btNormal);
-}
-
-QIcon TClockPanel::TrayIconForState() const
-{
-    return ClockIcon(m_running);
-}
-
-// While the last charge is being corrected the window makes no punches: the In and Out
-// fields hold the times being edited, and a punch would write them as a new charge.
-void TClockPanel::PunchInClick()
-{
-    if (!InTimeChargeEditMode())
-        m_logic.PunchIn(false);
-}
-
-void TClockPanel::PunchOutClick()
-{
-    if (!InTimeChargeEditMode())
-        m_logic.PunchOut(SelectedProjectID(), false, false, btNormal);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Caption modes and the date picker
-
-void TClockPanel::RestoreCaption()
-{
-    QWidget* w = window();
-    if (!w)
-        return;
-    QString caption = QStringLiteral("Hourvane");
-    if (Config->ForceLogin)
-        caption += QStringLiteral(" - ") + Config->LoginID;
-    w->setWindowTitle(caption);
-}
-
-bool TClockPanel::InTimeChargeEditMode() const { return CaptionText() == Translate(kTimeChargeEditMode); }
-
-bool TClockPanel::InDateEditMode() const { return CaptionText() == Translate(kDateEditMode); }
-
-void TClockPanel::DateEditDone()
-{
-    // Editing the last charge owns the caption until it ends.
-    if (!InTimeChargeEditMode()) {
-        if (DateEdit1->date() != Today()) {
-            if (QWidget* w = window())
-                w->setWindowTitle(Translate(kDateEditMode));
-            tmrUpdate.stop();
-        } else {
-            RestoreCaption();
-            if (tmrUpdate.interval() > 0)
-                tmrUpdate.start();
-        }
-    }
-    RefreshTotals();
-    edtTimeSpent->clear();
-}
+QIcon TClockPanel::TrayIconForState() const { return ClockIcon(m_running); }
 
 // ---------------------------------------------------------------------------------------------
 // Keys and focus
-
-void TClockPanel::TimeFieldExit(QLineEdit* field)
-{
-    if (!Config->AllowManualTimeEdits) {
-        Warn(QStringLiteral("Cannot manually enter time."));
-        field->clear();
-        return;
-    }
-    if (InTimeChargeEditMode()) {
-        if (field == edtIn)
-            StopAutoPunchOutTimer(), StartAutoPunchOutTimer();
-        return;
-    }
-    if (field == edtIn) {
-        StopAutoPunchOutTimer();
-        StartAutoPunchOutTimer();
-        m_logic.PunchIn(true);
-    } else {
-        m_logic.PunchOut(SelectedProjectID(), false, true, btNormal);
-    }
-}
 
 void TClockPanel::HookCalendar()
 {
@@ -965,11 +555,12 @@ bool TClockPanel::eventFilter(QObject* watched, QEvent* event)
         const auto mods = ke->modifiers() & ~Qt::KeypadModifier;
         if (ke->key() == Qt::Key_Minus && mods == Qt::ControlModifier) {
             if (owner != cboNumItems) {
-                PreviousAccount(false);
+                m_commands.PreviousAccount(false);
                 return true;
             }
         }
-        const bool isSelector = owner == cboClient || owner == cboProject || owner == cboTask || owner == cboItem;
+        const bool isSelector = owner == AccountRows->cboClient || owner == AccountRows->cboProject ||
+                                owner == AccountRows->cboTask || owner == cboItem;
         if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
             owner != btnIn && owner != btnOut && owner != cboNumItems) {
             if (owner == edtIn || owner == edtOut || owner == cboComments || owner == DateEdit1 || isSelector) {
@@ -983,16 +574,14 @@ bool TClockPanel::eventFilter(QObject* watched, QEvent* event)
         if (owner == edtIn || owner == edtOut) {
             auto* e = static_cast<QLineEdit*>(owner);
             QTimer::singleShot(0, e, [e] { e->selectAll(); });
-        } else if (owner == cboProject) {
+        } else if (owner == AccountRows->cboProject) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::PopupFocusReason && ProjectLockRefuses()) {
+            if (reason != Qt::PopupFocusReason && m_commands.ProjectLockRefuses()) {
                 QWidget* next = edtIn->isEnabled() && edtIn->isVisible() ? static_cast<QWidget*>(edtIn) : btnIn;
                 QTimer::singleShot(0, next, [next] { next->setFocus(); });
             } else {
-                SetProjectLock();
+                m_commands.ApplyProjectLock();
             }
-        } else if (owner == cboComments) {
-            m_commentOnEntry = cboComments->currentText();
         }
         break;
     }
@@ -1011,10 +600,10 @@ bool TClockPanel::eventFilter(QObject* watched, QEvent* event)
             auto* e = static_cast<QLineEdit*>(owner);
             if (e->isModified()) {
                 e->setModified(false);
-                TimeFieldExit(e);
+                m_commands.TimeTyped(e == edtIn);
             }
         } else if (owner == cboComments && w == cboComments->lineEdit()) {
-            CommentsExit();
+            m_commands.CommentsExit();
         } else if (owner == DateEdit1) {
             // editingFinished covers the text; nothing more here.
         }
@@ -1022,7 +611,7 @@ bool TClockPanel::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Hide:
         if (w && w == m_calendar)
-            QTimer::singleShot(0, this, [this] { DateEditDone(); });
+            QTimer::singleShot(0, this, [this] { m_commands.DateEditDone(); });
         break;
     default:
         break;
@@ -1039,23 +628,50 @@ QString TClockPanel::InText() const { return edtIn->text(); }
 void TClockPanel::SetInText(const QString& text)
 {
     edtIn->setText(text);
-    SetProjectLock();
+    m_commands.ApplyProjectLock();
 }
 QString TClockPanel::OutText() const { return edtOut->text(); }
 void TClockPanel::SetOutText(const QString& text)
 {
     edtOut->setText(text);
-    SetProjectLock();
+    m_commands.ApplyProjectLock();
 }
 void TClockPanel::SetOutEnabled(bool enabled) { edtOut->setEnabled(enabled); }
-QString TClockPanel::SelectedClientID() const { return GetSelectedID(cboClient); }
-QString TClockPanel::SelectedProjectID() const { return GetSelectedID(cboProject); }
-QString TClockPanel::SelectedTaskID() const { return GetSelectedID(cboTask); }
+QString TClockPanel::SelectedClientID() const { return AccountRows->SelectedClientID(); }
+QString TClockPanel::SelectedProjectID() const { return AccountRows->SelectedProjectID(); }
+QString TClockPanel::SelectedTaskID() const { return AccountRows->SelectedTaskID(); }
+bool TClockPanel::SelectClient(const QString& id) { return AccountRows->SelectClient(id); }
+bool TClockPanel::SelectProject(const QString& id) { return AccountRows->SelectProject(id); }
+bool TClockPanel::SelectTask(const QString& id) { return AccountRows->SelectTask(id); }
+bool TClockPanel::Lists(TAccountKind kind, const QString& id) const { return AccountRows->Lists(kind, id); }
+void TClockPanel::FillClientList() { AccountRows->FillClientList(); }
+void TClockPanel::FillProjectList(const QString& clientID, bool limitToClient)
+{
+    AccountRows->FillProjectList(clientID, limitToClient);
+}
+void TClockPanel::FillTaskList(const QString& projectID)
+{
+    AccountRows->FillTaskList(projectID);
+    // The task quick-punch menu must offer the tasks the selector now holds.
+    BuildQuickPunchMenus();
+}
+void TClockPanel::SelectShownRow(TAccountKind kind, const QString& text)
+{
+    TAccountCombo* cbo = AccountRows->Selector(kind);
+    int row = 0;
+    while (row < cbo->RowCount() && cbo->Cell(row, 0) != text)
+        ++row;
+    cbo->SetItemIndex(row < cbo->RowCount() ? row : -1);
+}
 QString TClockPanel::SelectedItemID() const { return GetSelectedID(cboItem); }
 QString TClockPanel::AmountText() const { return cboNumItems->currentText(); }
-bool TClockPanel::SelectClient(const QString& id) { return SelectByID(cboClient, id); }
-bool TClockPanel::SelectTask(const QString& id) { return SelectByID(cboTask, id); }
+void TClockPanel::SetAmountText(const QString& text)
+{
+    cboNumItems->setCurrentIndex(-1);
+    cboNumItems->setEditText(text);
+}
 bool TClockPanel::SelectItem(const QString& id) { return SelectByID(cboItem, id); }
+void TClockPanel::FillItemList() { FillItems(cboItem); }
 bool TClockPanel::SelectAmount(const QString& text)
 {
     const int i = cboNumItems->findText(text, Qt::MatchExactly);
@@ -1066,22 +682,14 @@ bool TClockPanel::SelectAmount(const QString& text)
 }
 void TClockPanel::ClearAccountFields()
 {
-    for (TAccountCombo* c : {cboClient, cboProject, cboTask, cboItem})
+    for (TAccountCombo* c : {AccountRows->cboClient, AccountRows->cboProject, AccountRows->cboTask, cboItem})
         c->SetItemIndex(-1);
     cboNumItems->setCurrentIndex(-1);
     cboNumItems->setEditText(QString());
     cboComments->setCurrentIndex(-1);
     cboComments->setEditText(QString());
 }
-void TClockPanel::FillTaskList(const QString& projectID)
-{
-    ++m_updating;
-    FillTasks(cboTask, projectID);
-    --m_updating;
-    // The task quick-punch menu must offer the tasks the selector now holds.
-    BuildQuickPunchMenus();
-}
-void TClockPanel::SetProjectSelectorEnabled(bool enabled) { cboProject->setEnabled(enabled); }
+void TClockPanel::SetProjectSelectorEnabled(bool enabled) { AccountRows->cboProject->setEnabled(enabled); }
 QString TClockPanel::ProjectDescription(const QString& projectID) const { return GetProjectDescription(projectID); }
 QString TClockPanel::CommentText() const { return cboComments->currentText(); }
 void TClockPanel::SetCommentText(const QString& text) { cboComments->setEditText(text); }
@@ -1100,13 +708,7 @@ void TClockPanel::InsertCommentHistoryTop(const QString& text)
     cboComments->insertItem(0, text);
     cboComments->setEditText(current);
 }
-QStringList TClockPanel::CommentList() const
-{
-    QStringList items;
-    for (int i = 0; i < cboComments->count(); ++i)
-        items << cboComments->itemText(i);
-    return items;
-}
+QStringList TClockPanel::CommentList() const { return ListedComments(cboComments); }
 
 void TClockPanel::SetCommentList(const QStringList& items)
 {
@@ -1182,7 +784,6 @@ void TClockPanel::SetCaptionText(const QString& caption)
     if (QWidget* w = window())
         w->setWindowTitle(caption);
 }
-bool TClockPanel::SelectProject(const QString& id) { return SelectByID(cboProject, id); }
 void TClockPanel::SetEditLastCaption(const QString& caption)
 {
     if (mnuEditLastTimeCharge)
@@ -1194,5 +795,12 @@ void TClockPanel::StartAutoPunchOutTimer()
         tmrPunchOut.start();
 }
 void TClockPanel::StopAutoPunchOutTimer() { tmrPunchOut.stop(); }
+void TClockPanel::SetTotalsTimerRunning(bool run)
+{
+    if (run && tmrUpdate.interval() > 0)
+        tmrUpdate.start();
+    else
+        tmrUpdate.stop();
+}
 
 void TClockPanel::SwitchProject(const QString& projectID) { m_logic.SwitchProject(projectID); }

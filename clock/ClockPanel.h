@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "clock/ClockCommands.h"
 #include "clock/ClockLogic.h"
 #include "clock/ClockView.h"
 #include "clock/LastCharge.h"
@@ -14,9 +15,8 @@
 #include "clock/Totals.h"
 #include "clock/RecentAccounts.h"
 
-class TfrmMain;
 class TAccountCombo;
-class QAction;
+class TAccountRows;
 class QComboBox;
 class QDateEdit;
 class QFrame;
@@ -24,10 +24,10 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 class QPushButton;
-class QVBoxLayout;
 
-// The clock: account rows, In/Out area, comments and totals of the main window.
-// The main window frame owns it as its central widget and calls it at these points.
+// The clock: account rows, In/Out area, comments and totals of the main window. It builds and
+// shows them; what they do is TClockCommands' and TClockLogic's. The main window frame owns it as
+// its central widget and calls it at these points.
 class TClockPanel : public QWidget, public ClockView {
     Q_OBJECT
 public:
@@ -51,52 +51,25 @@ public:
     void StopTimers();
     void SaveSelection();
     // In-time shown and no out-time.
-    bool IsPunchedIn() const;
-    // Quiet punch-out used by program close and the end of the desktop session.
-    void QuietPunchOut(bool onCurrentProject);
+    bool IsPunchedIn() const { return m_logic.IsPunchedIn(); }
     // Shows the open charge of a project, or a clean state.
     void SwitchProject(const QString& projectID);
     // Icon that the tray shows for the current state.
     QIcon TrayIconForState() const;
     QString TrayHint() const { return m_trayHint; }
 
-    // Refills the four selectors keeping their selections, then the quick-punch menus.
-    void UpdateAccounts();
-    void ChangeProject(const QString& projectID);
-    void BuildQuickPunchMenus();
-    // The project lock: the one rule for the project selector's enabled state.
-    bool ProjectSelectorAllowed() const;
-    // "Pre&vious Account"; fromMenu adds the punched-in refusal of the menu entry.
-    void PreviousAccount(bool fromMenu);
-    void ClearFields();
-    // The date picker closed up or lost the focus.
-    void DateEditDone();
     // Totals timer: follows midnight, then the running time and the day totals.
     void TotalsTimerTick();
     // Running time of the open charge into the time-spent field and the tray hint.
     void UpdateTime(bool bPunchedOut);
-    void RestoreCaption();
-    bool InTimeChargeEditMode() const;
-    bool InDateEditMode() const;
-    struct Selection {
-        QString client, project, task, item;
-    };
-    Selection CurrentSelection() const;
-    void UpdateAccounts(const Selection& keep);
-    // New-record buttons: 1 project, 2 task, 3 client.
-    void NewRecord(int iTerm);
-    // Leaving the comment box: the text goes into the open record and the history file.
-    void CommentsExit();
     void SelectRecentAccount(const QString& line);
     // Menu of the recent accounts, and the lines it holds (oldest first).
     QMenu* RecentAccountsMenu() const { return m_mnuRecent; }
     QMenu* ProjectQuickPunchMenu() const { return m_mnuProjectQuick; }
     QMenu* TaskQuickPunchMenu() const { return m_mnuTaskQuick; }
-    void ProjectQuickPunch(const QString& caption);
-    void TaskQuickPunch(const QString& caption);
 
     TClockLogic& Logic() { return m_logic; }
-    QString sLastProject;
+    TClockCommands& Commands() { return m_commands; }
     bool bPause = false;
     QTimer tmrUpdate;    // totals
     QTimer tmrPunchOut;  // automatic punch-out
@@ -112,14 +85,22 @@ public:
     QString SelectedClientID() const override;
     QString SelectedProjectID() const override;
     QString SelectedTaskID() const override;
+    bool SelectClient(const QString& id) override;
+    bool SelectProject(const QString& id) override;
+    bool SelectTask(const QString& id) override;
+    bool Lists(TAccountKind kind, const QString& id) const override;
+    void FillClientList() override;
+    void FillProjectList(const QString& clientID, bool limitToClient) override;
+    void FillTaskList(const QString& projectID) override;
     QString SelectedItemID() const override;
     QString AmountText() const override;
-    bool SelectClient(const QString& id) override;
-    bool SelectTask(const QString& id) override;
+    void SetAmountText(const QString& text) override;
     bool SelectItem(const QString& id) override;
     bool SelectAmount(const QString& text) override;
     void ClearAccountFields() override;
-    void FillTaskList(const QString& projectID) override;
+    void FillItemList() override;
+    void BuildQuickPunchMenus() override;
+    void SelectShownRow(TAccountKind kind, const QString& text) override;
     void SetProjectSelectorEnabled(bool enabled) override;
     QString ProjectDescription(const QString& projectID) const override;
     QString CommentText() const override;
@@ -144,10 +125,10 @@ public:
     void EndPause() override;
     void StartAutoPunchOutTimer() override;
     void StopAutoPunchOutTimer() override;
+    void SetTotalsTimerRunning(bool run) override;
     void AddRecentAccount(const QString& clientID, const QString& projectID, const QString& taskID) override;
     void SetWorkingDay(const QDate& day) override;
     void SetCaptionText(const QString& caption) override;
-    bool SelectProject(const QString& id) override;
     void BeginPause() override;
     void SetEditLastCaption(const QString& caption) override;
     void SetDepositWarning(bool usedUp) override;
@@ -159,9 +140,10 @@ public:
     QLabel* lblDate = nullptr;
     QDateEdit* DateEdit1 = nullptr;
     QFrame* spBox = nullptr;
-    QLabel *lblClient = nullptr, *lblProject = nullptr, *lblTask = nullptr, *lbItem = nullptr, *lbAmount = nullptr;
-    TAccountCombo *cboClient = nullptr, *cboProject = nullptr, *cboTask = nullptr, *cboItem = nullptr;
-    QToolButton *btnNewClient = nullptr, *btnNewProject = nullptr, *btnNewTask = nullptr, *btnExpenses = nullptr;
+    TAccountRows* AccountRows = nullptr;  // client, project and task
+    QLabel *lbItem = nullptr, *lbAmount = nullptr;
+    TAccountCombo* cboItem = nullptr;
+    QToolButton* btnExpenses = nullptr;
     QComboBox* cboNumItems = nullptr;
     QFrame* spDivider = nullptr;
     QLineEdit *edtIn = nullptr, *edtOut = nullptr;
@@ -200,24 +182,9 @@ protected:
 
 private:
     void BuildControls();
-    void ResetLayout();
-    void ApplyRowOrder();
     void ApplyMenuRules();
-    void ApplyColumnOrder();
-    void ApplyTypeAhead();
-    void ApplyTerms();
-    void SetTabOrder();
     QAction* FrameAction(const QString& name) const;
     void SetActionEnabled(QAction* a, bool on);
-    void SetProjectLock();
-    bool ProjectLockRefuses();
-
-    void cboProjectChange();
-    void cboClientChange();
-    void cboTaskChange();
-    void TimeFieldExit(QLineEdit* field);
-    void PunchInClick();
-    void PunchOutClick();
     void AddRecentMenuEntry(const QString& line);
 
     QWidget* m_frame = nullptr;
@@ -225,14 +192,12 @@ private:
     TSpecialPunches m_special;
     TTotals m_totals;
     TLastCharge m_last;
+    TClockCommands m_commands;
     std::unique_ptr<TRecentAccounts> m_recent;
-    QVBoxLayout* m_rowsLayout = nullptr;
-    QWidget *m_rowClient = nullptr, *m_rowProject = nullptr, *m_rowTask = nullptr, *m_rowItem = nullptr;
+    QWidget* m_rowItem = nullptr;
     QPointer<QMenu> m_mnuRecent, m_mnuProjectQuick, m_mnuTaskQuick;
     bool m_running = false;
     QWidget* m_calendar = nullptr;  // the date picker's calendar, once it exists
     void HookCalendar();
     QString m_trayHint = QStringLiteral("Hourvane");
-    int m_updating = 0;  // selector refills in progress: their change signals are not user choices
-    QString m_commentOnEntry;
 };

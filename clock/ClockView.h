@@ -2,10 +2,12 @@
 #include <QDate>
 #include <QString>
 
+#include "clock/AccountRules.h"
+
 // What the punch logic needs from the main window's clock area. The panel implements it with
 // real widgets; tests implement it with plain fields, so a whole punch runs without a window.
 // Texts are exactly what the widget shows; IDs are the selectors' ID-column texts ("" = none).
-class ClockView {
+class ClockView : public AccountRowsView {
 public:
     virtual ~ClockView() = default;
 
@@ -21,24 +23,24 @@ public:
     virtual void SetOutText(const QString& text) = 0;
     virtual void SetOutEnabled(bool enabled) = 0;
 
-    // Account selectors (GetSelectedID of each).
-    virtual QString SelectedClientID() const = 0;
-    virtual QString SelectedProjectID() const = 0;
-    virtual QString SelectedTaskID() const = 0;
+    // Account selectors: client, project and task as every account row (AccountRowsView),
+    // and the clock's item selector and amount box.
     virtual QString SelectedItemID() const = 0;
     // The amount box's text as it stands.
     virtual QString AmountText() const = 0;
-    // Each selects the row whose ID equals the text and returns true. An empty text selects
-    // the blank row (none). An ID not in the list returns false and leaves the selection as it was.
-    virtual bool SelectClient(const QString& id) = 0;
-    virtual bool SelectTask(const QString& id) = 0;
+    virtual void SetAmountText(const QString& text) = 0;
+    // Selects the row whose ID equals the text and returns true; an empty text selects none.
     virtual bool SelectItem(const QString& id) = 0;
     // Selects the amount entry with exactly this text; none (empty box) when it is not listed.
     virtual bool SelectAmount(const QString& text) = 0;
     // ClearFieldsOnPunchOut: no client, project, task or item, empty amount and comment.
     virtual void ClearAccountFields() = 0;
-    // Refills the task selector with the tasks of a project (FillTasks).
-    virtual void FillTaskList(const QString& projectID) = 0;
+    // Refills the item selector (FillItems); throws DbError.
+    virtual void FillItemList() = 0;
+    // The quick-punch menus offer the rows the project and task selectors hold now.
+    virtual void BuildQuickPunchMenus() = 0;
+    // Selects the project or task row that shows exactly this text (its column 0).
+    virtual void SelectShownRow(TAccountKind kind, const QString& text) = 0;
     // Project selector enabled state (the caller applies the project lock rule).
     virtual void SetProjectSelectorEnabled(bool enabled) = 0;
     // Description of a project for the tray hint.
@@ -80,6 +82,8 @@ public:
     // Automatic punch-out timer.
     virtual void StartAutoPunchOutTimer() = 0;
     virtual void StopAutoPunchOutTimer() = 0;
+    // Totals timer: runs (when it has an interval) or stands.
+    virtual void SetTotalsTimerRunning(bool run) = 0;
 
     // Recent accounts: add the account's line (the view keeps the file and the submenu).
     virtual void AddRecentAccount(const QString& clientID, const QString& projectID, const QString& taskID) = 0;
@@ -89,8 +93,6 @@ public:
     // Moves the date picker (next-day rule, midnight); no caption change, no totals refresh.
     virtual void SetWorkingDay(const QDate& /*day*/) {}
     virtual void SetCaptionText(const QString& /*caption*/) {}
-    // Selects the project row by ID without making it the current project; false when not listed.
-    virtual bool SelectProject(const QString& /*id*/) { return false; }
     // bPause := true; both pause entries and the button show PauseLook(true) (SpecialPunches.h).
     virtual void BeginPause() {}
     // Caption of the "&Edit last time charge" entry (its second choice while editing).

@@ -1,9 +1,10 @@
 #pragma once
-#include <QDate>
 #include <QDialog>
-#include <QString>
+#include <QStringList>
 #include <functional>
-#include <optional>
+
+#include "clock/AccountRules.h"
+#include "entry/HoursEntry.h"
 
 class QAction;
 class QComboBox;
@@ -14,37 +15,30 @@ class QLineEdit;
 class QMenuBar;
 class QPushButton;
 class QStatusBar;
-class QToolButton;
-class QVBoxLayout;
-class TAccountCombo;
-class TClockPanel;
-class TfrmMain;
-
-#include "entry/HoursEntry.h"
+class TAccountRows;
 
 // Manual entry of whole hours on a day: each save books one finished time record that
 // starts at midnight of the picked day. Stays open for further entries until closed.
 class TfrmHours : public QDialog {
     Q_OBJECT
 public:
-    // clock is the main window's clock (comment list, current accounts); may be null.
-    explicit TfrmHours(QWidget* parent = nullptr, TClockPanel* clock = nullptr);
+    // comments: the main window's comment list, offered here as well.
+    explicit TfrmHours(QWidget* parent = nullptr, const QStringList& comments = {});
 
     // Set when a client, project or task was added from here: the clock's lists need a refill.
     bool UpdatedAccounts = false;
+    // The tables written from here (accounts added, hours booked), once each.
+    QStringList ChangedTables() const { return m_changedTables; }
 
     // Windows of other parts of the program; a View entry without its hook stays disabled.
     static std::function<void(QWidget* owner)> OpenReports;
     static std::function<void(QWidget* owner)> OpenDataManager;
 
     // Handlers, public so that the window can be driven like a user would.
-    void cboProjectChange();
-    void cboClientChange();
     void edtHoursExit();
-    // 1 project, 2 task, 3 client.
-    void NewRecord(int iTerm);
     // True when a record was written.
     bool btnSaveClick();
+    QStringList CommentItems() const;
 
     QMenuBar* MainMenu = nullptr;
     QAction *mnuExit = nullptr, *mnuReports = nullptr, *mnuDataManager = nullptr, *mnuAddHoursHelp = nullptr,
@@ -52,10 +46,7 @@ public:
     QLabel* lblDate = nullptr;
     QDateEdit* dtpDate = nullptr;
     QFrame* spBox = nullptr;
-    QWidget *rowClient = nullptr, *rowProject = nullptr, *rowTask = nullptr;
-    QLabel *lblClient = nullptr, *lblProject = nullptr, *lblTask = nullptr;
-    TAccountCombo *cboClient = nullptr, *cboProject = nullptr, *cboTask = nullptr;
-    QToolButton *btnNewClient = nullptr, *btnNewProject = nullptr, *btnNewTask = nullptr;
+    TAccountRows* AccountRows = nullptr;  // client, project and task
     QFrame* spDivider = nullptr;
     QLabel* lblComments = nullptr;
     QComboBox* cboComments = nullptr;
@@ -63,6 +54,10 @@ public:
     QLineEdit* edtHours = nullptr;
     QPushButton *btnSave = nullptr, *btnCancel = nullptr;
     QStatusBar* StatusBar1 = nullptr;
+
+signals:
+    // A save put its comment at the top of the list: the clock's list becomes this one.
+    void commentsChanged(const QStringList& items);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -72,18 +67,15 @@ protected:
 
 private:
     void BuildControls();
-    void FillLists();
-    void PlaceRows();
-    void ApplyTerms();
-    void SetTabOrder();
-    QStringList CommentItems() const;
+    void AccountAdded(TAccountKind kind);
+    void Changed(const QString& table);
 
-    TClockPanel* m_clock = nullptr;
-    QVBoxLayout* m_rowsLayout = nullptr;
+    QStringList m_changedTables;
     bool m_shown = false;
 };
 
-// The "Add Hou&rs" command of the main window: the window runs modally; when it closes the
-// clock's lists are refilled if accounts were added, and the day totals are refreshed.
-void ShowAddHours(QWidget* owner, TClockPanel* clock);
-void ShowAddHours(TfrmMain* frame);
+// The "Add Hou&rs" command of the main window: the window runs modally with the clock's comment
+// list, and each list a save makes reaches takeComments. When it closes, what it wrote is
+// announced (TChangeNotice), so the clock refills its lists and totals.
+void ShowAddHours(QWidget* owner, const QStringList& comments,
+                  const std::function<void(const QStringList&)>& takeComments = {});

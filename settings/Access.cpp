@@ -18,4 +18,5 @@ bool RestrictedAsUser() { return SecurityOn() && Config && Config->IsUser(); }
 bool RestrictedAsManager() { return SecurityOn() && Config && Config->IsManager(); }
 bool RestrictedNotAdmin() { return SecurityOn() && (!Config || Config->IsNotAdmin()); }
 bool GateAdmin() { return !RestrictedNotAdmin(); }
+bool GateReports() { return GateAdmin() || (Config && Config->UsersViewReports); }
 bool GateAdminOrManager() { return !SecurityOn() || (Config && (Config->IsAdmin() || Config->IsManager())); }

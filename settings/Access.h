@@ -11,6 +11,7 @@ bool SecurityOn();
 // Level gates for other windows. With security off they never restrict.
 bool GateAdmin();            // may do what only an administrator may
 bool GateAdminOrManager();   // may do what an administrator or a manager may
+bool GateReports();          // may open reports: an administrator, or anyone when UsersViewReports is on
 bool RestrictedAsUser();     // security on and the login is a user
 bool RestrictedAsManager();  // security on and the login is a manager
 bool RestrictedNotAdmin();   // security on and the login is no administrator

@@ -5,6 +5,7 @@
 #include "StoredRows.h"
 #include "TestEnv.h"
 #include "base/Clock.h"
+#include "clock/ClockCommands.h"
 #include "clock/ClockLogic.h"
 #include "clock/LastCharge.h"
 #include "clock/SpecialPunches.h"
@@ -42,7 +43,9 @@ struct TimedView : FakeClockView {
 
 class SpecialClockFixture : public ::testing::Test {
 protected:
-    SpecialClockFixture() : clock(QDateTime(kDay, QTime(9, 0))), logic(v), special(v, logic), totals(v, logic), last(v)
+    SpecialClockFixture()
+        : clock(QDateTime(kDay, QTime(9, 0))), logic(v), special(v, logic), totals(v, logic), last(v),
+          commands(v, logic, totals)
     {
         SetTimeLocale(TTimeLocale{});
         Config->LoginID = QStringLiteral("alice");
@@ -73,5 +76,6 @@ protected:
     TSpecialPunches special;
     TTotals totals;
     TLastCharge last;
+    TClockCommands commands;
     int purges = 0;
 };

@@ -198,11 +198,10 @@ TEST_F(TotalsTest, TypedInTimeRestartsTheHalfHour)
 {
     Config->PunchOutAfterXHours = 0.5;
     ASSERT_TRUE(logic.PunchIn(false));
-    // The user corrects the start at 09:20: the window restarts the timer, then punches in by hand.
+    // The user corrects the start at 09:20: leaving the field restarts the timer and punches in by hand.
     clock.set(QDateTime(kDay, QTime(9, 20)));
     v.in = QStringLiteral("9:20");
-    totals.RestartAutoPunchOut();
-    ASSERT_TRUE(logic.PunchIn(true));
+    ASSERT_TRUE(commands.TimeTyped(true));
     EXPECT_FALSE(TimerFiresBy(QDateTime(kDay, QTime(9, 30))));
     EXPECT_FALSE(TimerFiresBy(QDateTime(kDay, QTime(9, 49))));
     EXPECT_TRUE(Rows()[0].end.isEmpty());

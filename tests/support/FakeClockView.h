@@ -22,8 +22,10 @@ struct FakeClockView : ClockView {
     bool editLast = true, cancelCharge = true, previousAccount = true, pause = false;
     bool paused = false;
     bool timerRunning = false;
+    bool totalsTimerRunning = false;
     bool projectSelectorEnabled = true;
-    QString filledTasksFor;
+    QString filledTasksFor, filledProjectsFor;
+    int listFills = 0, quickPunchMenuBuilds = 0;
     QStringList recent;
 
     QDate WorkingDay() const override { return day; }
@@ -38,6 +40,7 @@ struct FakeClockView : ClockView {
     QString SelectedTaskID() const override { return task; }
     QString SelectedItemID() const override { return item; }
     QString AmountText() const override { return amount; }
+    void SetAmountText(const QString& t) override { amount = t; }
     static bool Pick(QString& sel, const QStringList& list, const QString& id)
     {
         if (id.isEmpty()) {
@@ -67,6 +70,30 @@ struct FakeClockView : ClockView {
         comment.clear();
     }
     void FillTaskList(const QString& p) override { filledTasksFor = p; }
+    void FillProjectList(const QString& clientID, bool limit) override
+    {
+        filledProjectsFor = limit ? clientID : QString();
+        project.clear();
+    }
+    void FillClientList() override { ++listFills; }
+    void FillItemList() override { ++listFills; }
+    void BuildQuickPunchMenus() override { ++quickPunchMenuBuilds; }
+    // The lists show IDs: a quick-punch caption is the ID.
+    void SelectShownRow(TAccountKind kind, const QString& text) override
+    {
+        kind == TAccountKind::Project ? (void)SelectProject(text) : (void)SelectTask(text);
+    }
+    bool Lists(TAccountKind kind, const QString& id) const override
+    {
+        if (id.isEmpty())
+            return false;
+        switch (kind) {
+        case TAccountKind::Client: return clients.contains(id);
+        case TAccountKind::Task: return tasks.contains(id);
+        case TAccountKind::Project: break;
+        }
+        return projects.isEmpty() || projects.contains(id);
+    }
     void SetProjectSelectorEnabled(bool e) override { projectSelectorEnabled = e; }
     QString ProjectDescription(const QString& p) const override { return QStringLiteral("Desc ") + p; }
     QString CommentText() const override { return comment; }
@@ -99,6 +126,7 @@ struct FakeClockView : ClockView {
     }
     void StartAutoPunchOutTimer() override { timerRunning = true; }
     void StopAutoPunchOutTimer() override { timerRunning = false; }
+    void SetTotalsTimerRunning(bool run) override { totalsTimerRunning = run; }
     void AddRecentAccount(const QString& c, const QString& p, const QString& t) override
     {
         recent << c + QLatin1Char('\t') + p + QLatin1Char('\t') + t;

@@ -60,7 +60,7 @@ TEST_F(ClockPanelTest, EveryControlIsThereByNameWithAccessibleNames)
         EXPECT_FALSE(panel->findChild<QWidget*>(QString::fromLatin1(name))->accessibleName().isEmpty()) << name;
     EXPECT_EQ(panel->btnIn->toolTip(), QStringLiteral("Start billing"));
     EXPECT_EQ(panel->btnOut->toolTip(), QStringLiteral("Stop billing"));
-    EXPECT_EQ(panel->btnNewTask->toolTip(), QStringLiteral("New task"));
+    EXPECT_EQ(panel->AccountRows->btnNewTask->toolTip(), QStringLiteral("New task"));
     EXPECT_EQ(panel->edtDayTotal->toolTip(), QStringLiteral("Total time spent on this project today"));
     // The amount box offers 01 to 10.
     ASSERT_EQ(panel->cboNumItems->count(), 10);
@@ -94,12 +94,12 @@ TEST_F(ClockPanelTest, NamesFirstStillSelectsAndRestoresByID)
         Config->CurrentTask = QStringLiteral("T3");
         MakeWindow();
         panel->RestoreClock();
-        const int row = panel->cboProject->ItemIndex();
+        const int row = panel->AccountRows->cboProject->ItemIndex();
         ASSERT_GT(row, 0);
-        EXPECT_EQ(panel->cboProject->Cell(row, c.idColumn), QStringLiteral("P2"));
-        EXPECT_EQ(panel->cboProject->Cell(row, c.nameColumn), QStringLiteral("Ledger"));
+        EXPECT_EQ(panel->AccountRows->cboProject->Cell(row, c.idColumn), QStringLiteral("P2"));
+        EXPECT_EQ(panel->AccountRows->cboProject->Cell(row, c.nameColumn), QStringLiteral("Ledger"));
         // The closed box shows column 0: the name when names come first.
-        EXPECT_EQ(panel->cboProject->currentText(), c.idsFirst ? QStringLiteral("P2") : QStringLiteral("Ledger"));
+        EXPECT_EQ(panel->AccountRows->cboProject->currentText(), c.idsFirst ? QStringLiteral("P2") : QStringLiteral("Ledger"));
         EXPECT_EQ(panel->SelectedProjectID(), QStringLiteral("P2"));
         EXPECT_EQ(panel->SelectedClientID(), QStringLiteral("C2"));
         EXPECT_EQ(panel->SelectedTaskID(), QStringLiteral("T3"));
@@ -129,7 +129,7 @@ TEST_F(ClockPanelTest, RanksOrderRowsAndTabOrder)
         panel->RefreshControls();
         Settle();
         QStringList byTop;
-        std::vector<QWidget*> rows{panel->cboClient, panel->cboProject, panel->cboTask};
+        std::vector<QWidget*> rows{panel->AccountRows->cboClient, panel->AccountRows->cboProject, panel->AccountRows->cboTask};
         std::sort(rows.begin(), rows.end(),
                   [this](QWidget* a, QWidget* b) { return a->mapTo(panel, QPoint()).y() < b->mapTo(panel, QPoint()).y(); });
         for (QWidget* w : rows)
@@ -137,9 +137,9 @@ TEST_F(ClockPanelTest, RanksOrderRowsAndTabOrder)
         EXPECT_EQ(byTop, c.order);
         EXPECT_EQ(SelectorTabOrder(panel), c.order);
         // Labels and new-record buttons travel with their selectors.
-        EXPECT_EQ(panel->btnNewProject->mapTo(panel, QPoint()).y() / 10,
-                  panel->cboProject->mapTo(panel, QPoint()).y() / 10);
-        EXPECT_LT(panel->lblProject->mapTo(panel, QPoint()).y(), panel->cboProject->mapTo(panel, QPoint()).y());
+        EXPECT_EQ(panel->AccountRows->btnNewProject->mapTo(panel, QPoint()).y() / 10,
+                  panel->AccountRows->cboProject->mapTo(panel, QPoint()).y() / 10);
+        EXPECT_LT(panel->AccountRows->lblProject->mapTo(panel, QPoint()).y(), panel->AccountRows->cboProject->mapTo(panel, QPoint()).y());
     }
 }
 
@@ -151,7 +151,7 @@ TEST_F(ClockPanelTest, HiddenRowsCloseUpAndTheBoxShrinks)
     const int fullBox = panel->spBox->height();
     const int itemTop = panel->cboItem->mapTo(panel, QPoint()).y();
     const int inTop = panel->edtIn->mapTo(panel, QPoint()).y();
-    const int rowStep = panel->cboTask->mapTo(panel, QPoint()).y() - panel->cboProject->mapTo(panel, QPoint()).y();
+    const int rowStep = panel->AccountRows->cboTask->mapTo(panel, QPoint()).y() - panel->AccountRows->cboProject->mapTo(panel, QPoint()).y();
     ASSERT_GT(rowStep, 0);
 
     // Task row of rank 2 hidden: the row of rank 3 takes its place, everything below moves up a row.
@@ -161,10 +161,10 @@ TEST_F(ClockPanelTest, HiddenRowsCloseUpAndTheBoxShrinks)
     Config->TaskVis = false;
     panel->RefreshControls();
     Settle();
-    EXPECT_FALSE(panel->cboTask->isVisible());
-    EXPECT_FALSE(panel->btnNewTask->isVisible());
-    EXPECT_FALSE(panel->lblTask->isVisible());
-    EXPECT_EQ(panel->cboProject->mapTo(panel, QPoint()).y(), panel->cboClient->mapTo(panel, QPoint()).y() + rowStep);
+    EXPECT_FALSE(panel->AccountRows->cboTask->isVisible());
+    EXPECT_FALSE(panel->AccountRows->btnNewTask->isVisible());
+    EXPECT_FALSE(panel->AccountRows->lblTask->isVisible());
+    EXPECT_EQ(panel->AccountRows->cboProject->mapTo(panel, QPoint()).y(), panel->AccountRows->cboClient->mapTo(panel, QPoint()).y() + rowStep);
     EXPECT_EQ(panel->cboItem->mapTo(panel, QPoint()).y(), itemTop - rowStep);
     EXPECT_EQ(panel->edtIn->mapTo(panel, QPoint()).y(), inTop - rowStep);
     EXPECT_EQ(panel->spBox->height(), fullBox - rowStep);
@@ -177,8 +177,8 @@ TEST_F(ClockPanelTest, HiddenRowsCloseUpAndTheBoxShrinks)
     EXPECT_FALSE(panel->btnExpenses->isVisible());
     EXPECT_FALSE(panel->cboNumItems->isVisible());
     EXPECT_FALSE(panel->lbAmount->isVisible());
-    EXPECT_FALSE(panel->cboClient->isVisible());
-    EXPECT_TRUE(panel->cboProject->isVisible());
+    EXPECT_FALSE(panel->AccountRows->cboClient->isVisible());
+    EXPECT_TRUE(panel->AccountRows->cboProject->isVisible());
     EXPECT_EQ(panel->spBox->height(), fullBox - 3 * rowStep);
     EXPECT_EQ(panel->edtIn->mapTo(panel, QPoint()).y(), inTop - 3 * rowStep);
     // The In/Out area stays usable.
@@ -217,14 +217,14 @@ TEST_F(ClockPanelTest, MoveControlsUpMovesOnlyControlsBelow)
 TEST_F(ClockPanelTest, ProjectChangeRules)
 {
     panel->RestoreClock();
-    Choose(panel->cboProject, QStringLiteral("P1"));
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
     EXPECT_EQ(Config->CurrentProject, QStringLiteral("P1"));
-    Choose(panel->cboProject, QStringLiteral("P2"));
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P2"));
     EXPECT_EQ(Config->CurrentProject, QStringLiteral("P2"));
-    EXPECT_EQ(panel->sLastProject, QStringLiteral("P1"));
+    EXPECT_EQ(panel->Commands().sLastProject, QStringLiteral("P1"));
     // The same project again changes nothing.
-    Choose(panel->cboProject, QStringLiteral("P2"));
-    EXPECT_EQ(panel->sLastProject, QStringLiteral("P1"));
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P2"));
+    EXPECT_EQ(panel->Commands().sLastProject, QStringLiteral("P1"));
 
     // ClearFieldsOnNewProject empties task, client, item, amount and comment; the new
     // project then brings its own client.
@@ -234,7 +234,7 @@ TEST_F(ClockPanelTest, ProjectChangeRules)
     panel->SelectItem(QStringLiteral("I1"));
     panel->SelectAmount(QStringLiteral("03"));
     panel->SetCommentText(QStringLiteral("notes"));
-    Choose(panel->cboProject, QStringLiteral("P3"));
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P3"));
     EXPECT_EQ(Config->CurrentProject, QStringLiteral("P3"));
     EXPECT_EQ(panel->SelectedClientID(), QStringLiteral("C3"));
     EXPECT_EQ(panel->SelectedItemID(), QString());
@@ -247,20 +247,20 @@ TEST_F(ClockPanelTest, ProjectLockAndPunchOutOnNewProject)
 {
     FakeClock clock(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
     panel->RestoreClock();
-    Choose(panel->cboProject, QStringLiteral("P1"));
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
     QTest::mouseClick(panel->btnIn, Qt::LeftButton);
     ASSERT_TRUE(panel->IsPunchedIn());
     EXPECT_EQ(OpenRecords(), 1);
     // Locked while punched in.
-    EXPECT_FALSE(panel->cboProject->isEnabled());
-    EXPECT_FALSE(panel->ProjectSelectorAllowed());
+    EXPECT_FALSE(panel->AccountRows->cboProject->isEnabled());
+    EXPECT_FALSE(panel->Logic().ProjectSelectorEnabled());
 
     // With PunchOutOnNewProject the selector is free and a change closes the charge first.
     Config->PunchOutOnNewProject = true;
     panel->RefreshControls();
-    EXPECT_TRUE(panel->cboProject->isEnabled());
+    EXPECT_TRUE(panel->AccountRows->cboProject->isEnabled());
     clock.advanceSecs(1800);
-    Choose(panel->cboProject, QStringLiteral("P2"));
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P2"));
     EXPECT_EQ(OpenRecords(), 0);
     EXPECT_EQ(ClosedTimeRows().at(0).project, QStringLiteral("P1"));
     EXPECT_FALSE(panel->IsPunchedIn());
@@ -272,11 +272,11 @@ TEST_F(ClockPanelTest, TaskChangeSelectsItsProjectAndClient)
     panel->RestoreClock();
     // The task list holds the current project's tasks.
     Config->CurrentProject.clear();
-    Choose(panel->cboProject, QStringLiteral("P2"));
-    ASSERT_GE(FindListIndex(QStringLiteral("T3"), panel->cboTask), 0);
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P2"));
+    ASSERT_GE(FindListIndex(QStringLiteral("T3"), panel->AccountRows->cboTask), 0);
     panel->SelectClient(QString());
-    panel->cboProject->SetItemIndex(-1);
-    Choose(panel->cboTask, QStringLiteral("T3"));
+    panel->AccountRows->cboProject->SetItemIndex(-1);
+    Choose(panel->AccountRows->cboTask, QStringLiteral("T3"));
     EXPECT_EQ(Config->CurrentTask, QStringLiteral("T3"));
     EXPECT_EQ(panel->SelectedProjectID(), QStringLiteral("P2"));
     EXPECT_EQ(panel->SelectedClientID(), QStringLiteral("C2"));
@@ -285,11 +285,11 @@ TEST_F(ClockPanelTest, TaskChangeSelectsItsProjectAndClient)
 TEST_F(ClockPanelTest, ClientChangeLimitsProjects)
 {
     panel->RestoreClock();
-    Choose(panel->cboProject, QStringLiteral("P1"));
-    Choose(panel->cboClient, QStringLiteral("C2"));
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
+    Choose(panel->AccountRows->cboClient, QStringLiteral("C2"));
     // P1 belongs to C1: gone from the list, so nothing is selected and there is no current project.
-    EXPECT_LT(FindListIndex(QStringLiteral("P1"), panel->cboProject), 0);
-    EXPECT_GE(FindListIndex(QStringLiteral("P2"), panel->cboProject), 0);
+    EXPECT_LT(FindListIndex(QStringLiteral("P1"), panel->AccountRows->cboProject), 0);
+    EXPECT_GE(FindListIndex(QStringLiteral("P2"), panel->AccountRows->cboProject), 0);
     EXPECT_EQ(panel->SelectedProjectID(), QString());
     EXPECT_EQ(Config->CurrentProject, QString());
     EXPECT_EQ(Config->CurrentClient, QStringLiteral("C2"));
@@ -299,9 +299,9 @@ TEST_F(ClockPanelTest, CtrlMinusSwapsBackAndForth)
 {
     panel->RestoreClock();
     win->show();
-    Choose(panel->cboProject, QStringLiteral("P1"));
-    Choose(panel->cboProject, QStringLiteral("P3"));
-    QTest::keyClick(panel->cboProject, Qt::Key_Minus, Qt::ControlModifier);
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P3"));
+    QTest::keyClick(panel->AccountRows->cboProject, Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_EQ(Config->CurrentProject, QStringLiteral("P1"));
     EXPECT_EQ(panel->SelectedProjectID(), QStringLiteral("P1"));
     QTest::keyClick(panel->edtIn, Qt::Key_Minus, Qt::ControlModifier);
@@ -310,7 +310,7 @@ TEST_F(ClockPanelTest, CtrlMinusSwapsBackAndForth)
 
     // Not while the last charge is being edited.
     win->setWindowTitle(QStringLiteral("* Time Charge Edit Mode *"));
-    QTest::keyClick(panel->cboProject, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(panel->AccountRows->cboProject, Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_EQ(Config->CurrentProject, QStringLiteral("P3"));
 }
 
@@ -318,11 +318,11 @@ TEST_F(ClockPanelTest, PreviousAccountMenuRefusesWhilePunchedIn)
 {
     FakeClock clock(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
     panel->RestoreClock();
-    Choose(panel->cboProject, QStringLiteral("P1"));
-    Choose(panel->cboProject, QStringLiteral("P2"));
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P2"));
     QTest::mouseClick(panel->btnIn, Qt::LeftButton);
     ASSERT_TRUE(panel->IsPunchedIn());
-    panel->PreviousAccount(true);
+    panel->Commands().PreviousAccount(true);
     EXPECT_TRUE(env.sawMessage(QStringLiteral("You have not punched out of the current project.")));
     EXPECT_EQ(Config->CurrentProject, QStringLiteral("P2"));
 }
@@ -334,18 +334,18 @@ TEST_F(ClockPanelTest, DateEditModeCaption)
     ASSERT_TRUE(panel->tmrUpdate.isActive());
     panel->edtTimeSpent->setText(QStringLiteral("00:10:00"));
     panel->DateEdit1->setDate(QDate(2024, 3, 3));
-    panel->DateEditDone();
+    panel->Commands().DateEditDone();
     EXPECT_EQ(win->windowTitle(), QStringLiteral("* Date Edit Mode *"));
     EXPECT_FALSE(panel->tmrUpdate.isActive());
     EXPECT_TRUE(panel->edtTimeSpent->text().isEmpty());
     panel->DateEdit1->setDate(QDate(2024, 3, 4));
-    panel->DateEditDone();
+    panel->Commands().DateEditDone();
     EXPECT_EQ(win->windowTitle(), QStringLiteral("Hourvane"));
     EXPECT_TRUE(panel->tmrUpdate.isActive());
 
     // With a forced login the normal caption carries the login.
     Config->ForceLogin = true;
-    panel->RestoreCaption();
+    panel->Commands().RestoreCaption();
     EXPECT_EQ(win->windowTitle(), QStringLiteral("Hourvane - alice"));
 }
 
@@ -353,7 +353,7 @@ TEST_F(ClockPanelTest, ClearFieldsLeavesTheOpenRecord)
 {
     FakeClock clock(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
     panel->RestoreClock();
-    Choose(panel->cboProject, QStringLiteral("P1"));
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
     QTest::mouseClick(panel->btnIn, Qt::LeftButton);
     ASSERT_TRUE(panel->IsPunchedIn());
     panel->mnuClearFields->trigger();
@@ -384,7 +384,7 @@ TEST_F(ClockPanelTest, TypedTimesNeedManualEdits)
     // Allowed: leaving the field punches in at the typed time.
     Config->AllowManualTimeEdits = true;
     panel->RefreshControls();
-    Choose(panel->cboProject, QStringLiteral("P1"));
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
     panel->edtIn->setFocus();
     QTest::keyClicks(panel->edtIn, QStringLiteral("8:15"));
     QTest::keyClick(panel->edtIn, Qt::Key_Return);  // Enter moves on, which leaves the field
@@ -401,9 +401,9 @@ TEST_F(ClockPanelTest, NewRecordButtonsRefuseUserLevel)
     Secure = &secure;
     Config->SecurityLevel = QLatin1Char('U');
     panel->RestoreClock();
-    QTest::mouseClick(panel->btnNewProject, Qt::LeftButton);
-    QTest::mouseClick(panel->btnNewTask, Qt::LeftButton);
-    QTest::mouseClick(panel->btnNewClient, Qt::LeftButton);
+    QTest::mouseClick(panel->AccountRows->btnNewProject, Qt::LeftButton);
+    QTest::mouseClick(panel->AccountRows->btnNewTask, Qt::LeftButton);
+    QTest::mouseClick(panel->AccountRows->btnNewClient, Qt::LeftButton);
     Secure = nullptr;
     EXPECT_EQ(env.messageTexts(),
               (QStringList{"You lack permission to add projects.", "You lack permission to add tasks.",
@@ -424,7 +424,7 @@ TEST_F(ClockPanelTest, QuickPunchMenusFollowTheLists)
     EXPECT_EQ(captions, (QStringList{"", "P1", "P2", "P3"}));
 
     // A project entry punches out of the running charge and into the chosen project.
-    Choose(panel->cboProject, QStringLiteral("P1"));
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
     QTest::mouseClick(panel->btnIn, Qt::LeftButton);
     clock.advanceSecs(600);
     projects->actions().at(2)->trigger();
@@ -443,7 +443,7 @@ TEST_F(ClockPanelTest, PunchInAddsRecentAccountAndMenuSelects)
     FakeClock clock(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
     panel->BuildRecentAccountsMenu();
     panel->RestoreClock();
-    Choose(panel->cboProject, QStringLiteral("P1"));
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
     panel->SelectClient(QStringLiteral("C1"));
     panel->SelectTask(QStringLiteral("T2"));
     QTest::mouseClick(panel->btnIn, Qt::LeftButton);
@@ -453,7 +453,7 @@ TEST_F(ClockPanelTest, PunchInAddsRecentAccountAndMenuSelects)
     EXPECT_EQ(f.readAll(), QByteArray("C1\tP1\tT2\n"));
 
     // Choosing the entry selects only: no punch, no project change.
-    panel->ClearFields();
+    panel->Commands().ClearFields();
     panel->RecentAccountsMenu()->actions().first()->trigger();
     EXPECT_EQ(panel->SelectedClientID(), QStringLiteral("C1"));
     EXPECT_EQ(panel->SelectedProjectID(), QStringLiteral("P1"));
@@ -502,10 +502,10 @@ TEST_F(ClockPanelTest, CommentsLoadAndLeaveIntoTheOpenRecord)
     EXPECT_EQ(panel->cboComments->itemText(0), QStringLiteral("note 21"));
     EXPECT_EQ(panel->cboComments->itemText(99), QStringLiteral("note 120"));
 
-    Choose(panel->cboProject, QStringLiteral("P1"));
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
     QTest::mouseClick(panel->btnIn, Qt::LeftButton);
     panel->SetCommentText(QStringLiteral("call with Acme"));
-    panel->CommentsExit();
+    panel->Commands().CommentsExit();
     EXPECT_EQ(OpenTimeRows().at(0).comments.toString(), QStringLiteral("call with Acme"));
     QFile f(Config->DataPath + QStringLiteral("Comments.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -522,9 +522,9 @@ TEST_F(ClockPanelTest, RefreshControlsAppliesTermsAndEnables)
     Config->ProjUpdateInterval = 30;
     Config->PunchOutAfterXHours = 0.5;
     panel->RefreshControls();
-    EXPECT_EQ(panel->lblProject->text(), QStringLiteral("Matter"));
-    EXPECT_EQ(panel->lblClient->text(), QStringLiteral("Firm"));
-    EXPECT_EQ(panel->lblTask->text(), QStringLiteral("Step"));
+    EXPECT_EQ(panel->AccountRows->lblProject->text(), QStringLiteral("Matter"));
+    EXPECT_EQ(panel->AccountRows->lblClient->text(), QStringLiteral("Firm"));
+    EXPECT_EQ(panel->AccountRows->lblTask->text(), QStringLiteral("Step"));
     EXPECT_FALSE(panel->DateEdit1->isEnabled());
     EXPECT_FALSE(panel->edtIn->isEnabled());
     EXPECT_FALSE(panel->mnuAddHours->isEnabled());
@@ -536,7 +536,7 @@ TEST_F(ClockPanelTest, TotalsTickFollowsMidnightAndSumsTheDay)
 {
     FakeClock clock(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
     panel->RestoreClock();
-    Choose(panel->cboProject, QStringLiteral("P1"));
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
     QTest::mouseClick(panel->btnIn, Qt::LeftButton);
     clock.set(QDateTime(QDate(2024, 3, 4), QTime(10, 30)));
     QTest::mouseClick(panel->btnOut, Qt::LeftButton);
@@ -554,7 +554,7 @@ TEST_F(ClockPanelTest, TotalsTickFollowsMidnightAndSumsTheDay)
 
     // A day picked by hand stays.
     panel->DateEdit1->setDate(QDate(2024, 3, 4));
-    panel->DateEditDone();
+    panel->Commands().DateEditDone();
     panel->TotalsTimerTick();
     EXPECT_EQ(panel->WorkingDay(), QDate(2024, 3, 4));
     EXPECT_EQ(panel->DayTotalText(), QStringLiteral("01:30:00"));

@@ -21,7 +21,7 @@ protected:
         Config->b24Hour = true;
         ClockFixture::SetUp();
         panel->RestoreClock();
-        Choose(panel->cboProject, QStringLiteral("P1"));
+        Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
     }
     void TearDown() override
     {

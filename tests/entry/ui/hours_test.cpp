@@ -6,29 +6,17 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <memory>
 
 #include "StoredRows.h"
-#include "TestEnv.h"
-#include "clock/AccountCombo.h"
-#include "clock/ClockPanel.h"
-#include "data/DM.h"
-#include "data/Sql.h"
+#include "../../clock/ui/ClockFixture.h"
 #include "datamanager/fAddField.h"
 #include "entry/fHours.h"
 #include "security/Secure.h"
-#include "settings/Config.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']'; }
 
 namespace {
 QStringList Items(const QComboBox* c)
@@ -54,14 +42,6 @@ void LeaveHours(TfrmHours& frm)
     QApplication::sendEvent(frm.edtHours, &out);
 }
 
-// The user picks a row in a selector.
-void Choose(TAccountCombo* c, const QString& id)
-{
-    const int i = FindListIndex(id, c);
-    c->setCurrentIndex(i);
-    emit c->activated(i);
-}
-
 // Security on at one level for the length of a test.
 class SecurityScope {
 public:
@@ -79,44 +59,16 @@ private:
 };
 }  // namespace
 
-// The clock inside a plain main window over a database with three clients, projects and tasks.
-class HoursTest : public ::testing::Test {
+// The clock's accounts and its window (RestoreClock when a test needs the clock running).
+class HoursTest : public ClockFixture {
 protected:
     void SetUp() override
     {
-        Config->LoginID = QStringLiteral("alice");
-        const QSqlDatabase db = DM->Db();
-        for (auto [id, name] : {std::pair{"C1", "Acme"}, {"C2", "Birch"}, {"C3", "Cobalt"}})
-            ExecSql(db, QStringLiteral("INSERT INTO Clients (ClientID, Name, Active) VALUES (?, ?, 1)"),
-                    {QString::fromLatin1(id), QString::fromLatin1(name)});
-        for (auto [id, desc, client] : {std::tuple{"P1", "Website", "C1"}, {"P2", "Ledger", "C2"}, {"P3", "Audit", "C3"}})
-            ExecSql(db, QStringLiteral("INSERT INTO Projects (ProjectID, Description, ClientID, Active) VALUES (?, ?, ?, 1)"),
-                    {QString::fromLatin1(id), QString::fromLatin1(desc), QString::fromLatin1(client)});
-        for (auto [id, desc, project] :
-             {std::tuple{"T1", "Design", "P1"}, {"T2", "Build", "P1"}, {"T3", "Review", "P2"}, {"T4", "Count", "P3"}})
-            ExecSql(db, QStringLiteral("INSERT INTO Tasks (TaskID, Description, ProjectID, Active) VALUES (?, ?, ?, 1)"),
-                    {QString::fromLatin1(id), QString::fromLatin1(desc), QString::fromLatin1(project)});
+        ClockFixture::SetUp();
         Config->CurrentClient = QStringLiteral("C1");
         Config->CurrentProject = QStringLiteral("P1");
         Config->CurrentTask = QStringLiteral("T2");
     }
-
-    void MakeMainWindow()
-    {
-        win = std::make_unique<QMainWindow>();
-        clockMenu = win->menuBar()->addMenu(QStringLiteral("&Clock"));
-        trayMenu = new QMenu(win.get());
-        panel = new TClockPanel(win.get());
-        win->setCentralWidget(panel);
-        panel->BuildMenus(clockMenu, trayMenu);
-        panel->RestoreClock();
-    }
-
-    TestEnv env;
-    std::unique_ptr<QMainWindow> win;
-    QMenu* clockMenu = nullptr;
-    QMenu* trayMenu = nullptr;
-    TClockPanel* panel = nullptr;
 };
 
 TEST(HoursText, ReadingsOfTheHoursField)
@@ -144,19 +96,19 @@ TEST_F(HoursTest, OpensOnTheClocksAccountsWithNamesFirst)
     EXPECT_EQ(frm.objectName(), QStringLiteral("frmHours"));
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("Hours Entry"));
     EXPECT_EQ(frm.dtpDate->date(), QDate(2024, 3, 5));
-    EXPECT_EQ(GetSelectedID(frm.cboClient), QStringLiteral("C1"));
-    EXPECT_EQ(GetSelectedID(frm.cboProject), QStringLiteral("P1"));
-    EXPECT_EQ(GetSelectedID(frm.cboTask), QStringLiteral("T2"));
+    EXPECT_EQ(GetSelectedID(frm.AccountRows->cboClient), QStringLiteral("C1"));
+    EXPECT_EQ(GetSelectedID(frm.AccountRows->cboProject), QStringLiteral("P1"));
+    EXPECT_EQ(GetSelectedID(frm.AccountRows->cboTask), QStringLiteral("T2"));
     // Filled before a project was selected: every task is offered.
-    EXPECT_EQ(IDs(frm.cboTask), (QStringList{"T2", "T4", "T1", "T3"}));
+    EXPECT_EQ(IDs(frm.AccountRows->cboTask), (QStringList{"T2", "T4", "T1", "T3"}));
     // Names first, IDs in column 2.
-    EXPECT_EQ(frm.cboProject->Cell(frm.cboProject->ItemIndex(), 0), QStringLiteral("Website"));
-    EXPECT_EQ(frm.cboProject->Cell(frm.cboProject->ItemIndex(), 2), QStringLiteral("P1"));
-    EXPECT_EQ(frm.lblProject->text(), QStringLiteral("Matter"));
-    EXPECT_EQ(frm.lblTask->text(), QStringLiteral("Task"));
+    EXPECT_EQ(frm.AccountRows->cboProject->Cell(frm.AccountRows->cboProject->ItemIndex(), 0), QStringLiteral("Website"));
+    EXPECT_EQ(frm.AccountRows->cboProject->Cell(frm.AccountRows->cboProject->ItemIndex(), 2), QStringLiteral("P1"));
+    EXPECT_EQ(frm.AccountRows->lblProject->text(), QStringLiteral("Matter"));
+    EXPECT_EQ(frm.AccountRows->lblTask->text(), QStringLiteral("Task"));
     EXPECT_TRUE(frm.btnSave->isDefault());
     EXPECT_EQ(frm.btnSave->toolTip(), QStringLiteral("Save time"));
-    EXPECT_EQ(frm.btnNewTask->toolTip(), QStringLiteral("New task"));
+    EXPECT_EQ(frm.AccountRows->btnNewTask->toolTip(), QStringLiteral("New task"));
     EXPECT_FALSE(frm.UpdatedAccounts);
 }
 
@@ -255,9 +207,9 @@ TEST_F(HoursTest, ForcedFieldsInOrder)
     Config->ClientTerm = QStringLiteral("Customer");
     Config->ForceProject = Config->ForceTask = Config->ForceClient = Config->ForceComments = true;
     TfrmHours frm;
-    frm.cboProject->SetItemIndex(-1);
-    frm.cboTask->SetItemIndex(-1);
-    frm.cboClient->SetItemIndex(-1);
+    frm.AccountRows->cboProject->SetItemIndex(-1);
+    frm.AccountRows->cboTask->SetItemIndex(-1);
+    frm.AccountRows->cboClient->SetItemIndex(-1);
     frm.edtHours->setText(QStringLiteral("1"));
     // Each save names the first missing field; choosing it moves on to the next.
     const QStringList expected{"You are missing a Matter.", "You are missing a Step.", "You are missing a Customer.",
@@ -267,11 +219,11 @@ TEST_F(HoursTest, ForcedFieldsInOrder)
         EXPECT_FALSE(frm.btnSaveClick());
         EXPECT_EQ(env.messageTexts(), QStringList{expected[step]});
         if (step == 0)
-            frm.cboProject->SetItemIndex(FindListIndex(QStringLiteral("P2"), frm.cboProject));
+            frm.AccountRows->cboProject->SetItemIndex(FindListIndex(QStringLiteral("P2"), frm.AccountRows->cboProject));
         if (step == 1)
-            frm.cboTask->SetItemIndex(FindListIndex(QStringLiteral("T3"), frm.cboTask));
+            frm.AccountRows->cboTask->SetItemIndex(FindListIndex(QStringLiteral("T3"), frm.AccountRows->cboTask));
         if (step == 2)
-            frm.cboClient->SetItemIndex(FindListIndex(QStringLiteral("C2"), frm.cboClient));
+            frm.AccountRows->cboClient->SetItemIndex(FindListIndex(QStringLiteral("C2"), frm.AccountRows->cboClient));
     }
     EXPECT_TRUE(ReadTimeRows().empty());
     frm.cboComments->setEditText(QStringLiteral("Audit prep"));
@@ -301,10 +253,11 @@ TEST_F(HoursTest, NoChoiceIsWrittenAsEmptyText)
 
 TEST_F(HoursTest, SameCommentTwiceGoesTwiceToTheTopAndIntoTheClock)
 {
-    MakeMainWindow();
+    panel->RestoreClock();
     panel->cboComments->addItems({QStringLiteral("Older"), QStringLiteral("Oldest")});
     panel->cboComments->setEditText(QStringLiteral("typing in the clock"));
-    TfrmHours frm(win.get(), panel);
+    TfrmHours frm(win.get(), panel->CommentList());
+    QObject::connect(&frm, &TfrmHours::commentsChanged, panel, &TClockPanel::SetCommentList);
     EXPECT_EQ(Items(frm.cboComments), (QStringList{"Older", "Oldest"}));
     EXPECT_TRUE(frm.cboComments->currentText().isEmpty());
 
@@ -333,21 +286,21 @@ TEST_F(HoursTest, RanksAndHiddenRowsCloseUp)
     TfrmHours full;
     full.show();
     QApplication::processEvents();
-    const int firstRowTop = full.rowClient->y();
-    const int secondRowTop = full.rowProject->y();
+    const int firstRowTop = full.AccountRows->rowClient->y();
+    const int secondRowTop = full.AccountRows->rowProject->y();
     const int boxHeight = full.spBox->height();
     ASSERT_LT(firstRowTop, secondRowTop);
 
     struct Case {
         int projRank, taskRank, clientRank;
         bool taskVis, clientVis;
-        std::vector<QWidget* TfrmHours::*> shown;  // top to bottom
+        std::vector<QWidget* TAccountRows::*> shown;  // top to bottom
     };
     const Case cases[] = {
-        {2, 1, 3, false, true, {&TfrmHours::rowProject, &TfrmHours::rowClient}},
-        {1, 2, 3, true, true, {&TfrmHours::rowProject, &TfrmHours::rowTask, &TfrmHours::rowClient}},
-        {3, 1, 2, true, false, {&TfrmHours::rowTask, &TfrmHours::rowProject}},
-        {1, 2, 3, false, false, {&TfrmHours::rowProject}},
+        {2, 1, 3, false, true, {&TAccountRows::rowProject, &TAccountRows::rowClient}},
+        {1, 2, 3, true, true, {&TAccountRows::rowProject, &TAccountRows::rowTask, &TAccountRows::rowClient}},
+        {3, 1, 2, true, false, {&TAccountRows::rowTask, &TAccountRows::rowProject}},
+        {1, 2, 3, false, false, {&TAccountRows::rowProject}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.projRank << c.taskRank << c.clientRank << c.taskVis << c.clientVis);
@@ -359,18 +312,18 @@ TEST_F(HoursTest, RanksAndHiddenRowsCloseUp)
         TfrmHours frm;
         frm.show();
         QApplication::processEvents();
-        EXPECT_EQ(frm.rowTask->isVisible(), c.taskVis);
-        EXPECT_EQ(frm.rowClient->isVisible(), c.clientVis);
+        EXPECT_EQ(frm.AccountRows->rowTask->isVisible(), c.taskVis);
+        EXPECT_EQ(frm.AccountRows->rowClient->isVisible(), c.clientVis);
         ASSERT_FALSE(c.shown.empty());
-        EXPECT_EQ((frm.*c.shown[0])->y(), firstRowTop);
+        EXPECT_EQ((frm.AccountRows->*c.shown[0])->y(), firstRowTop);
         if (c.shown.size() > 1)
-            EXPECT_EQ((frm.*c.shown[1])->y(), secondRowTop);
+            EXPECT_EQ((frm.AccountRows->*c.shown[1])->y(), secondRowTop);
         const int hidden = 3 - int(c.shown.size());
         EXPECT_EQ(frm.spBox->height(), boxHeight - hidden * (secondRowTop - firstRowTop));
         // The tab order follows the rows shown.
         std::vector<QWidget*> expectedOrder, order;
-        for (QWidget* TfrmHours::*row : c.shown)
-            expectedOrder.push_back((frm.*row)->findChild<TAccountCombo*>());
+        for (QWidget* TAccountRows::*row : c.shown)
+            expectedOrder.push_back((frm.AccountRows->*row)->findChild<TAccountCombo*>());
         for (QWidget* w = frm.dtpDate->nextInFocusChain(); w != frm.edtHours; w = w->nextInFocusChain())
             if (qobject_cast<TAccountCombo*>(w) && w->isVisible())
                 order.push_back(w);
@@ -381,13 +334,13 @@ TEST_F(HoursTest, RanksAndHiddenRowsCloseUp)
 TEST_F(HoursTest, ProjectChangeRefillsTasksKeepingTheChoice)
 {
     TfrmHours frm;
-    Choose(frm.cboProject, QStringLiteral("P1"));
-    EXPECT_EQ(IDs(frm.cboTask), (QStringList{"T2", "T1"}));
-    EXPECT_EQ(GetSelectedID(frm.cboTask), QStringLiteral("T2"));
-    Choose(frm.cboProject, QStringLiteral("P2"));
-    EXPECT_EQ(IDs(frm.cboTask), QStringList{"T3"});
-    EXPECT_TRUE(GetSelectedID(frm.cboTask).isEmpty());
-    EXPECT_EQ(GetSelectedID(frm.cboClient), QStringLiteral("C1"));
+    Choose(frm.AccountRows->cboProject, QStringLiteral("P1"));
+    EXPECT_EQ(IDs(frm.AccountRows->cboTask), (QStringList{"T2", "T1"}));
+    EXPECT_EQ(GetSelectedID(frm.AccountRows->cboTask), QStringLiteral("T2"));
+    Choose(frm.AccountRows->cboProject, QStringLiteral("P2"));
+    EXPECT_EQ(IDs(frm.AccountRows->cboTask), QStringList{"T3"});
+    EXPECT_TRUE(GetSelectedID(frm.AccountRows->cboTask).isEmpty());
+    EXPECT_EQ(GetSelectedID(frm.AccountRows->cboClient), QStringLiteral("C1"));
 }
 
 TEST_F(HoursTest, ProjectChangeClearsFieldsWhenAsked)
@@ -395,11 +348,11 @@ TEST_F(HoursTest, ProjectChangeClearsFieldsWhenAsked)
     Config->ClearFieldsOnNewProject = true;
     TfrmHours frm;
     frm.cboComments->setEditText(QStringLiteral("note"));
-    Choose(frm.cboProject, QStringLiteral("P1"));
-    EXPECT_TRUE(GetSelectedID(frm.cboTask).isEmpty());
-    EXPECT_TRUE(GetSelectedID(frm.cboClient).isEmpty());
+    Choose(frm.AccountRows->cboProject, QStringLiteral("P1"));
+    EXPECT_TRUE(GetSelectedID(frm.AccountRows->cboTask).isEmpty());
+    EXPECT_TRUE(GetSelectedID(frm.AccountRows->cboClient).isEmpty());
     EXPECT_TRUE(frm.cboComments->currentText().isEmpty());
-    EXPECT_EQ(IDs(frm.cboTask), (QStringList{"T2", "T1"}));
+    EXPECT_EQ(IDs(frm.AccountRows->cboTask), (QStringList{"T2", "T1"}));
 }
 
 TEST_F(HoursTest, ClientChangeLimitsProjectsAndMayEmptyTheClocksProject)
@@ -407,27 +360,27 @@ TEST_F(HoursTest, ClientChangeLimitsProjectsAndMayEmptyTheClocksProject)
     ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P9', 'Shared', 1)"));
     TfrmHours frm;
     // The project stays when the client offers it.
-    Choose(frm.cboClient, QStringLiteral("C1"));
-    EXPECT_EQ(IDs(frm.cboProject), (QStringList{"P9", "P1"}));
-    EXPECT_EQ(GetSelectedID(frm.cboProject), QStringLiteral("P1"));
+    Choose(frm.AccountRows->cboClient, QStringLiteral("C1"));
+    EXPECT_EQ(IDs(frm.AccountRows->cboProject), (QStringList{"P9", "P1"}));
+    EXPECT_EQ(GetSelectedID(frm.AccountRows->cboProject), QStringLiteral("P1"));
     EXPECT_EQ(Config->CurrentProject, QStringLiteral("P1"));
 
-    Choose(frm.cboClient, QStringLiteral("C2"));
-    EXPECT_EQ(IDs(frm.cboProject), (QStringList{"P2", "P9"}));
-    EXPECT_TRUE(GetSelectedID(frm.cboProject).isEmpty());
+    Choose(frm.AccountRows->cboClient, QStringLiteral("C2"));
+    EXPECT_EQ(IDs(frm.AccountRows->cboProject), (QStringList{"P2", "P9"}));
+    EXPECT_TRUE(GetSelectedID(frm.AccountRows->cboProject).isEmpty());
     EXPECT_TRUE(Config->CurrentProject.isEmpty());
     // The tasks follow the project that was selected before the change.
-    EXPECT_EQ(IDs(frm.cboTask), (QStringList{"T2", "T1"}));
-    EXPECT_EQ(GetSelectedID(frm.cboTask), QStringLiteral("T2"));
+    EXPECT_EQ(IDs(frm.AccountRows->cboTask), (QStringList{"T2", "T1"}));
+    EXPECT_EQ(GetSelectedID(frm.AccountRows->cboTask), QStringLiteral("T2"));
 }
 
 TEST_F(HoursTest, NewRecordButtonsRefuseUserLevel)
 {
     SecurityScope security(QLatin1Char('U'));
     TfrmHours frm;
-    QTest::mouseClick(frm.btnNewClient, Qt::LeftButton);
-    QTest::mouseClick(frm.btnNewProject, Qt::LeftButton);
-    QTest::mouseClick(frm.btnNewTask, Qt::LeftButton);
+    QTest::mouseClick(frm.AccountRows->btnNewClient, Qt::LeftButton);
+    QTest::mouseClick(frm.AccountRows->btnNewProject, Qt::LeftButton);
+    QTest::mouseClick(frm.AccountRows->btnNewTask, Qt::LeftButton);
     EXPECT_EQ(env.messageTexts(), (QStringList{"You lack permission to add clients.",
                                                "You lack permission to add projects.", "You lack permission to add task."}));
     EXPECT_FALSE(frm.UpdatedAccounts);
@@ -457,27 +410,27 @@ TEST_F(HoursTest, NewTaskFromHereIsSelectedAndMarksTheAccounts)
 {
     TfrmHours frm;
     frm.show();
-    Choose(frm.cboProject, QStringLiteral("P2"));
+    Choose(frm.AccountRows->cboProject, QStringLiteral("P2"));
     AnswerAddField(QString(), QString());
-    QTest::mouseClick(frm.btnNewTask, Qt::LeftButton);
+    QTest::mouseClick(frm.AccountRows->btnNewTask, Qt::LeftButton);
     EXPECT_FALSE(frm.UpdatedAccounts);
 
     QString parentShown;
     AnswerAddField(QStringLiteral("T9"), QStringLiteral("Extra"), &parentShown);
-    QTest::mouseClick(frm.btnNewTask, Qt::LeftButton);
+    QTest::mouseClick(frm.AccountRows->btnNewTask, Qt::LeftButton);
     EXPECT_EQ(parentShown, QStringLiteral("P2"));
     EXPECT_TRUE(frm.UpdatedAccounts);
-    EXPECT_EQ(GetSelectedID(frm.cboTask), QStringLiteral("T9"));
+    EXPECT_EQ(GetSelectedID(frm.AccountRows->cboTask), QStringLiteral("T9"));
     // The other lists start again from the clock's accounts.
-    EXPECT_EQ(GetSelectedID(frm.cboProject), QStringLiteral("P1"));
-    EXPECT_EQ(GetSelectedID(frm.cboClient), QStringLiteral("C1"));
+    EXPECT_EQ(GetSelectedID(frm.AccountRows->cboProject), QStringLiteral("P1"));
+    EXPECT_EQ(GetSelectedID(frm.AccountRows->cboClient), QStringLiteral("C1"));
 }
 
 TEST_F(HoursTest, ProjectAddedHereReachesTheClockAfterClosing)
 {
     FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(14, 0)));
-    MakeMainWindow();
-    ASSERT_EQ(FindListIndex(QStringLiteral("P7"), panel->cboProject), -1);
+    panel->RestoreClock();
+    ASSERT_EQ(FindListIndex(QStringLiteral("P7"), panel->AccountRows->cboProject), -1);
     const QString dayTotalBefore = panel->edtDayTotal->text();
 
     bool sawWindow = false;
@@ -486,19 +439,19 @@ TEST_F(HoursTest, ProjectAddedHereReachesTheClockAfterClosing)
         ASSERT_NE(frm, nullptr);
         sawWindow = true;
         AnswerAddField(QStringLiteral("P7"), QStringLiteral("Rebrand"));
-        QTest::mouseClick(frm->btnNewProject, Qt::LeftButton);
-        EXPECT_EQ(GetSelectedID(frm->cboProject), QStringLiteral("P7"));
+        QTest::mouseClick(frm->AccountRows->btnNewProject, Qt::LeftButton);
+        EXPECT_EQ(GetSelectedID(frm->AccountRows->cboProject), QStringLiteral("P7"));
         // The clock's lists wait for the window to close.
-        EXPECT_EQ(FindListIndex(QStringLiteral("P7"), panel->cboProject), -1);
+        EXPECT_EQ(FindListIndex(QStringLiteral("P7"), panel->AccountRows->cboProject), -1);
         frm->edtHours->setText(QStringLiteral("2"));
         EXPECT_TRUE(frm->btnSaveClick());
         QTest::mouseClick(frm->btnCancel, Qt::LeftButton);
     });
-    ShowAddHours(win.get(), panel);
+    ShowAddHours(win.get(), panel->CommentList());
     ASSERT_TRUE(sawWindow);
-    EXPECT_GT(FindListIndex(QStringLiteral("P7"), panel->cboProject), 0);
+    EXPECT_GT(FindListIndex(QStringLiteral("P7"), panel->AccountRows->cboProject), 0);
     // The clock's selection survives the refill, and the day total counts the new hours.
-    EXPECT_EQ(GetSelectedID(panel->cboProject), QStringLiteral("P1"));
+    EXPECT_EQ(GetSelectedID(panel->AccountRows->cboProject), QStringLiteral("P1"));
     EXPECT_NE(panel->edtDayTotal->text(), dayTotalBefore);
     EXPECT_TRUE(panel->edtDayTotal->text().startsWith(QStringLiteral("02"))) << panel->edtDayTotal->text().toStdString();
 }
@@ -575,11 +528,11 @@ TEST_F(HoursTest, TranslatedOnShowWithRowLabelsFromTheLanguageFile)
     EXPECT_EQ(frm.mnuExit->text(), QStringLiteral("&Beenden"));
     // Another language labels the rows from its file, as the clock does; in English the
     // firm's own term stands.
-    EXPECT_EQ(frm.lblProject->text(), QStringLiteral("Projekt"));
+    EXPECT_EQ(frm.AccountRows->lblProject->text(), QStringLiteral("Projekt"));
     Config->Language = QStringLiteral("English");
     TfrmHours english;
     english.show();
-    EXPECT_EQ(english.lblProject->text(), QStringLiteral("Matter"));
+    EXPECT_EQ(english.AccountRows->lblProject->text(), QStringLiteral("Matter"));
 }
 
 TEST_F(HoursTest, ClosingKeepsThePlaceForNextTime)

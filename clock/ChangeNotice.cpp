@@ -1,0 +1,7 @@
+#include "clock/ChangeNotice.h"
+
+TChangeNotice& TChangeNotice::Instance()
+{
+    static TChangeNotice notice;
+    return notice;
+}
