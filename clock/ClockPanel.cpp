@@ -2,6 +2,10 @@
 #include "clock/TotalsColours.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,7 +26,7 @@
 #include "app/Shell.h"
 #include "clock/AccountCombo.h"
 #include "clock/AccountRows.h"
-#include "clock/ChangeNotice.h"
+#include "data/DataEvents.h"
 #include "clock/CommentHistory.h"
 #include "data/DM.h"
 #include "data/DataFns.h"
@@ -111,12 +115,41 @@ TClockPanel::TClockPanel(QWidget* frame)
     connect(this, &TClockPanel::sickdayPunchRequested, this, [this] { m_special.SickdayPunch(); });
     connect(this, &TClockPanel::cancelTimeChargeRequested, this, [this] { m_last.CancelTimeCharge(); });
     connect(this, &TClockPanel::editLastTimeChargeRequested, this, [this] { m_last.EditLastTimeCharge(); });
-    connect(&TChangeNotice::Instance(), &TChangeNotice::DataChanged, this,
-            [this](const QString& table) { m_commands.DataChanged(table); });
+    // Time records refresh the totals by themselves; account lists follow here. While another
+    // window is open over the clock its lists stay as they are and catch up when it closes.
+    connect(&DataEvents(), &TDataEvents::DataChanged, this,
+            [this](const QString& table, const QList<qint64>&) { AccountsChanged(table); }, Qt::QueuedConnection);
     BuildControls();
 }
 
 TClockPanel::~TClockPanel() = default;
+
+void TClockPanel::AccountsChanged(const QString& table)
+{
+    if (table == QLatin1String("TimeHist"))
+        return;
+    if (!m_pendingTables.contains(table))
+        m_pendingTables << table;
+    ApplyPendingChanges();
+}
+
+void TClockPanel::ApplyPendingChanges()
+{
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog && dialog != window()) {
+        // Windows opened from that one close first: try again when this one is gone.
+        if (m_waitingFor != dialog) {
+            m_waitingFor = dialog;
+            connect(dialog, &QDialog::finished, this, [this] {
+                m_waitingFor = nullptr;
+                QTimer::singleShot(0, this, [this] { ApplyPendingChanges(); });
+            }, Qt::SingleShotConnection);
+        }
+        return;
+    }
+    for (const QString& t : std::exchange(m_pendingTables, {}))
+        m_commands.DataChanged(t);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Controls

@@ -1,4 +1,7 @@
 #pragma once
+#include <QPointer>
+
+class QDialog;
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
@@ -193,6 +196,11 @@ private:
     TTotals m_totals;
     TLastCharge m_last;
     TClockCommands m_commands;
+    // Account tables changed while another window was open over the clock.
+    void AccountsChanged(const QString& table);
+    void ApplyPendingChanges();
+    QStringList m_pendingTables;
+    QPointer<QDialog> m_waitingFor;
     std::unique_ptr<TRecentAccounts> m_recent;
     QWidget* m_rowItem = nullptr;
     QPointer<QMenu> m_mnuRecent, m_mnuProjectQuick, m_mnuTaskQuick;

@@ -20,7 +20,6 @@
 #include "base/TimeText.h"
 #include "clock/AccountCombo.h"
 #include "clock/AccountRows.h"
-#include "clock/ChangeNotice.h"
 #include "entry/HoursAccounts.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
@@ -206,15 +205,9 @@ void TfrmHours::edtHoursExit() { edtHours->setText(FormatHours(ReadHoursText(edt
 
 void TfrmHours::AccountAdded(TAccountKind kind)
 {
+    Q_UNUSED(kind);
     UpdatedAccounts = true;
-    Changed(AccountTable(kind));
     FillHoursLists(*AccountRows);
-}
-
-void TfrmHours::Changed(const QString& table)
-{
-    if (!m_changedTables.contains(table))
-        m_changedTables << table;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,7 +237,6 @@ bool TfrmHours::btnSaveClick()
         Warn(QString::fromUtf8(e.what()));
         return false;
     }
-    Changed(QStringLiteral("TimeHist"));
     const QString& entered = entry.entered;
     const QString& comment = entry.comment;
 
@@ -266,14 +258,8 @@ QStringList TfrmHours::CommentItems() const { return ListedComments(cboComments)
 
 void ShowAddHours(QWidget* owner, const QStringList& comments, const std::function<void(const QStringList&)>& takeComments)
 {
-    QStringList changed;
-    {
-        TfrmHours frm(owner, comments);
-        if (takeComments)
-            QObject::connect(&frm, &TfrmHours::commentsChanged, &frm, takeComments);
-        frm.exec();
-        changed = frm.ChangedTables();
-    }
-    for (const QString& table : changed)
-        TChangeNotice::Instance().Announce(table);
+    TfrmHours frm(owner, comments);
+    if (takeComments)
+        QObject::connect(&frm, &TfrmHours::commentsChanged, &frm, takeComments);
+    frm.exec();
 }

@@ -28,7 +28,6 @@ public:
     // Set when a client, project or task was added from here: the clock's lists need a refill.
     bool UpdatedAccounts = false;
     // The tables written from here (accounts added, hours booked), once each.
-    QStringList ChangedTables() const { return m_changedTables; }
 
     // Windows of other parts of the program; a View entry without its hook stays disabled.
     static std::function<void(QWidget* owner)> OpenReports;
@@ -68,14 +67,12 @@ protected:
 private:
     void BuildControls();
     void AccountAdded(TAccountKind kind);
-    void Changed(const QString& table);
 
-    QStringList m_changedTables;
     bool m_shown = false;
 };
 
 // The "Add Hou&rs" command of the main window: the window runs modally with the clock's comment
-// list, and each list a save makes reaches takeComments. When it closes, what it wrote is
-// announced (TChangeNotice), so the clock refills its lists and totals.
+// list, and each list a save makes reaches takeComments. What it writes the data layer announces,
+// so the clock refills its lists and totals.
 void ShowAddHours(QWidget* owner, const QStringList& comments,
                   const std::function<void(const QStringList&)>& takeComments = {});

@@ -449,6 +449,8 @@ TEST_F(HoursTest, ProjectAddedHereReachesTheClockAfterClosing)
     });
     ShowAddHours(win.get(), panel->CommentList());
     ASSERT_TRUE(sawWindow);
+    // The clock catches up in the event loop, as after any window that closes.
+    QCoreApplication::processEvents();
     EXPECT_GT(FindListIndex(QStringLiteral("P7"), panel->AccountRows->cboProject), 0);
     // The clock's selection survives the refill, and the day total counts the new hours.
     EXPECT_EQ(GetSelectedID(panel->AccountRows->cboProject), QStringLiteral("P1"));

@@ -1,7 +1,0 @@
-#include "clock/ChangeNotice.h"
-
-TChangeNotice& TChangeNotice::Instance()
-{
-    static TChangeNotice notice;
-    return notice;
-}
