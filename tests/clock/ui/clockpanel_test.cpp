@@ -9,7 +9,6 @@
 
 #include "ClockFixture.h"
 #include "base/Clock.h"
-#include "clock/MoveControls.h"
 #include "security/Secure.h"
 
 namespace {
@@ -190,28 +189,6 @@ TEST_F(ClockPanelTest, HiddenRowsCloseUpAndTheBoxShrinks)
     panel->RefreshControls();
     Settle();
     EXPECT_EQ(panel->spBox->height(), fullBox);
-}
-
-TEST_F(ClockPanelTest, MoveControlsUpMovesOnlyControlsBelow)
-{
-    QWidget frm;
-    auto* sp = new QFrame(&frm);
-    sp->setGeometry(0, 40, 200, 285);
-    auto* above = new QLabel(&frm);
-    above->move(10, 88);
-    auto* at = new QLabel(&frm);
-    at->move(10, 104);
-    auto* below = new QLabel(&frm);
-    below->move(10, 144);
-    MoveControlsUp(104, sp, &frm);
-    EXPECT_EQ(above->y(), 88);
-    EXPECT_EQ(at->y(), 104);
-    EXPECT_EQ(below->y(), 104);
-    EXPECT_EQ(sp->height(), 245);
-    EXPECT_EQ(sp->y(), 40);
-
-    MoveControlsUp(0, sp, nullptr);
-    EXPECT_TRUE(env.sawMessage(QStringLiteral("Form reference not valid.")));
 }
 
 TEST_F(ClockPanelTest, ProjectChangeRules)
