@@ -334,6 +334,8 @@ void Shoot(QWidget* w, const char* file)
     if (dir.isEmpty())
         return;
     QDir().mkpath(dir);
+    for (int i = 0; i < 4; ++i)  // layout requests travel up one parent per round
+        QApplication::processEvents();
     w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(file));
 }
 QStringList Entries(QMenu* menu)
