@@ -650,4 +650,22 @@ TEST_F(ClockPanelTest, QuickAddedProjectBecomesTheCurrentProject)
     EXPECT_EQ(panel->SelectedProjectID(), QStringLiteral("P7"));
     EXPECT_EQ(Config->CurrentProject, QStringLiteral("P7"));
     EXPECT_EQ(panel->Commands().sLastProject, QStringLiteral("P1"));
+
+    // While the project lock holds, a project added by "+" is listed but the running charge keeps its own.
+    QTest::mouseClick(panel->btnIn, Qt::LeftButton);
+    ASSERT_TRUE(panel->IsPunchedIn());
+    ASSERT_FALSE(panel->AccountRows->cboProject->isEnabled());
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<TfrmAddField*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->edtID->setText(QStringLiteral("P8"));
+        dlg->edtDescription->setText(QStringLiteral("Later"));
+        dlg->btnOKClick();
+    });
+    QTest::mouseClick(panel->AccountRows->btnNewProject, Qt::LeftButton);
+    EXPECT_EQ(env.messageTexts(), QStringList{"You have not punched out of the current project."});
+    EXPECT_TRUE(panel->Lists(TAccountKind::Project, QStringLiteral("P8")));
+    EXPECT_EQ(panel->SelectedProjectID(), QStringLiteral("P7"));
+    EXPECT_EQ(Config->CurrentProject, QStringLiteral("P7"));
+    EXPECT_TRUE(panel->IsPunchedIn());
 }
