@@ -213,14 +213,7 @@ int RunHourvane(int argc, char** argv)
             }
         }
         if (run) {
-            if (Config->StartMinimized) {
-                if (Config->MinimizeToTray)
-                    main->HideToTray();
-                else
-                    main->MinimizeWindow();
-            } else {
-                main->show();
-            }
+            main->ShowOnStart();
             // Used by the start-up benchmark: end as soon as the window is on screen.
             if (qEnvironmentVariableIsSet("HOURVANE_QUIT_WHEN_SHOWN"))
                 QTimer::singleShot(0, main, [main] {

@@ -15,18 +15,30 @@ SingleInstance::~SingleInstance()
         m_server->close();
 }
 
-QString SingleInstance::LockPath() const
+QString SingleInstance::Folder() const
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir + QLatin1Char('/') + m_name + QStringLiteral(".lock");
+    // The runtime folder belongs to one user's session; a shared temporary folder needs the
+    // user in the names.
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!dir.isEmpty())
+        return dir + QLatin1Char('/') + m_name;
+    return QDir::tempPath() + QLatin1Char('/') + m_name + QStringLiteral("-%1").arg(getuid());
 }
 
-QString SingleInstance::ServerName() const
+QString SingleInstance::LockPath() const { return Folder() + QStringLiteral(".lock"); }
+
+QString SingleInstance::ServerName() const { return Folder() + QStringLiteral(".socket"); }
+
+bool SingleInstance::WakeRunningCopy() const
 {
-    // The lock folder is per user, so the socket name follows it.
-    return QStringLiteral("%1-%2").arg(m_name).arg(getuid());
+    QLocalSocket s;
+    s.connectToServer(ServerName());
+    if (!s.waitForConnected(2000))
+        return false;
+    s.write("Hourvane\n");
+    s.waitForBytesWritten(2000);
+    s.disconnectFromServer();
+    return true;
 }
 
 bool SingleInstance::Acquire()
@@ -34,15 +46,16 @@ bool SingleInstance::Acquire()
     m_lock = std::make_unique<QLockFile>(LockPath());
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
-        QLocalSocket s;
-        s.connectToServer(ServerName());
-        if (s.waitForConnected(2000)) {
-            s.write("Hourvane\n");
-            s.waitForBytesWritten(2000);
-            s.disconnectFromServer();
-        }
+        WakeRunningCopy();
         return false;
     }
+    // A copy that still answers on the socket runs, whatever became of its lock file: wake it
+    // rather than take its socket away.
+    if (WakeRunningCopy()) {
+        m_lock->unlock();
+        return false;
+    }
+    // Nobody answers: whatever lies there was left by a copy that died.
     QLocalServer::removeServer(ServerName());
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 
 #include "base/Clock.h"
 #include "app/Messages.h"
@@ -18,6 +19,8 @@
 #include "app/fAbout.h"
 #include "clock/ClockPanel.h"
 #include "data/DM.h"
+#include "data/Sql.h"
+#include "data/TimeRecords.h"
 #include "entry/fHours.h"
 #include "security/Login.h"
 #include "security/fLogin.h"
@@ -90,6 +93,11 @@ TfrmMain::TfrmMain(const QStringList& args) : m_args(args)
 
     if (Config->AlwaysOnTop)
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // A tray can appear (or go) while the program runs; the platform sends no word of it.
+    m_trayAvailable = TrayAvailable();
+    m_trayWatch.setInterval(5000);
+    connect(&m_trayWatch, &QTimer::timeout, this, &TfrmMain::FollowTray);
+    m_trayWatch.start();
     // The desktop session is ending: a running charge may be punched out first.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); });
 }
@@ -231,11 +239,26 @@ void TfrmMain::BuildLanguageMenu()
 {
     mnuLanguage->clear();
     ::BuildLanguageMenu(mnuLanguage, this);
+    // English needs no file, and it must stay reachable once another language is chosen.
+    const QList<QAction*> entries = mnuLanguage->actions();
+    const bool listed = std::any_of(entries.begin(), entries.end(), [](const QAction* a) {
+        return a->text().remove(QLatin1Char('&')).compare(QLatin1String("English"), Qt::CaseInsensitive) == 0;
+    });
+    if (!listed) {
+        auto* english = new QAction(QStringLiteral("English"), mnuLanguage);
+        mnuLanguage->insertAction(entries.value(0), english);
+        connect(english, &QAction::triggered, this, [this] { LangExec(this, QStringLiteral("English")); });
+    }
 }
 
 bool TfrmMain::Initialize()
 {
     DM->RecordStart();
+    try {
+        TimeRecords::FillNullAccountIDs();
+    } catch (const DbError& e) {
+        ShowMessageBox(e.message(), MsgIcon::Warning);
+    }
     PurgeOldBackups();
     Config->SecurityLevel = QLatin1Char('U');
     bool loginOk = true;
@@ -277,6 +300,8 @@ bool TfrmMain::Initialize()
         Config->SaveUserSettings();
     }
     HelpFile = UserGuidePath();
+    // A data folder made before, restored or shared may lack them; a translator's own file stays.
+    InstallShippedLanguages(Config->DataPath);
     TranslateMainWindow(this);
     ProgramStartTime = Now();
     BuildLanguageMenu();
@@ -311,14 +336,17 @@ void TfrmMain::UpdateCaption() { m_clock->Commands().RestoreCaption(); }
 
 void TfrmMain::ShowTrayIcon(bool show)
 {
-    // Without a tray (offscreen, bare X servers) the program simply runs without the icon.
-    if (!TrayAvailable())
-        return;
-    TrayIcon->setVisible(show);
+    // Without a tray (offscreen, bare X servers, many desktops) the program runs without the icon.
+    TrayIcon->setVisible(show && TrayAvailable());
 }
 
 void TfrmMain::HideToTray()
 {
+    // With no tray there would be no icon to bring the window back: the task bar keeps it.
+    if (!TrayAvailable()) {
+        MinimizeWindow();
+        return;
+    }
     hide();
     ShowTrayIcon(true);
 }
@@ -327,6 +355,30 @@ void TfrmMain::MinimizeWindow()
 {
     showMinimized();
     ShowTrayIcon(false);
+}
+
+void TfrmMain::ShowOnStart()
+{
+    if (Config->StartMinimized) {
+        if (Config->MinimizeToTray)
+            HideToTray();
+        else
+            MinimizeWindow();
+    } else {
+        show();
+    }
+}
+
+void TfrmMain::FollowTray()
+{
+    const bool available = TrayAvailable();
+    if (available == m_trayAvailable)
+        return;
+    m_trayAvailable = available;
+    ShowTrayIcon(Config->MinimizeToTray);
+    // Hidden to a tray that has gone: the task bar takes the window, or nothing could bring it back.
+    if (!available && !isVisible() && !m_closingDone)
+        MinimizeWindow();
 }
 
 void TfrmMain::RestoreWindow()
@@ -393,6 +445,7 @@ void TfrmMain::OnClosing()
     m_closingDone = true;
     try {
         m_clock->StopTimers();
+        m_trayWatch.stop();
         if (DM)
             DM->BackupDataTimer.stop();
         m_clock->SaveSelection();

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <optional>
 
 class QMenu;
@@ -24,6 +25,10 @@ public:
     void HideToTray();
     void MinimizeWindow();
     void RestoreWindow();
+    // The window as start-up leaves it: shown, or minimised the way StartMinimized asks.
+    void ShowOnStart();
+    // A tray that appeared or went away since the last look: the icon follows the tray rules.
+    void FollowTray();
     // Session end: quiet punch-out when asked, then a real close.
     void EndSession();
     // Re-applies every setting to the window (menus, tray, clock).
@@ -69,6 +74,8 @@ private:
     QStringList m_args;
     TClockPanel* m_clock = nullptr;
     bool m_closingDone = false;
+    bool m_trayAvailable = false;
+    QTimer m_trayWatch;
     bool m_placeRestored = false;
 };
 

@@ -186,6 +186,12 @@ void TAccountRows::NewAccount(TAccountKind kind)
         return;
     emit accountAdded(kind, id);
     SelectByID(Selector(kind), id);
+    // Chosen as a person would choose it, so the window's change rules follow.
+    switch (kind) {
+    case TAccountKind::Client: emit clientChosen(); break;
+    case TAccountKind::Project: emit projectChosen(); break;
+    case TAccountKind::Task: emit taskChosen(); break;
+    }
 }
 
 QString TAccountRows::SelectedClientID() const { return GetSelectedID(cboClient); }

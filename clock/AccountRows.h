@@ -62,7 +62,8 @@ signals:
     void clientChosen();
     void projectChosen();
     void taskChosen();
-    // The "+" button added an account: the window refills its lists; the new row is selected after.
+    // The "+" button added an account: the window refills its lists; the new row is selected
+    // after and reported as chosen.
     void accountAdded(TAccountKind kind, const QString& id);
 
 private:

@@ -269,7 +269,11 @@ void TClockPanel::BuildControls()
     main->addStretch(1);
 
     // Signals
-    connect(AccountRows, &TAccountRows::projectChosen, this, [this] { m_commands.ProjectChosen(); });
+    connect(AccountRows, &TAccountRows::projectChosen, this, [this] {
+        // A project added by "+" arrives here with the selector locked; a person's choice never does.
+        if (!m_commands.ProjectLockRefuses())
+            m_commands.ProjectChosen();
+    });
     connect(AccountRows, &TAccountRows::clientChosen, this, [this] { m_commands.ClientChosen(); });
     connect(AccountRows, &TAccountRows::taskChosen, this, [this] { m_commands.TaskChosen(); });
     connect(AccountRows, &TAccountRows::accountAdded, this, [this] { m_commands.UpdateAccounts(); });
@@ -635,7 +639,8 @@ bool TClockPanel::eventFilter(QObject* watched, QEvent* event)
                 e->setModified(false);
                 m_commands.TimeTyped(e == edtIn);
             }
-        } else if (owner == cboComments && w == cboComments->lineEdit()) {
+        } else if (w == cboComments) {
+            // The box itself loses the focus; its line edit hears of it past any event filter.
             m_commands.CommentsExit();
         } else if (owner == DateEdit1) {
             // editingFinished covers the text; nothing more here.

@@ -7,6 +7,7 @@
 #include "base/Clock.h"
 #include "base/Prompt.h"
 #include "settings/Files.h"
+#include "clock/LastCharge.h"
 #include "clock/SpecialPunches.h"
 #include "base/TimeText.h"
 #include "data/DM.h"
@@ -118,7 +119,10 @@ void TTotals::UpdateDayTotal()
 
 void TTotals::TotalsTick()
 {
-    if (m_view.CaptionText() != Translate(QStringLiteral("* Date Edit Mode *")) && m_view.WorkingDay() != Today()) {
+    // A day picked by hand, also for a correction of the last charge, stays until that edit ends.
+    const bool dayPicked =
+        m_view.CaptionText() == Translate(QStringLiteral("* Date Edit Mode *")) || InTimeChargeEditMode(m_view);
+    if (!dayPicked && m_view.WorkingDay() != Today()) {
         m_view.SetWorkingDay(Today());
         if (purgeOldBackups)
             purgeOldBackups();

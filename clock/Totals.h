@@ -34,7 +34,8 @@ public:
     void UpdateTime(bool bPunchedOut);
     // Day and project totals of the picked day and the deposit colours; needs a current project.
     void UpdateDayTotal();
-    // Totals timer: follows midnight (and purges old backups then), then both refreshes.
+    // Totals timer: follows midnight (and purges old backups then) unless a day is picked by hand
+    // or the last charge is being edited, then both refreshes.
     void TotalsTick();
     // Automatic punch-out timer. Skipped while the database is busy (the timer keeps running
     // and tries again after another interval); otherwise the punch-out stops the timer

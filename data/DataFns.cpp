@@ -405,7 +405,7 @@ int FindOpenRecord(const QString& projectID)
     QVariantList values{LoginKey()};
     if (Config->SimultaneousBilling && projectID != QLatin1String("All")) {
         sql += QStringLiteral(" AND ProjectID=?");
-        values << projectID;
+        values << (projectID.isNull() ? QStringLiteral("") : projectID);  // no project is stored as ''
     }
     PreparedRun q(sql + QStringLiteral(" ORDER BY ID LIMIT 1"), values);
     return q->next() ? q->value(0).toInt() : -1;

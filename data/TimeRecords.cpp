@@ -38,10 +38,17 @@ Columns ColumnsOf(const TimeRecordFields& f)
             c.values << (v->isValid() ? QVariant(SQLDateTimeLiteral(*v)) : QVariant());
         }
     };
+    // No account chosen is stored one way, as '': lookups compare IDs with "=", which never matches NULL.
+    const auto id = [&c](const char* name, const std::optional<QString>& v) {
+        if (v) {
+            c.names << QLatin1String(name);
+            c.values << (v->isNull() ? QStringLiteral("") : *v);
+        }
+    };
     text("LoginID", f.login);
-    text("ClientID", f.client);
-    text("ProjectID", f.project);
-    text("TaskID", f.task);
+    id("ClientID", f.client);
+    id("ProjectID", f.project);
+    id("TaskID", f.task);
     stamp("StartTime", f.start);
     stamp("EndTime", f.end);
     text("Comments", f.comments);
@@ -192,6 +199,26 @@ bool Delete(qint64 id)
     return true;
 }
 
+bool FillNullAccountIDs()
+{
+    const QSqlDatabase db = Db();
+    // Read first: a start with nothing to do takes no write lock and announces nothing.
+    if (!ScalarSql(db, QStringLiteral("SELECT 1 FROM TimeHist WHERE ClientID IS NULL OR ProjectID IS NULL "
+                                      "OR TaskID IS NULL LIMIT 1"))
+             .isValid())
+        return false;
+    TransactionGuard tx(db);
+    int changed = 0;
+    for (const char* column : {"ClientID", "ProjectID", "TaskID"})
+        changed += ExecSql(db, QStringLiteral("UPDATE TimeHist SET %1='' WHERE %1 IS NULL").arg(QLatin1String(column)))
+                       .numRowsAffected();
+    tx.Commit();
+    if (changed == 0)
+        return false;
+    NotifyDataChanged(kTable);
+    return true;
+}
+
 // ---------------------------------------------------------------- reads
 
 std::optional<TimeRecord> Read(qint64 id)
@@ -228,12 +255,18 @@ std::vector<DaySpan> SplitAtMidnight(const QDateTime& start, const QDateTime& en
 {
     const auto at = [](const QDate& d, const QTime& t) { return QDateTime(d, t, Qt::UTC); };
     std::vector<DaySpan> spans;
-    QDateTime firstEnd = end;
-    if (end.time() != QTime(0, 0) && end.date() > start.date())
-        firstEnd = at(start.date(), kLastMs);
-    spans.push_back({start, firstEnd});
-    for (QDate day = start.date().addDays(1); day <= end.date(); day = day.addDays(1))
-        spans.push_back({at(day, QTime(0, 0)), day < end.date() ? at(day, kLastMs) : end});
+    const bool endsAtNextMidnight = end.time() == QTime(0, 0) && end.date() == start.date().addDays(1);
+    if (end.date() <= start.date() || endsAtNextMidnight) {
+        spans.push_back({start, end});
+        return spans;
+    }
+    spans.push_back({start, at(start.date(), kLastMs)});
+    for (QDate day = start.date().addDays(1); day <= end.date(); day = day.addDays(1)) {
+        const DaySpan piece{at(day, QTime(0, 0)), day < end.date() ? at(day, kLastMs) : end};
+        // A charge ending at a midnight leaves nothing for the day that midnight starts.
+        if (piece.end > piece.start)
+            spans.push_back(piece);
+    }
     return spans;
 }
 

@@ -24,7 +24,8 @@ QString SQLDayStart(const QDate& day);
 QString SQLDayEnd(const QDate& day);
 
 // The columns a write sets. A column left out (nullopt) is not written: an insert leaves it
-// NULL, an update leaves it as it was. A null text is written as NULL, an empty one as "".
+// NULL, an update leaves it as it was. A null text is written as NULL, an empty one as "";
+// the account IDs (client, project, task) are never NULL: no account is "".
 struct TimeRecordFields {
     std::optional<QString> login, client, project, task, item, comments;
     std::optional<QDateTime> start, end;
@@ -63,6 +64,10 @@ bool Close(qint64 id, const TimeRecordFields& closing, const std::vector<TimeRec
 // Deletes record id; false when there was none.
 bool Delete(qint64 id);
 
+// Rows written before empty account IDs were always stored as '': their NULL client, project
+// and task become '' once, so every lookup by ID finds them. True when any row changed.
+bool FillNullAccountIDs();
+
 // Record id, or nullopt when there is none.
 std::optional<TimeRecord> Read(qint64 id);
 // Project of the login's first open record; empty when it has none.
@@ -70,8 +75,8 @@ QString OpenProject(const QString& login);
 
 // The day pieces of a charge from start to end, as wall-clock values (UTC date-times holding
 // the local digits, so no daylight-saving shift moves them): the first ends at
-// 23:59:59.999 of its day unless end falls at midnight, each following day runs from
-// 00:00 to 23:59:59.999 and the last of them to end.
+// 23:59:59.999 of its day unless end is the midnight right after it, each following day runs
+// from 00:00 to 23:59:59.999 and the last of them to end. No piece is of zero length.
 std::vector<DaySpan> SplitAtMidnight(const QDateTime& start, const QDateTime& end);
 
 }  // namespace TimeRecords

@@ -178,7 +178,8 @@ void TfrmHours::showEvent(QShowEvent* e)
     if (!m_shown) {
         m_shown = true;
         TranslateOnShow(this);
-        // In English the firm's own terms stand whatever the language file says.
+        // The clock's rule for the row labels: the firm's terms in English; another language
+        // keeps the words its file just gave them.
         AccountRows->ApplyTerms();
     }
     KeepFormOnScreen(this);

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlQuery>
@@ -44,6 +45,24 @@ TEST(PunchProcess, ChargeOfAKilledProgramRunsOnAtTheNextStart)
     Config->LoginID = QStringLiteral("alice");
     EXPECT_EQ(GetOpenProject(), "P9");
     EXPECT_NE(FindOpenRecord(QStringLiteral("P9")), -1);
+}
+
+TEST(PunchProcess, CommentLeftInTheBoxSurvivesAKill)
+{
+    TestEnv env;
+    QProcess holder;
+    StartDriver(holder, env, {"comment", "alice", "P9", "call with Acme"});
+    ASSERT_TRUE(holder.waitForReadyRead(20000)) << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(holder.readLine().trimmed(), "COMMENTED");
+    holder.kill();  // SIGKILL: no punch-out, no shutdown code
+    ASSERT_TRUE(holder.waitForFinished(10000));
+
+    const auto open = OpenTimeRows(QStringLiteral("alice"));
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].comments.toString(), QStringLiteral("call with Acme"));
+    QFile history(Config->DataPath + QStringLiteral("Comments.txt"));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    EXPECT_EQ(history.readAll(), QByteArray("call with Acme\n"));
 }
 
 void CheckRows(const QString& login, int expected)

@@ -7,6 +7,7 @@
 #include "base/TimeText.h"
 #include "data/DM.h"
 #include "data/Sql.h"
+#include "data/TimeRecords.h"
 #include "settings/Config.h"
 
 namespace {
@@ -515,3 +516,89 @@ TEST_F(PunchTest, PausedPunchInKeepsTheComment)
     EXPECT_EQ(v.comment, "after pause");
 }
 }  // namespace
+
+namespace {
+// A row as an earlier version wrote it: NULL where no account was chosen.
+qint64 InsertOldRow(const char* start, const char* end)
+{
+    return ExecSql(DM->Db(),
+                   QStringLiteral("INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime) "
+                                  "VALUES ('alice', NULL, NULL, NULL, ?, ?)"),
+                   {QString::fromLatin1(start), end ? QVariant(QString::fromLatin1(end)) : QVariant()})
+        .lastInsertId()
+        .toLongLong();
+}
+}  // namespace
+
+TEST_F(PunchTest, NoAccountChosenIsStoredAsEmptyTextsAndOldNullRowsFollow)
+{
+    Config->ForceProject = false;
+    v.client = v.project = v.task = QString();  // the selectors' null texts
+    ASSERT_TRUE(logic.PunchIn(false));
+    At(kDay.addDays(1), QTime(1, 0));
+    ASSERT_TRUE(logic.PunchOut(v.project, true, false));
+    const auto rows = ReadTimeRows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const TimeRow& r : rows)
+        for (const QString& id : {r.client, r.project, r.task})
+            EXPECT_TRUE(id.isEmpty() && !id.isNull()) << r.id;
+
+    const qint64 old = InsertOldRow("2024-03-01 09:00:00.000", "2024-03-01 10:00:00.000");
+    EXPECT_TRUE(TimeRecords::FillNullAccountIDs());
+    const TimeRow r = ReadTimeRow(old);
+    for (const QString& id : {r.client, r.project, r.task})
+        EXPECT_TRUE(id.isEmpty() && !id.isNull());
+    EXPECT_FALSE(TimeRecords::FillNullAccountIDs()) << "nothing left to change";
+}
+
+TEST_F(PunchTest, ChargeWithoutAProjectClosesUnderSimultaneousBilling)
+{
+    Config->ForceProject = false;
+    Config->SimultaneousBilling = true;
+    v.project = QString();
+    ASSERT_TRUE(logic.PunchIn(false));
+    At(kDay, QTime(10, 0));
+    EXPECT_TRUE(logic.PunchOut(v.project, false, false)) << env.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(OpenTimeRows().empty());
+
+    // A charge an earlier version left open with a NULL project closes after the start-up update.
+    const qint64 old = InsertOldRow("2024-03-11 11:00:00.000", nullptr);
+    TimeRecords::FillNullAccountIDs();
+    v.in.clear();
+    v.out.clear();
+    logic.SwitchProject(QString());
+    ASSERT_EQ(v.in, "11:00:00");
+    At(kDay, QTime(12, 0));
+    EXPECT_TRUE(logic.PunchOut(v.project, false, false));
+    EXPECT_EQ(ReadTimeRow(old).end, "2024-03-11 12:00:00.000");
+    EXPECT_TRUE(OpenTimeRows().empty());
+}
+
+TEST_F(PunchTest, ChargeEndingAtMidnightWritesNoEmptyRow)
+{
+    const struct {
+        int days;
+        std::vector<std::pair<const char*, const char*>> rows;
+    } cases[] = {
+        {1, {{"2024-03-11 22:00:00.000", "2024-03-12 00:00:00.000"}}},
+        {2,
+         {{"2024-03-11 22:00:00.000", "2024-03-11 23:59:59.999"},
+          {"2024-03-12 00:00:00.000", "2024-03-12 23:59:59.999"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.days);
+        ExecSql(DM->Db(), QStringLiteral("DELETE FROM TimeHist"));
+        v.in.clear();
+        v.out.clear();
+        At(kDay, QTime(22, 0));
+        ASSERT_TRUE(logic.PunchIn(false));
+        At(kDay.addDays(c.days), QTime(0, 0));
+        ASSERT_TRUE(logic.PunchOut(v.project, true, false));
+        const auto rows = ReadTimeRows();
+        ASSERT_EQ(rows.size(), c.rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].start, c.rows[i].first) << i;
+            EXPECT_EQ(rows[i].end, c.rows[i].second) << i;
+        }
+    }
+}

@@ -71,11 +71,13 @@ TEST(TimeRecords, InsertReadUpdateDeleteRoundTrip)
     EXPECT_EQ(r->comments, "it's quoted");
     EXPECT_EQ(r->billingType, 2);
 
-    // An update writes only what it is given; a null text becomes NULL, an empty one "".
+    // An update writes only what it is given; a null text becomes NULL, an empty one "", and an
+    // account ID is never NULL.
     ASSERT_TRUE(TimeRecords::Update(id, {.client = QString(), .task = QString(QLatin1String("")),
-                                         .end = At(kDay, 11, 0)}));
+                                         .item = QString(), .end = At(kDay, 11, 0)}));
     const TimeRow updated = ReadTimeRow(id);
-    EXPECT_TRUE(updated.client.isNull());
+    EXPECT_TRUE(updated.client.isEmpty() && !updated.client.isNull());
+    EXPECT_TRUE(updated.item.isNull());
     EXPECT_TRUE(updated.task.isEmpty() && !updated.task.isNull());
     EXPECT_EQ(updated.project, "P1");
     EXPECT_EQ(updated.end, "2024-03-11 11:00:00.000");

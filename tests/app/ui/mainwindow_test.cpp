@@ -4,12 +4,23 @@
 #include <QFile>
 #include <QImage>
 #include <QMenuBar>
+#include <QDir>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/fMain.h"
+#include "clock/ClockPanel.h"
+#include "security/Login.h"
+#include "security/Secure.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
+#include "settings/IniFile.h"
 #include "StoredRows.h"
 #include "TestEnv.h"
 
@@ -154,4 +165,246 @@ TEST(MainWindow, TrayFollowsTheRunningCharge)
     ASSERT_TRUE(OneOpenRecord());
     EXPECT_TRUE(w.TrayIcon->toolTip().startsWith("Hourvane - ")) << w.TrayIcon->toolTip().toStdString();
     EXPECT_NE(w.TrayIcon->icon().pixmap(16, 16).toImage(), stopped);
+}
+
+namespace {
+// Punches in through the Clock menu, with no account forced.
+void PunchIn(TfrmMain& w)
+{
+    Config->ForceProject = false;
+    w.Action("mnuPunchIn")->trigger();
+    ASSERT_TRUE(OneOpenRecord());
+}
+}  // namespace
+
+TEST(MainWindow, ProgramCloseAndSessionEndPunchOutOnlyWhenAsked)
+{
+    const struct {
+        const char* name;
+        bool onProgramClose, onSessionEnd, sessionEnds, closed;
+    } cases[] = {
+        {"exit, asked", true, false, false, true},
+        {"exit, not asked", false, true, false, false},
+        {"session end, asked", false, true, true, true},
+        {"session end, not asked", true, false, true, true},  // the close itself still punches out
+        {"session end, neither", false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnv env;
+        FakeClock clock(QDateTime(QDate(2025, 5, 6), QTime(9, 0)));
+        Config->PunchOutOnProgramClose = c.onProgramClose;
+        Config->PunchOutOnWindowsClose = c.onSessionEnd;
+        AllowClose = false;
+        TfrmMain w;
+        ASSERT_TRUE(w.Initialize());
+        w.show();
+        PunchIn(w);
+        clock.set(QDateTime(QDate(2025, 5, 6), QTime(11, 30)));
+        if (c.sessionEnds)
+            w.EndSession();
+        else
+            w.Action("mnuExit")->trigger();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(OpenTimeRows().empty(), c.closed);
+        if (c.closed)
+            EXPECT_EQ(ClosedTimeRows().at(0).end, "2025-05-06 11:30:00.000");
+        EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('|').toStdString();
+    }
+}
+
+TEST(MainWindow, PunchInOnStart)
+{
+    TestEnv env;
+    FakeClock clock(QDateTime(QDate(2025, 5, 6), QTime(8, 5)));
+    Config->ForceProject = false;
+    Config->PunchInOnStart = true;
+    AllowClose = false;
+    TfrmMain w;
+    ASSERT_TRUE(w.Initialize());
+    ASSERT_TRUE(OneOpenRecord());
+    EXPECT_EQ(OpenTimeRows().at(0).start, "2025-05-06 08:05:00.000");
+    EXPECT_TRUE(w.Clock()->IsPunchedIn());
+    EXPECT_TRUE(w.Action("mnuPause")->isEnabled());
+}
+
+TEST(MainWindow, WithoutATrayMinimizingKeepsTheWindowOnTheTaskBar)
+{
+    // File "&Minimize" and StartMinimized, with and without a tray, with and without MinimizeToTray.
+    const struct {
+        const char* name;
+        bool tray, toTray, startMinimized;
+        bool hidden, minimized, iconShown;
+    } cases[] = {
+        {"menu, tray", true, true, false, true, false, true},
+        {"menu, no tray", false, true, false, false, true, false},
+        {"menu, taskbar", true, false, false, false, true, false},
+        {"start, tray", true, true, true, true, false, true},
+        {"start, no tray", false, true, true, false, true, false},
+        {"start, taskbar", false, false, true, false, true, false},
+        {"start, shown", false, true, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnv env;
+        TrayGuard tray(c.tray);
+        Config->MinimizeToTray = c.toTray;
+        Config->StartMinimized = c.startMinimized;
+        AllowClose = false;
+        TfrmMain w;
+        ASSERT_TRUE(w.Initialize());
+        if (QString::fromLatin1(c.name).startsWith(QLatin1String("menu"))) {
+            w.show();
+            w.Action("mnuMinimize")->trigger();
+        } else {
+            w.ShowOnStart();
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(!w.isVisible(), c.hidden);
+        EXPECT_EQ(w.isVisible() && w.isMinimized(), c.minimized);
+        EXPECT_EQ(w.TrayIcon->isVisible(), c.iconShown);
+    }
+}
+
+TEST(MainWindow, ATrayThatAppearsLaterGetsTheIconAndTheTrayRules)
+{
+    TestEnv env;
+    TrayGuard tray(false);
+    Config->MinimizeToTray = true;
+    AllowClose = false;
+    TfrmMain w;
+    ASSERT_TRUE(w.Initialize());
+    w.show();
+    EXPECT_FALSE(w.TrayIcon->isVisible());
+    TfrmMain::TrayAvailableOverride = true;
+    w.FollowTray();
+    EXPECT_TRUE(w.TrayIcon->isVisible());
+    bool closed = false;
+    QObject::connect(&w, &TfrmMain::closed, [&] { closed = true; });
+    w.close();
+    EXPECT_FALSE(closed) << "the close box now hides to the tray";
+    EXPECT_FALSE(w.isVisible());
+    // The tray goes away again: the window comes back rather than staying out of reach.
+    TfrmMain::TrayAvailableOverride = false;
+    w.FollowTray();
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST(MainWindow, ForcedStartUpLoginGreetsTheAdministrator)
+{
+    TestEnv env;
+    Secure->Security = true;
+    Config->ForceLogin = true;
+    EnsureAdministrator();
+    AllowClose = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg || dlg->objectName() != QLatin1String("frmLogin") || !dlg->isVisible())
+            return;
+        dlg->findChild<QComboBox*>("cboLoginID")->setEditText("Administrator");
+        dlg->findChild<QLineEdit*>("edtPassword")->setText("tulip");
+        dlg->findChild<QPushButton*>("btnOK")->click();
+    });
+    driver.start(5);
+    TfrmMain w;
+    const bool started = w.Initialize();
+    driver.stop();
+    Secure->Security = false;
+    ASSERT_TRUE(started);
+    EXPECT_EQ(env.messageTexts(), QStringList{"Logged in as Administrator."});
+    EXPECT_EQ(w.windowTitle(), "Hourvane - Administrator");
+    EXPECT_TRUE(w.Action("mnuLogout")->isEnabled());
+    EXPECT_FALSE(w.Action("mnuLogin")->isEnabled());
+}
+
+namespace {
+// The shipped German file in a private program folder.
+void ShipGerman()
+{
+    Config->AppPath = QDir(Config->DataPath).absoluteFilePath("../app/");
+    ASSERT_TRUE(QDir().mkpath(Config->AppPath));
+    const QString shipped = QFileInfo(QStringLiteral(HOURVANE_BINARY)).absolutePath() + "/German.lng";
+    ASSERT_TRUE(QFile::copy(shipped, Config->AppPath + "German.lng")) << shipped.toStdString();
+}
+// Pictures of the window only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
+void Shoot(QWidget* w, const char* file)
+{
+    const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    for (int i = 0; i < 4; ++i)  // layout requests travel up one parent per round
+        QApplication::processEvents();
+    w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(file));
+}
+QStringList Entries(QMenu* menu)
+{
+    QStringList l;
+    for (QAction* a : menu->actions())
+        l << a->text();
+    return l;
+}
+}  // namespace
+
+TEST(MainWindow, LanguageMenuRoundTripEndsInEnglishWithTheFirmsTerms)
+{
+    TestEnv env;
+    ShipGerman();
+    Config->ProjectTerm = "Matter";
+    AllowClose = false;
+    TfrmMain w;
+    ASSERT_TRUE(w.Initialize());
+    auto* lblProject = w.findChild<QLabel*>("lblProject");
+    ASSERT_NE(lblProject, nullptr);
+    EXPECT_EQ(lblProject->text(), "Matter");
+    ASSERT_EQ(Entries(w.mnuLanguage), QStringList({"English", "German"}));
+
+    w.mnuLanguage->actions().at(1)->trigger();
+    EXPECT_EQ(Config->Language, "German");
+    EXPECT_EQ(w.mnuFile->title(), "&Datei");
+    EXPECT_EQ(w.Action("mnuMinimize")->text(), "&Minimieren");
+    EXPECT_EQ(lblProject->text(), "Projekt");
+    w.show();
+    Shoot(&w, "frmMain-German.png");
+
+    w.mnuLanguage->actions().at(0)->trigger();
+    EXPECT_EQ(Config->Language, "English");
+    EXPECT_EQ(w.mnuFile->title(), "&File");
+    EXPECT_EQ(w.Action("mnuMinimize")->text(), "&Minimize");
+    EXPECT_EQ(lblProject->text(), "Matter");
+    Shoot(&w, "frmMain-English.png");
+    IniFile machine(Config->CommonDefaultIniFile);
+    machine.Load();
+    EXPECT_EQ(machine.ReadString("Options", "Language", {}), "English");
+}
+
+TEST(MainWindow, ADataFolderWithoutLanguageFilesGetsTheShippedOnes)
+{
+    TestEnv env;
+    ShipGerman();
+    const QString mine = Config->DataPath + "Languages/French.lng";
+    ASSERT_TRUE(QDir().mkpath(Config->DataPath + "Languages"));
+    {
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Messages]\nHello=Salut\n");
+    }
+    QFile::copy(mine, Config->AppPath + "French.lng");
+    {
+        QFile f(Config->AppPath + "French.lng");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Messages]\nHello=Bonjour\n");
+    }
+    ASSERT_FALSE(QFileInfo::exists(Config->DataPath + "Languages/German.lng"));
+    Config->Language = "German";
+    AllowClose = false;
+    TfrmMain w;
+    ASSERT_TRUE(w.Initialize());
+    EXPECT_TRUE(QFileInfo::exists(Config->DataPath + "Languages/German.lng"));
+    EXPECT_EQ(w.mnuFile->title(), "&Datei");
+    QFile f(mine);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "[Messages]\nHello=Salut\n") << "a translator's file stays as it is";
+    Config->Language = "English";
 }

@@ -161,3 +161,31 @@ TEST(Program, MissingDataFolderIsNamedAndNothingIsTouched)
     EXPECT_FALSE(QDir(h.home() + "/moved").exists());
     EXPECT_FALSE(QFile::exists(h.dataPath() + "HV.db"));
 }
+
+TEST(Program, ExecSqlScriptRunsEveryStatementInOneTransaction)
+{
+    ProgramHome h;
+    EXPECT_EQ(h.run({}), 0);  // make the database
+    const auto write = [&](const char* name, const char* text) {
+        const QString path = h.home() + "/" + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    };
+    const QString good = write("items.sql",
+                               "INSERT INTO Items (ItemID, Description) VALUES ('I1', 'a;b');\n"
+                               "-- a note; not a statement\n"
+                               "INSERT INTO Items (ItemID, Description) VALUES ('I2', 'two');\n");
+    EXPECT_EQ(h.run({"/execsqlscript", good}, false), 0);
+    EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM Items").toInt(), 2);
+    EXPECT_EQ(h.scalar("SELECT Description FROM Items WHERE ItemID = 'I1'").toString(), "a;b");
+
+    // A failing statement takes the earlier ones of its script back with it; the error is shown.
+    const QString bad = write("bad.sql",
+                              "INSERT INTO Items (ItemID, Description) VALUES ('I3', 'three');\n"
+                              "INSERT INTO NoSuchTable VALUES (1);\n");
+    EXPECT_EQ(h.run({"/EXECSQLSCRIPT", bad}), 0);
+    EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM Items").toInt(), 2);
+    EXPECT_TRUE(h.messages().contains("NoSuchTable", Qt::CaseInsensitive)) << h.messages().toStdString();
+}

@@ -10,6 +10,9 @@
 #include "ClockFixture.h"
 #include "base/Clock.h"
 #include "security/Secure.h"
+#include "datamanager/fAddField.h"
+#include <QTimer>
+#include <functional>
 
 namespace {
 // Layout requests travel up one parent per round.
@@ -535,4 +538,111 @@ TEST_F(ClockPanelTest, TotalsTickFollowsMidnightAndSumsTheDay)
     panel->TotalsTimerTick();
     EXPECT_EQ(panel->WorkingDay(), QDate(2024, 3, 4));
     EXPECT_EQ(panel->DayTotalText(), QStringLiteral("01:30:00"));
+}
+
+TEST_F(ClockPanelTest, LeavingTheCommentBoxStoresTheTextInTheOpenCharge)
+{
+    FakeClock clock(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
+    panel->RestoreClock();
+    win->show();
+    QApplication::setActiveWindow(win.get());
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
+    QTest::mouseClick(panel->btnIn, Qt::LeftButton);
+    ASSERT_EQ(OpenRecords(), 1);
+    // The three ways a person leaves the box: clicking the In field, Tab, Enter.
+    const struct {
+        const char* how;
+        std::function<void()> leave;
+    } cases[] = {
+        {"click", [this] { QTest::mouseClick(panel->edtIn, Qt::LeftButton); }},
+        {"tab", [this] { QTest::keyClick(panel->cboComments, Qt::Key_Tab); }},
+        {"enter", [this] { QTest::keyClick(panel->cboComments, Qt::Key_Return); }},
+    };
+    QString expectedFile;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString text = QStringLiteral("call %1").arg(QLatin1String(c.how));
+        panel->cboComments->setFocus();
+        Settle();
+        ASSERT_TRUE(panel->cboComments->hasFocus());
+        panel->cboComments->lineEdit()->clear();
+        QTest::keyClicks(panel->cboComments, text);
+        c.leave();
+        Settle();
+        EXPECT_FALSE(panel->cboComments->hasFocus());
+        EXPECT_EQ(OpenTimeRows().at(0).comments.toString(), text);
+        expectedFile += text + QLatin1Char('\n');
+        QFile f(Config->DataPath + QStringLiteral("Comments.txt"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(f.readAll()), expectedFile);
+    }
+}
+
+TEST_F(ClockPanelTest, PickedDayOfAnEditStaysWhileTheTotalsTimerTicks)
+{
+    FakeClock clock(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
+    panel->RestoreClock();
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
+    QTest::mouseClick(panel->btnIn, Qt::LeftButton);
+    clock.advanceSecs(3600);
+    QTest::mouseClick(panel->btnOut, Qt::LeftButton);
+    panel->mnuEditLastTimeCharge->trigger();
+    ASSERT_EQ(win->windowTitle(), QStringLiteral("* Time Charge Edit Mode *"));
+    panel->DateEdit1->setDate(QDate(2024, 3, 3));
+    panel->Commands().DateEditDone();
+    panel->TotalsTimerTick();
+    EXPECT_EQ(panel->WorkingDay(), QDate(2024, 3, 3));
+    panel->mnuEditLastTimeCharge->trigger();
+    EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('|').toStdString();
+    const auto rows = ReadTimeRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].start, QStringLiteral("2024-03-03 09:00:00.000"));
+    EXPECT_EQ(rows[0].end, QStringLiteral("2024-03-03 10:00:00.000"));
+}
+
+TEST_F(ClockPanelTest, TotalsTimerStartsWhenItsIntervalComesBack)
+{
+    Config->ProjUpdateInterval = 0;
+    panel->RestoreClock();
+    EXPECT_FALSE(panel->tmrUpdate.isActive());
+    Config->ProjUpdateInterval = 60;
+    panel->RefreshControls();
+    EXPECT_TRUE(panel->tmrUpdate.isActive());
+    EXPECT_EQ(panel->tmrUpdate.interval(), 60000);
+}
+
+TEST_F(ClockPanelTest, QuickAddedProjectBecomesTheCurrentProject)
+{
+    panel->RestoreClock();
+    Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
+    ASSERT_EQ(Config->CurrentProject, QStringLiteral("P1"));
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<TfrmAddField*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->edtID->setText(QStringLiteral("P7"));
+        dlg->edtDescription->setText(QStringLiteral("Rebrand"));
+        dlg->btnOKClick();
+    });
+    QTest::mouseClick(panel->AccountRows->btnNewProject, Qt::LeftButton);
+    EXPECT_EQ(panel->SelectedProjectID(), QStringLiteral("P7"));
+    EXPECT_EQ(Config->CurrentProject, QStringLiteral("P7"));
+    EXPECT_EQ(panel->Commands().sLastProject, QStringLiteral("P1"));
+
+    // While the project lock holds, a project added by "+" is listed but the running charge keeps its own.
+    QTest::mouseClick(panel->btnIn, Qt::LeftButton);
+    ASSERT_TRUE(panel->IsPunchedIn());
+    ASSERT_FALSE(panel->AccountRows->cboProject->isEnabled());
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<TfrmAddField*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->edtID->setText(QStringLiteral("P8"));
+        dlg->edtDescription->setText(QStringLiteral("Later"));
+        dlg->btnOKClick();
+    });
+    QTest::mouseClick(panel->AccountRows->btnNewProject, Qt::LeftButton);
+    EXPECT_EQ(env.messageTexts(), QStringList{"You have not punched out of the current project."});
+    EXPECT_TRUE(panel->Lists(TAccountKind::Project, QStringLiteral("P8")));
+    EXPECT_EQ(panel->SelectedProjectID(), QStringLiteral("P7"));
+    EXPECT_EQ(Config->CurrentProject, QStringLiteral("P7"));
+    EXPECT_TRUE(panel->IsPunchedIn());
 }

@@ -1,6 +1,8 @@
 // A headless copy of the clock for tests that need real processes (kill mid-charge, two
 // programs on one data folder). It uses the caller's HOME / XDG folders.
 //   punch_driver hold LOGIN PROJECT       punch in, print "IN", then wait to be killed
+//   punch_driver comment LOGIN PROJECT TEXT  punch in, type TEXT and leave the comment box,
+//                                         print "COMMENTED", then wait to be killed
 //   punch_driver open LOGIN               print "OPEN <project>\t<In text>" as start-up shows it
 //   punch_driver loop LOGIN PROJECT N     N punch-in/punch-out pairs; print "DONE"
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 
 #include "FakeClockView.h"
 #include "base/Prompt.h"
+#include "clock/ClockCommands.h"
 #include "clock/ClockLogic.h"
 #include "data/DM.h"
 #include "settings/Config.h"
@@ -48,6 +51,19 @@ int main(int argc, char** argv)
         if (!logic.PunchIn(false))
             return 4;
         out << "IN\n";
+        out.flush();
+        for (;;)
+            QThread::sleep(1);
+    }
+    if (mode == QLatin1String("comment") && args.size() > 4) {
+        v.project = args[3];
+        if (!logic.PunchIn(false))
+            return 4;
+        TTotals totals(v, logic);
+        TClockCommands commands(v, logic, totals);
+        v.comment = args[4];
+        commands.CommentsExit();
+        out << "COMMENTED\n";
         out.flush();
         for (;;)
             QThread::sleep(1);
