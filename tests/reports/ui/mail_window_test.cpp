@@ -111,22 +111,32 @@ TEST(MailWindow, UnreachableHostWarnsAndKeepsTheWindowOpen)
 {
     TestEnv env(false);
     QDir().mkpath(Config->DataPath);
-    PrepareMessage(DeadPort());
-    Config->Mail.Authentication = true;
-    Config->Mail.EMailLoginID = QStringLiteral("ann");
-    Config->Mail.EMailPassword = QStringLiteral("s3cret-Pw");
-    TfrmMail w;
-    w.show();
-    QElapsedTimer t;
-    t.start();
-    QTest::mouseClick(w.btnSend, Qt::LeftButton);
-    EXPECT_LT(t.elapsed(), (kSmtpConnectTimeoutSecs + 3) * 1000);
-    EXPECT_EQ(env.messageTexts(), QStringList{"Could not send mail, you may have an invalid SMTP host."});
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(w.btnSend->isEnabled());
-    const QString status = w.memStatus->toPlainText();
-    EXPECT_TRUE(status.contains("Failed to connect")) << status.toStdString();
-    EXPECT_FALSE(status.contains("s3cret-Pw"));
+    // A host that takes the connection and never answers, and a port nobody listens on.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    struct Case {
+        quint16 port;
+        const char* error;
+    } cases[] = {{silent.serverPort(), "timed out"}, {DeadPort(), "Failed to connect"}};
+    for (const Case& c : cases) {
+        PrepareMessage(c.port);
+        Config->Mail.Authentication = true;
+        Config->Mail.EMailLoginID = QStringLiteral("ann");
+        Config->Mail.EMailPassword = QStringLiteral("s3cret-Pw");
+        env.messages.clear();
+        TfrmMail w;
+        w.show();
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(w.btnSend, Qt::LeftButton);
+        EXPECT_LT(t.elapsed(), (kSmtpConnectTimeoutSecs + 3) * 1000);
+        EXPECT_EQ(env.messageTexts(), QStringList{"Could not send mail, you may have an invalid SMTP host."});
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.btnSend->isEnabled());
+        const QString status = w.memStatus->toPlainText();
+        EXPECT_TRUE(status.contains(QString::fromLatin1(c.error))) << status.toStdString();
+        EXPECT_FALSE(status.contains("s3cret-Pw"));
+    }
     EXPECT_FALSE(QFile::exists(Config->DataPath + QStringLiteral("Quillpost.log")));
 }
 
