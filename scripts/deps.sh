@@ -7,6 +7,8 @@ PACKAGES=(
   libsimpleini-dev libzip-dev libcurl4-openssl-dev libsodium-dev
   libsqlite3-dev libgtest-dev libbenchmark-dev
   poppler-utils xvfb xauth fonts-dejavu-core
+  # mail: the secret store, and the loopback SMTP server, certificate and keyring of the tests
+  libsecret-1-dev python3-aiosmtpd openssl dbus-daemon gnome-keyring
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

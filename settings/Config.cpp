@@ -352,10 +352,12 @@ void TConfig::LoadSettings()
     Mail.UseMAPI = ini.ReadBool(kMail, QStringLiteral("UseMAPI"), false);
     Mail.Authentication = ini.ReadBool(kMail, QStringLiteral("Authentication"), false);
     Mail.EMailLoginID = ini.ReadString(kMail, QStringLiteral("EMailLoginID"), {});
-    Mail.EMailPassword = DecipherMailPassword(ini.ReadString(kMail, QStringLiteral("EMailPassword"), {}));
     DefaultFromEMailAddress = ini.ReadString(kMail, QStringLiteral("DefaultFromEMailAddress"), {});
     // One host value: the later "Domain" read wins, as both are written alike.
     Mail.HostAddress = ini.ReadString(kMail, QStringLiteral("Domain"), Mail.HostAddress);
+    // The secret store wins; files written before it, or where none runs, keep the enciphered form.
+    Mail.EMailPassword = LookupMailPassword(Mail.HostAddress, Mail.EMailLoginID)
+                             .value_or(DecipherMailPassword(ini.ReadString(kMail, QStringLiteral("EMailPassword"), {})));
 
     ClientVis = ini.ReadBool(kOptions, QStringLiteral("ClientVis"), true);
     TaskVis = ini.ReadBool(kOptions, QStringLiteral("TaskVis"), true);
@@ -447,7 +449,9 @@ void TConfig::SaveSettings()
         ini.WriteBool(kMail, QStringLiteral("UseMAPI"), Mail.UseMAPI);
         ini.WriteBool(kMail, QStringLiteral("Authentication"), Mail.Authentication);
         ini.WriteString(kMail, QStringLiteral("EMailLoginID"), Mail.EMailLoginID);
-        ini.WriteString(kMail, QStringLiteral("EMailPassword"), EncipherMailPassword(Mail.EMailPassword));
+        const bool inSecretStore = StoreMailPassword(Mail.HostAddress, Mail.EMailLoginID, Mail.EMailPassword);
+        ini.WriteString(kMail, QStringLiteral("EMailPassword"),
+                        inSecretStore ? QString() : EncipherMailPassword(Mail.EMailPassword));
         ini.WriteString(kMail, QStringLiteral("DefaultFromEMailAddress"), DefaultFromEMailAddress);
         ini.WriteBool(kOptions, QStringLiteral("ClientVis"), ClientVis);
         ini.WriteBool(kOptions, QStringLiteral("TaskVis"), TaskVis);

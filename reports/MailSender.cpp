@@ -1,0 +1,341 @@
+#include "reports/MailSender.h"
+
+#include <curl/curl.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimeZone>
+#include <memory>
+#include <mutex>
+
+#include "base/Prompt.h"
+#include "settings/Files.h"
+#include "settings/Localizer.h"
+
+namespace {
+
+QString& CaFile()
+{
+    static QString path;
+    return path;
+}
+
+MailClientLauncher& Launcher()
+{
+    static MailClientLauncher launcher;
+    return launcher;
+}
+
+// A header value never carries a line break of its own: that would start a header of its choosing.
+QByteArray HeaderText(const QString& s)
+{
+    QString flat = s;
+    flat.replace(QRegularExpression(QStringLiteral("[\\r\\n]+")), QStringLiteral(" "));
+    return flat.trimmed().toUtf8();
+}
+
+QByteArray EncodedWord(const QString& s)
+{
+    const QByteArray raw = HeaderText(s);
+    for (char c : raw)
+        if (static_cast<unsigned char>(c) > 0x7E)
+            return "=?UTF-8?B?" + raw.toBase64() + "?=";
+    return raw;
+}
+
+QByteArray MailDate(const QDateTime& now)
+{
+    const int offsetMin = now.offsetFromUtc() / 60;
+    const QString zone = QStringLiteral("%1%2%3")
+                             .arg(offsetMin < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                             .arg(qAbs(offsetMin) / 60, 2, 10, QLatin1Char('0'))
+                             .arg(qAbs(offsetMin) % 60, 2, 10, QLatin1Char('0'));
+    return (QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss ")) + zone).toLatin1();
+}
+
+// What the debug callback sees, and what it lets through to the status box.
+struct Dialogue {
+    SmtpStatus status;
+    bool inAuth = false;
+    QString lastRefusal;
+
+    void add(const QString& line)
+    {
+        if (status && !line.isEmpty())
+            status(line);
+    }
+    void clientLine(QString line)
+    {
+        if (line.startsWith(QLatin1String("AUTH "), Qt::CaseInsensitive)) {
+            inAuth = true;
+            const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            line = words.mid(0, 2).join(QLatin1Char(' ')) + (words.size() > 2 ? QStringLiteral(" ***") : QString());
+        } else if (inAuth) {
+            line = QStringLiteral("***");  // the login's answers to the server's challenges
+        }
+        add(QStringLiteral("> ") + line);
+    }
+    void serverLine(const QString& line)
+    {
+        if (!line.startsWith(QLatin1String("334")))
+            inAuth = false;
+        if (!line.isEmpty() && (line.at(0) == QLatin1Char('4') || line.at(0) == QLatin1Char('5')))
+            lastRefusal = line;
+        add(QStringLiteral("< ") + line);
+    }
+};
+
+int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user)
+{
+    auto* d = static_cast<Dialogue*>(user);
+    if (type != CURLINFO_TEXT && type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
+        return 0;  // the message itself and TLS records
+    const QStringList lines = QString::fromUtf8(data, static_cast<qsizetype>(size)).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        if (type == CURLINFO_HEADER_OUT)
+            d->clientLine(line);
+        else if (type == CURLINFO_HEADER_IN)
+            d->serverLine(line);
+        else
+            d->add(line);
+    }
+    return 0;
+}
+
+struct CurlFree {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(curl_mime* m) const { curl_mime_free(m); }
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+void Append(curl_slist*& list, const QByteArray& line)
+{
+    if (curl_slist* grown = curl_slist_append(list, line.constData()))
+        list = grown;
+}
+
+int DefaultLauncher(const QString& program, const QStringList& arguments)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return -1;
+    auto* p = new QProcess;
+    p->start(path, arguments);
+    if (!p->waitForStarted(5000)) {
+        delete p;
+        return -1;
+    }
+    // Some mail programs keep xdg-email waiting until they close: after a while it counts as handed over.
+    if (!p->waitForFinished(20000)) {
+        QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+        return 0;
+    }
+    const int code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+    delete p;
+    return code;
+}
+
+QString LogPath(const TMail& mail) { return mail.MachineDataPath + QStringLiteral("Quillpost.log"); }
+
+}  // namespace
+
+void SetSmtpCaFile(const QString& path) { CaFile() = path; }
+
+bool IsHtmlBody(const QString& body) { return body.contains(QLatin1String("<html>"), Qt::CaseSensitive); }
+
+QStringList MailAddresses(const QString& list)
+{
+    QStringList out;
+    static const QRegularExpression angle(QStringLiteral("<([^<>]*)>"));
+    for (const QString& item : list.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = angle.match(item);
+        const QString address = (m.hasMatch() ? m.captured(1) : item).trimmed();
+        if (!address.isEmpty())
+            out << address;
+    }
+    return out;
+}
+
+QString SendSmtp(const SmtpMessage& message, const SmtpStatus& status)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    if (!message.attachment.isEmpty() && !QFileInfo(message.attachment).isReadable())
+        return QStringLiteral("Cannot open file \"%1\".").arg(message.attachment);
+
+    // Declared before the handle: curl still reports while it closes the connection.
+    Dialogue dialogue;
+    dialogue.status = status;
+    char errbuf[CURL_ERROR_SIZE] = {};
+    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+    if (!curl)
+        return QStringLiteral("The mail library could not start.");
+    CURL* c = curl.get();
+
+    QString host = message.host.trimmed();
+    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    // Port 465 speaks TLS from the first byte; every other port may offer STARTTLS.
+    const QString scheme = message.port == 465 ? QStringLiteral("smtps") : QStringLiteral("smtp");
+    const QByteArray url = QStringLiteral("%1://%2:%3").arg(scheme, host).arg(message.port).toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // QUIT belongs to this dialogue, not to a later clean-up.
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kSmtpConnectTimeoutSecs));
+    // A server that stops answering mid-way.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    const QByteArray ca = QFile::encodeName(CaFile());
+    if (!ca.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
+
+    const QByteArray login = message.login.toUtf8();
+    QByteArray password = message.password.toUtf8();
+    if (message.authentication) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, login.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+    }
+
+    const QStringList fromAddress = MailAddresses(message.from);
+    const QByteArray mailFrom = "<" + HeaderText(fromAddress.value(0)) + ">";
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, mailFrom.constData());
+    curl_slist* rcptRaw = nullptr;
+    for (const QString& a : MailAddresses(message.to) + MailAddresses(message.cc) + MailAddresses(message.bcc))
+        Append(rcptRaw, "<" + HeaderText(a) + ">");
+    std::unique_ptr<curl_slist, CurlFree> rcpt(rcptRaw);
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+
+    curl_slist* headersRaw = nullptr;
+    Append(headersRaw, "Date: " + MailDate(QDateTime::currentDateTime()));
+    Append(headersRaw, "From: " + HeaderText(message.from));
+    Append(headersRaw, "To: " + HeaderText(message.to));
+    if (!message.cc.trimmed().isEmpty())
+        Append(headersRaw, "Cc: " + HeaderText(message.cc));
+    Append(headersRaw, "Subject: " + EncodedWord(message.subject));
+    // The read receipt goes back to the sender.
+    Append(headersRaw, "Disposition-Notification-To: " + HeaderText(fromAddress.value(0)));
+    Append(headersRaw, "X-Mailer: Hourvane");
+    std::unique_ptr<curl_slist, CurlFree> headers(headersRaw);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+    std::unique_ptr<curl_mime, CurlFree> mime(curl_mime_init(c));
+    QString body = message.body;
+    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QByteArray bodyBytes = body.replace(QLatin1Char('\n'), QLatin1String("\r\n")).toUtf8();
+    curl_mimepart* text = curl_mime_addpart(mime.get());
+    curl_mime_data(text, bodyBytes.constData(), static_cast<size_t>(bodyBytes.size()));
+    curl_mime_type(text, IsHtmlBody(message.body) ? "text/html; charset=utf-8" : "text/plain; charset=utf-8");
+    curl_mime_encoder(text, "quoted-printable");
+    const QByteArray file = QFile::encodeName(message.attachment);
+    if (!message.attachment.isEmpty()) {
+        curl_mimepart* part = curl_mime_addpart(mime.get());
+        curl_mime_filedata(part, file.constData());
+        curl_mime_type(part, "application/octet-stream");
+        curl_mime_encoder(part, "base64");
+    }
+    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, OnDebug);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &dialogue);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+
+    const CURLcode rc = curl_easy_perform(c);
+    curl.reset();  // before the message parts and lists it points to
+    password.fill('\0');
+    if (rc == CURLE_OK)
+        return {};
+    if (!dialogue.lastRefusal.isEmpty())
+        return dialogue.lastRefusal;
+    return errbuf[0] ? QString::fromUtf8(errbuf) : QString::fromUtf8(curl_easy_strerror(rc));
+}
+
+void SetMailClientLauncher(MailClientLauncher launcher) { Launcher() = std::move(launcher); }
+
+static int RunMailClient(const QString& subject, const QString& body, const QString& attachment, const QString& to)
+{
+    QStringList args{QStringLiteral("--utf8"), QStringLiteral("--subject"), subject, QStringLiteral("--body"), body};
+    if (!attachment.isEmpty())
+        args << QStringLiteral("--attach") << attachment;
+    for (const QString& a : MailAddresses(to))
+        if (!a.startsWith(QLatin1Char('-')))  // never an option of xdg-email's
+            args << a;
+    const QString program = QStringLiteral("xdg-email");
+    return Launcher() ? Launcher()(program, args) : DefaultLauncher(program, args);
+}
+
+static QString MailClientError(int code)
+{
+    return Translate(QStringLiteral("Error sending mail (")) + QString::number(code) + QStringLiteral(").");
+}
+
+bool SendThroughMailClient(const QString& subject, const QString& body, const QString& attachment,
+                           const QString& to)
+{
+    const int code = RunMailClient(subject, body, attachment, to);
+    if (code != 0)
+        ShowMessageBox(MailClientError(code), MsgIcon::Error);
+    return code == 0;
+}
+
+bool SendEmail(TMail& mail)
+{
+    if (!mail.Translate) {
+        mail.LastMailError = QStringLiteral("Translate function undefined");
+        return false;
+    }
+    mail.LastMailError.clear();
+    if (mail.HostAddress.isEmpty() || mail.From.isEmpty()) {
+        mail.LastMailError = mail.HostAddress.isEmpty()
+                                 ? mail.Translate(QStringLiteral("No SMTP Mail Host setting entered."))
+                                 : mail.Translate(QStringLiteral("No Default From Address setting entered."));
+        AppendLineToFile(LogPath(mail), mail.LastMailError, true);
+        return false;
+    }
+    bool sent = false;
+    if (mail.UseMAPI) {
+        const int code = RunMailClient(mail.Subject, mail.Body, mail.Attachment, mail.Too);
+        sent = code == 0;
+        if (!sent) {
+            mail.LastMailError = MailClientError(code);
+            ShowMessageBox(mail.LastMailError, MsgIcon::Error);
+        }
+    } else {
+        SmtpMessage m;
+        m.host = mail.HostAddress;
+        m.port = mail.SMTPPort;
+        m.authentication = mail.Authentication;
+        m.login = mail.EMailLoginID;
+        m.password = mail.EMailPassword;
+        m.from = mail.From;
+        m.to = mail.Too;
+        m.cc = mail.CC;
+        m.bcc = mail.BCC;
+        m.subject = mail.Subject;
+        m.body = mail.Body;
+        m.attachment = mail.Attachment;
+        mail.LastMailError = SendSmtp(m);
+        sent = mail.LastMailError.isEmpty();
+        if (!sent)
+            AppendLineToFile(LogPath(mail), mail.LastMailError, true);
+    }
+    if (sent)
+        AppendLineToFile(LogPath(mail),
+                         mail.Translate(QStringLiteral("E-Mail sent:")) + QLatin1Char(' ') + mail.Subject +
+                             QLatin1Char(' ') + mail.Too,
+                         true);
+    return sent;
+}
