@@ -53,6 +53,7 @@ void TfrmAbout::showEvent(QShowEvent* e)
 
 #include "datamanager/fAddField.h"
 #include "entry/fHours.h"
+#include "reports/fMail.h"
 #include "security/fChangePassword.h"
 #include "security/fLogin.h"
 #include "settings/LangTemplate.h"
@@ -64,5 +65,6 @@ static const bool kTranslatableWindows = [] {
     RegisterTranslatableWindow(QStringLiteral("frmLogin"), [] { return new TfrmLogin; });
     RegisterTranslatableWindow(QStringLiteral("frmChangePassword"), [] { return new TfrmChangePassword(QString()); });
     RegisterTranslatableWindow(QStringLiteral("frmAddField"), [] { return new TfrmAddField(0); });
+    RegisterTranslatableWindow(QStringLiteral("frmMail"), [] { return new TfrmMail; });
     return true;
 }();

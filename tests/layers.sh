@@ -20,7 +20,7 @@ rank() {
 ui_files=" $(sed -n '/^set(UI_FILES/,/)/p' CMakeLists.txt | tr -d '()' | sed 's/set UI_FILES//') "
 is_ui() { case "${1##*/}" in f[A-Z]*) return 0 ;; esac; [[ "$ui_files" == *" $1 "* || "$ui_files" == *" $1"$'\n'* ]]; }
 bad=0
-for dir in base settings data security clock entry; do
+for dir in base settings data security clock entry records billing reports datamanager sync; do
   [ -d "$dir" ] || continue
   for f in "$dir"/*.h "$dir"/*.cpp; do
     [ -e "$f" ] || continue
