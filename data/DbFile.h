@@ -25,3 +25,18 @@ DbFileCheck CheckDatabaseFile(const QString& folder);
 QString DatabaseFileMessage(const DbFileCheck& check);
 // Repairs every table that fails SQLite's integrity check; throws DbError when one cannot be.
 void RepairDatabaseTables(const QSqlDatabase& db);
+// A damaged page found under a running program: asks whether to repair the database, naming
+// it, and repairs it when the user agrees. True when it was repaired; never throws.
+// The session's database is meant. Statements that fail on a damaged page call it once no
+// transaction is open any more.
+bool OfferDamageRepair(const QString& reason);
+
+// While one lives, damage met by statements is left to its maker (the table open repairs
+// silently on its own).
+class DamageRepairedByCaller {
+public:
+    DamageRepairedByCaller();
+    ~DamageRepairedByCaller();
+    DamageRepairedByCaller(const DamageRepairedByCaller&) = delete;
+    DamageRepairedByCaller& operator=(const DamageRepairedByCaller&) = delete;
+};

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <sys/mount.h>
 
 #include "base/Prompt.h"
 #include "data/DM.h"
@@ -99,4 +100,27 @@ TEST(DatabaseFile, MissingUnreadableAndDamagedAreToldApartAndLeftAlone)
     Put(file, good);
     EXPECT_EQ(CheckDatabaseFile(Config->DataPath).state, DbFileCheck::Ok);
     EXPECT_TRUE(DM->ConnectToDB());
+}
+
+TEST(DatabaseFile, ReadOnlyDataFolderIsSaidOnceAndNamed)
+{
+    TestEnv env;
+    const QString folder = Config->DataPath;
+    DM->Disconnect();
+    const QByteArray mnt = QFile::encodeName(folder);
+    // A read-only mount of the folder itself: even the superuser cannot write there.
+    if (::mount(mnt.constData(), mnt.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount here";
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount(at.constData()); }
+    } unmount{mnt};
+    ASSERT_EQ(::mount(nullptr, mnt.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+    EXPECT_EQ(CheckDatabaseFile(folder).state, DbFileCheck::ReadOnlyFolder);
+    env.messages.clear();
+    EXPECT_FALSE(DM->ConnectToDB());
+    ASSERT_EQ(env.messages.size(), 1u) << env.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(env.messages.front().text.contains(QStringLiteral("is read-only")));
+    EXPECT_TRUE(env.messages.front().text.contains(QDir::toNativeSeparators(QFileInfo(DatabaseFile(folder)).absolutePath())));
 }
