@@ -62,26 +62,28 @@ bool TRecentAccounts::Add(const QString& client, const QString& project, const Q
         return false;
     const QString line = Line(client, project, task);
     QByteArray raw;
-    QString error;
-    bool ok = AtomicFile::Read(m_fileName, &raw, &error);
+    bool ok = AtomicFile::Read(m_fileName, &raw, nullptr);
     if (ok) {
-        TextFileEncoding enc;
-        QStringList lines = Parse(raw, &enc);
-        if (lines.contains(line))
+        const TextFileEncoding enc = DetectTextEncoding(raw);
+        const QString text = DecodeText(raw, enc);
+        if (SplitLines(text).contains(line))
             return false;
-        lines.append(line);
-        while (lines.size() > MaxEntries)
-            lines.removeFirst();
-        // The whole file in the encoding it had, so that a failure leaves the old file whole.
-        const QString body = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-        const auto r = AtomicFile::Write(m_fileName, EncodeText(body, enc, true));
-        ok = r.ok;
-        error = r.error;
+        // A file cut off without its last line break must not glue two accounts together.
+        const bool needBreak = !text.isEmpty() && !text.endsWith(QLatin1Char('\n'));
+        const QString add = (needBreak ? QStringLiteral("\n") : QString()) + line + QLatin1Char('\n');
+        // Old bytes and new line replace the file at once, in the encoding it has. A file
+        // past its ten is cut back to the newest ten here, since reading it never writes.
+        if (SplitLines(text).size() > MaxEntries)
+            ok = AtomicFile::Write(m_fileName, EncodeText(Parse(raw).join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                                                              line + QLatin1Char('\n'),
+                                                          enc, true))
+                     .ok;
+        else
+            ok = AtomicFile::Append(m_fileName, EncodeText(add, enc, raw.isEmpty())).ok;
     }
     if (!ok) {
         // This message is shown as it stands, untranslated.
-        ShowCaptionedBox(QStringLiteral("Access Error"),
-                         QStringLiteral("Could not access ") + m_fileName + QStringLiteral("\n\n") + error,
+        ShowCaptionedBox(QStringLiteral("Access Error"), QStringLiteral("Could not access ") + m_fileName,
                          MsgIcon::Error);
         return false;
     }

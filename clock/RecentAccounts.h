@@ -18,10 +18,9 @@ public:
     QStringList Load();
     // The lines of a file's bytes as Load gives them, and the encoding the file is in.
     static QStringList Parse(const QByteArray& raw, TextFileEncoding* encoding = nullptr);
-    // Punch-in: adds the account's line unless all three IDs are empty or the file holds it
-    // already, keeping the newest ten in the file's own encoding. True when the line was added;
-    // a write failure is reported to the user with the file's name, leaves the file as it was
-    // and gives false.
+    // Punch-in: appends the account's line in the file's own encoding unless all three IDs are
+    // empty or the file holds it already. True when the line was appended; a write failure is
+    // reported to the user with the file's name, leaves the file as it was and gives false.
     bool Add(const QString& client, const QString& project, const QString& task);
 
     static QString Line(const QString& client, const QString& project, const QString& task);

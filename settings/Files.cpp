@@ -18,8 +18,7 @@
 bool AppendLineToFile(const QString& fileName, const QString& line, bool quiet)
 {
     QByteArray raw;
-    QString error;
-    bool ok = AtomicFile::Read(fileName, &raw, &error);
+    bool ok = AtomicFile::Read(fileName, &raw, nullptr);
     if (ok) {
         QString text = DecodeText(raw, DetectTextEncoding(raw));
         if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
@@ -28,13 +27,11 @@ bool AppendLineToFile(const QString& fileName, const QString& line, bool quiet)
         QByteArray out("\xFF\xFE", 2);
         out += QStringEncoder(QStringEncoder::Utf16LE).encode(text);
         // The whole log is replaced at once: a failure half way leaves the old log whole.
-        const auto r = AtomicFile::Write(fileName, out);
-        ok = r.ok;
-        error = r.error;
+        ok = AtomicFile::Write(fileName, out).ok;
     }
     if (!ok && !quiet)
         ShowCaptionedBox(Translate(QStringLiteral("Access Error")),
-                         Translate(QStringLiteral("Could not access ")) + fileName + QStringLiteral("\n\n") + error,
+                         Translate(QStringLiteral("Could not access ")) + fileName,
                          MsgIcon::Error);
     return ok;
 }
