@@ -2,8 +2,8 @@
 #include <QString>
 #include <QStringList>
 
-// Splits a script into statements at ";" outside quotes, brackets and comments.
-QStringList SplitSqlScript(const QString& script);
+#include "data/SqlScriptText.h"
+
 // Runs a file's text as one statement / as a script, in one transaction; missing file: nothing.
 // Throws DbError on failure after rolling back.
 void RunSqlFile(const QString& fileName);

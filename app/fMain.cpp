@@ -1,5 +1,7 @@
 #include "app/fMain.h"
 
+#include "base/AtomicFile.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -448,17 +450,22 @@ void TfrmMain::OnClosing()
         m_trayWatch.stop();
         if (DM)
             DM->BackupDataTimer.stop();
+        // A start that was refused (no database, failed login) loaded no selection or window
+        // place, so it saves none over the user's.
+        if (!ProgramStartTime.isValid())
+            return;
         m_clock->SaveSelection();
         Config->SaveUserSettings();
         // The selection was just saved: the selected project is the current one.
         if (Config->PunchOutOnProgramClose)
             m_clock->Logic().QuietPunchOut();
         SaveFormPosition(this, Config->DefaultIniFile);
-        if (ProgramStartTime.isValid() && QDir(Config->DataPath).exists()) {
+        if (QDir(Config->DataPath).exists()) {
             const QString line = UsageLogLine(ProgramStartTime, Now(), Config->LoginID);
-            QFile log(Config->DataPath + QStringLiteral("Hourvane.log"));
-            if (!log.open(QIODevice::Append | QIODevice::Text) || log.write((line + QLatin1Char('\n')).toUtf8()) < 0)
-                ShowMessageBox(log.errorString(), MsgIcon::Warning);
+            if (const auto r = AtomicFile::Append(Config->DataPath + QStringLiteral("Hourvane.log"),
+                                                  (line + QLatin1Char('\n')).toUtf8());
+                !r)
+                ShowMessageBox(r.error, MsgIcon::Warning);
         }
     } catch (const std::exception& e) {
         ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);

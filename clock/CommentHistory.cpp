@@ -1,7 +1,6 @@
 #include "clock/CommentHistory.h"
 
-#include <QFile>
-
+#include "base/AtomicFile.h"
 #include "base/TextFileCodec.h"
 #include "settings/Config.h"
 
@@ -9,12 +8,8 @@ namespace CommentHistory {
 
 QString FileName() { return Config ? Config->DataPath + QStringLiteral("Comments.txt") : QString(); }
 
-QStringList Load(const QString& fileName)
+QStringList Parse(const QByteArray& raw)
 {
-    QFile f(fileName);
-    if (fileName.isEmpty() || !f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray raw = f.readAll();
     QString text = DecodeText(raw, DetectTextEncoding(raw));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
@@ -29,12 +24,19 @@ QStringList Load(const QString& fileName)
     return lines;
 }
 
-void Append(const QString& comment, const QString& fileName)
+QStringList Load(const QString& fileName)
 {
-    QFile f(fileName);
-    if (fileName.isEmpty() || !f.open(QIODevice::ReadWrite))
-        return;
-    const QByteArray raw = f.readAll();
+    QByteArray raw;
+    if (fileName.isEmpty() || !AtomicFile::Read(fileName, &raw, nullptr))
+        return {};
+    return Parse(raw);
+}
+
+bool Append(const QString& comment, const QString& fileName, QString* error)
+{
+    QByteArray raw;
+    if (fileName.isEmpty() || !AtomicFile::Read(fileName, &raw, error))
+        return false;
     const TextFileEncoding enc = DetectTextEncoding(raw);
     QString add;
     if (!raw.isEmpty() && !DecodeText(raw, enc).endsWith(QLatin1Char('\n')))
@@ -43,8 +45,11 @@ void Append(const QString& comment, const QString& fileName)
     QString one = comment;
     one.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
     add += one + QLatin1Char('\n');
-    f.seek(f.size());
-    f.write(EncodeText(add, enc, false));
+    // A new file starts as UTF-8; an old one goes on in its own encoding.
+    const auto r = AtomicFile::Append(fileName, EncodeText(add, enc, false));
+    if (!r && error)
+        *error = r.error;
+    return r.ok;
 }
 
 }  // namespace CommentHistory

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -8,6 +9,9 @@ constexpr int MaxLoaded = 100;
 QString FileName();  // "Comments.txt" in the data folder
 // The newest lines of the file (at most MaxLoaded); empty when there is no file.
 QStringList Load(const QString& fileName = FileName());
-// Appends one line; a failure is silent because the history must never stop the clock.
-void Append(const QString& comment, const QString& fileName = FileName());
+// The newest lines of a file's bytes.
+QStringList Parse(const QByteArray& raw);
+// Adds one line in the file's own encoding; a failure leaves the file whole and gives false with
+// the reason, but never stops the clock.
+bool Append(const QString& comment, const QString& fileName = FileName(), QString* error = nullptr);
 }  // namespace CommentHistory

@@ -1,8 +1,6 @@
 #include "clock/RecentAccounts.h"
 
-#include <QFile>
-#include <QSaveFile>
-
+#include "base/AtomicFile.h"
 #include "base/Prompt.h"
 #include "base/TextFileCodec.h"
 
@@ -34,14 +32,11 @@ TRecentAccounts::Account TRecentAccounts::Split(const QString& line)
     return a;
 }
 
-QStringList TRecentAccounts::Load()
+QStringList TRecentAccounts::Parse(const QByteArray& raw, TextFileEncoding* encoding)
 {
-    QFile f(m_fileName);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray raw = f.readAll();
-    f.close();
     const TextFileEncoding enc = DetectTextEncoding(raw);
+    if (encoding)
+        *encoding = enc;
     QString text = DecodeText(raw, enc);
     // Files of older releases joined the IDs with ";".
     if (!text.contains(QLatin1Char('\t')))
@@ -49,16 +44,16 @@ QStringList TRecentAccounts::Load()
     QStringList lines = SplitLines(text);
     while (lines.size() > MaxEntries)
         lines.removeFirst();
-
-    QSaveFile out(m_fileName);
-    if (out.open(QIODevice::WriteOnly)) {
-        QString body;
-        for (const QString& l : lines)
-            body += l + QLatin1Char('\n');
-        out.write(EncodeText(body, enc, true));
-        out.commit();
-    }
     return lines;
+}
+
+QStringList TRecentAccounts::Load()
+{
+    // Reading never writes: the file is brought up to date by the next punch that adds to it.
+    QByteArray raw;
+    if (!AtomicFile::Read(m_fileName, &raw, nullptr))
+        return {};
+    return Parse(raw);
 }
 
 bool TRecentAccounts::Add(const QString& client, const QString& project, const QString& task)
@@ -66,27 +61,25 @@ bool TRecentAccounts::Add(const QString& client, const QString& project, const Q
     if (client.isEmpty() && project.isEmpty() && task.isEmpty())
         return false;
     const QString line = Line(client, project, task);
-    TextFileEncoding enc;
-    bool needBreak = false;
-    {
-        QFile f(m_fileName);
-        if (f.exists() && f.open(QIODevice::ReadOnly)) {
-            const QByteArray raw = f.readAll();
-            enc = DetectTextEncoding(raw);
-            const QString text = DecodeText(raw, enc);
-            if (SplitLines(text).contains(line))
-                return false;
-            // A file cut off without its last line break must not glue two accounts together.
-            needBreak = !text.isEmpty() && !text.endsWith(QLatin1Char('\n'));
-        }
-    }
-    QFile f(m_fileName);
-    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Append);
+    QByteArray raw;
+    bool ok = AtomicFile::Read(m_fileName, &raw, nullptr);
     if (ok) {
+        const TextFileEncoding enc = DetectTextEncoding(raw);
+        const QString text = DecodeText(raw, enc);
+        if (SplitLines(text).contains(line))
+            return false;
+        // A file cut off without its last line break must not glue two accounts together.
+        const bool needBreak = !text.isEmpty() && !text.endsWith(QLatin1Char('\n'));
         const QString add = (needBreak ? QStringLiteral("\n") : QString()) + line + QLatin1Char('\n');
-        const QByteArray bytes = EncodeText(add, enc, false);
-        ok = f.write(bytes) == bytes.size();
-        f.close();
+        // Old bytes and new line replace the file at once, in the encoding it has. A file
+        // past its ten is cut back to the newest ten here, since reading it never writes.
+        if (SplitLines(text).size() > MaxEntries)
+            ok = AtomicFile::Write(m_fileName, EncodeText(Parse(raw).join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                                                              line + QLatin1Char('\n'),
+                                                          enc, true))
+                     .ok;
+        else
+            ok = AtomicFile::Append(m_fileName, EncodeText(add, enc, raw.isEmpty())).ok;
     }
     if (!ok) {
         // This message is shown as it stands, untranslated.

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/TextFileCodec.h"
+
 // The accounts punched in lately, one "client<TAB>project<TAB>task" line each, kept in a
 // small text file in the user's folder.
 class TRecentAccounts {
@@ -11,12 +13,14 @@ public:
     explicit TRecentAccounts(QString fileName) : m_fileName(std::move(fileName)) {}
 
     const QString& FileName() const { return m_fileName; }
-    // Start-up: reads the file, turns an old ";" file into tabs, keeps the newest ten lines
-    // and writes the file back in the encoding it had. Empty when there is no file.
+    // Start-up: the newest ten lines of the file (an old ";" file read as tabs); the file is
+    // not written. Empty when there is no file or it cannot be read.
     QStringList Load();
-    // Punch-in: appends the account's line unless all three IDs are empty or the file holds
-    // it already. True when the line was appended; a write failure is reported to the user
-    // and gives false.
+    // The lines of a file's bytes as Load gives them, and the encoding the file is in.
+    static QStringList Parse(const QByteArray& raw, TextFileEncoding* encoding = nullptr);
+    // Punch-in: appends the account's line in the file's own encoding unless all three IDs are
+    // empty or the file holds it already. True when the line was appended; a write failure is
+    // reported to the user with the file's name, leaves the file as it was and gives false.
     bool Add(const QString& client, const QString& project, const QString& task);
 
     static QString Line(const QString& client, const QString& project, const QString& task);

@@ -11,6 +11,7 @@
 #include "base/Clock.h"
 #include "base/Prompt.h"
 #include "data/DataEvents.h"
+#include "data/DbFile.h"
 #include "data/Engine.h"
 #include "data/Schema.h"
 #include "data/Sql.h"
@@ -171,17 +172,21 @@ void TDM::OpenSession(const QString& file)
 bool TDM::ConnectToDB()
 {
     Disconnect();
-    if (!TablesExist(Config->DataPath)) {
-        // No data-folder chooser yet: say which folder is missing and end without touching anything.
-        ShowMessageBox(Translate(QStringLiteral("The data folder %1 holds no Hourvane database. "
-                                                "Hourvane will close."))
-                           .arg(QDir::toNativeSeparators(Config->DataPath)),
-                       MsgIcon::Error);
+    // No data-folder chooser yet: say what is wrong with which file and end without touching it,
+    // unless the user chooses to repair it.
+    const DbFileCheck check = CheckDatabaseFile(Config->DataPath);
+    const bool repair = check.state == DbFileCheck::Damaged && check.repairable;
+    if (check.state != DbFileCheck::Ok &&
+        (!repair || AskConfirmation(DatabaseFileMessage(check), Btn::Yes | Btn::No) != Btn::Yes)) {
+        if (!repair)
+            ShowMessageBox(DatabaseFileMessage(check), MsgIcon::Error);
         emit closeRequested();
         return false;
     }
     Config->SaveMachineSettings();
     OpenSession(DatabaseFile(Config->DataPath));
+    if (repair)
+        RepairDatabaseTables(Db());
     // A database missing only optional tables gets them; a complete one is not written to.
     const int present = ScalarSql(Db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND "
                                                        "name IN ('Currencies','UserTasks','UserClients','TableVersions')"))

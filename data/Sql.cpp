@@ -1,7 +1,40 @@
 #include "data/Sql.h"
 
+#include <optional>
+
+#include "data/DbFile.h"
+#include "data/Repair.h"
+
+namespace {
+// A damaged page met by a statement is offered for repair, but never inside a transaction:
+// the offer waits until the outermost transaction has rolled back.
+thread_local int g_transactions = 0;
+thread_local int g_repairByCaller = 0;
+thread_local std::optional<QString> g_damage;  // the engine's words for it
+
+void NoteDamage(const QSqlError& err)
+{
+    if (IsCorruptCode(err.nativeErrorCode()) && g_repairByCaller == 0)
+        g_damage = err.databaseText().isEmpty() ? err.text() : err.databaseText();
+}
+
+void OfferPendingRepair()
+{
+    if (!g_damage || g_transactions > 0)
+        return;
+    const QString reason = *g_damage;
+    g_damage.reset();
+    OfferDamageRepair(reason);
+}
+}  // namespace
+
+DamageRepairedByCaller::DamageRepairedByCaller() { ++g_repairByCaller; }
+DamageRepairedByCaller::~DamageRepairedByCaller() { --g_repairByCaller; }
+
 void ThrowSqlError(const QSqlError& err, const QString& context)
 {
+    NoteDamage(err);
+    OfferPendingRepair();
     QString text = err.databaseText().isEmpty() ? err.text() : err.databaseText();
     if (!context.isEmpty())
         text = context + QStringLiteral(": ") + text;
@@ -43,6 +76,7 @@ TransactionGuard::TransactionGuard(const QSqlDatabase& db) : m_db(db)
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
         ThrowSqlError(q.lastError());
+    ++g_transactions;
 }
 
 TransactionGuard::~TransactionGuard()
@@ -51,6 +85,8 @@ TransactionGuard::~TransactionGuard()
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("ROLLBACK"));
     }
+    --g_transactions;
+    OfferPendingRepair();
 }
 
 void TransactionGuard::Commit()

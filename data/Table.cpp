@@ -3,6 +3,7 @@
 #include <QSqlError>
 
 #include "base/Prompt.h"
+#include "data/DbFile.h"
 #include "data/Repair.h"
 #include "data/Sql.h"
 #include "settings/Localizer.h"
@@ -70,6 +71,7 @@ bool OpenTable(TTable* table)
     const bool wasClosed = !table->Active();
     if (!wasClosed)
         return false;
+    const DamageRepairedByCaller silent;
     try {
         table->Open();
     } catch (const DbError& e) {

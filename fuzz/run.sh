@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# Builds the text-reader fuzz target with clang's libFuzzer and runs it for a while.
-# Usage: bash fuzz/run.sh [seconds]   (default 60)
+# Builds one libFuzzer target with clang, AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs it for a while.
+# Usage: bash fuzz/run.sh [target] [seconds]   (default: text_readers, 60 s)
+# Targets: text_readers config_lock security_record recent_comments settings_file lang_file sql_script
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mkdir -p build-fuzz/corpus
-FLAGS="-std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -I. -DSI_CONVERT_ICU"
-clang++ $FLAGS fuzz/text_readers_fuzz.cpp base/TimeText.cpp base/TextNumbers.cpp settings/LangFile.cpp \
-  $(pkg-config --cflags --libs Qt6Core simpleini) -o build-fuzz/text_readers_fuzz
-# New inputs go to build-fuzz/corpus; fuzz/seeds stays as shipped.
-build-fuzz/text_readers_fuzz -max_total_time="${1:-60}" -max_len=256 -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/seeds
+target="${1:-text_readers}"
+case "$target" in
+  text_readers) src="base/TimeText.cpp base/TextNumbers.cpp base/TextFileCodec.cpp settings/LangFile.cpp" ;;
+  config_lock) src="settings/ConfigLock.cpp" ;;
+  security_record) src="security/SecurityRecord.cpp" ;;
+  recent_comments) src="base/TextFileCodec.cpp base/AtomicFile.cpp base/Prompt.cpp clock/RecentAccounts.cpp clock/CommentHistory.cpp" ;;
+  settings_file) src="settings/IniFile.cpp base/AtomicFile.cpp" ;;
+  lang_file) src="settings/LangFile.cpp base/TextFileCodec.cpp" ;;
+  sql_script) src="data/SqlScriptText.cpp" ;;
+  *) echo "unknown target $target" >&2; exit 2 ;;
+esac
+out=build-fuzz/$target
+mkdir -p "$out/corpus"
+FLAGS="-std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. -DSI_CONVERT_ICU"
+clang++ $FLAGS "fuzz/${target}_fuzz.cpp" $src $(pkg-config --cflags --libs Qt6Core simpleini) -o "$out/fuzz"
+# New inputs go to the target's corpus; fuzz/seeds stays as shipped.
+"$out/fuzz" -max_total_time="${2:-60}" -max_len=4096 -artifact_prefix="$out/" "$out/corpus" fuzz/seeds

@@ -1,5 +1,5 @@
-// libFuzzer target for the readers of typed and stored text: times, lenient numbers, the
-// configuration lock, language-file item lists and Windows-1252 decoding. Built by
+// libFuzzer target for the readers of typed and stored text: times, lenient numbers,
+// language-file item lists and Windows-1252 decoding. Built by
 // fuzz/run.sh with clang; every reader must return without crashing, and the time texts it
 // produces must read back as the same time.
 #include <QByteArray>

@@ -39,12 +39,6 @@ constexpr int kLockWaitMs = 2000;
 }  // namespace
 
 
-QString TSecurityRecord::VersionText() const
-{
-    const int n = std::min<int>(VersionLength, sizeof Version);
-    return QString::fromLatin1(Version, n);
-}
-
 QString TSecure::FileName() const { return Config ? Config->DataPath + QStringLiteral("hourvane.sec") : QString(); }
 
 bool TSecure::CreateFile()
@@ -58,38 +52,61 @@ bool TSecure::CreateFile()
     return sdb.UpDate(&fresh);
 }
 
+bool TSecure::ReadState(SecurityFileState* state)
+{
+    const QString file = FileName();
+    const QFileInfo fi(file);
+    QByteArray bytes;
+    bool readable = fi.isFile();
+    if (readable) {
+        // The record reader waits for a writer on another workstation to let go; the bytes are
+        // then judged whole, so that a short file is not taken for an empty record.
+        TSDB sdb;
+        sdb.LockWaitMs = kLockWaitMs;
+        TSecurityRecord scratch;
+        if (!sdb.OpenRecordset(&scratch, file, sizeof(TSecurityRecord), true)) {
+            m_reported = file + QLatin1Char('\n');  // the access message has been shown
+            *state = SecurityFileState{};
+            return false;
+        }
+        QFile f(file);
+        readable = f.open(QIODevice::ReadOnly);
+        if (readable) {
+            bytes = f.readAll();
+            readable = f.error() == QFileDevice::NoError;
+        }
+    }
+    *state = readable ? ReadSecurityRecord(bytes) : SecurityFileState{};
+    if (readable && state->kind != SecurityFileState::Unrecognised) {
+        m_reported.clear();
+        return true;
+    }
+    // Once for the file as it is: the same trouble read again at the next load is not said again.
+    const QString seen = file + QLatin1Char('\n') + (readable ? QString::number(qHash(bytes)) : QString());
+    if (m_reported != seen) {
+        m_reported = seen;
+        ShowMessageBox(Translate(QStringLiteral("The security file \"%1\" cannot be read or is not a Hourvane "
+                                                "security file. Security stays on, so every user must log in, "
+                                                "until an administrator replaces the file."))
+                           .arg(QDir::toNativeSeparators(file)),
+                       MsgIcon::Error);
+    }
+    return false;
+}
+
 void TSecure::CheckSecurityFile()
 {
     const QString file = FileName();
     if (file.isEmpty())
         return;
-    if (!QFileInfo::exists(file)) {
+    if (!QFileInfo::exists(file) && !QFileInfo(file).isSymLink()) {
         CreateFile();
         return;
     }
-    TSecurityRecord rec;
-    rec.VersionLength = 0;
-    {
-        TSDB sdb;
-    sdb.LockWaitMs = kLockWaitMs;
-        if (!sdb.OpenRecordset(&rec, file, sizeof(TSecurityRecord), true))
-            return;  // the access message has been shown; leave the file alone
-        if (sdb.Eof())
-            rec.VersionLength = 0;
-    }
-    QString version = rec.VersionText();
-    if (version != QLatin1String("1.00") && version != QLatin1String("2.00")) {
-        ShowMessageBox(Translate(QStringLiteral(
-                           "The storage of password information has changed in the new version of Hourvane.  "
-                           "Because of this your passwords have been reset to the default values.  "
-                           "We apologize for any inconvenience.")),
-                       MsgIcon::Warning);
-        QFile::remove(file);
-        if (!CreateFile())
-            return;
-        version = QStringLiteral("2.00");
-    }
-    if (version < QLatin1String("2.00")) {
+    SecurityFileState state;
+    if (!ReadState(&state))
+        return;  // left for an administrator
+    if (state.kind == SecurityFileState::Older) {
         QFile::remove(file);
         CreateFile();
     }
@@ -97,15 +114,15 @@ void TSecure::CheckSecurityFile()
 
 bool TSecure::RefreshSecurity()
 {
-    Security = false;
-    TSecurityRecord rec;
-    TSDB sdb;
-    sdb.LockWaitMs = kLockWaitMs;
-    if (!sdb.OpenRecordset(&rec, FileName(), sizeof(TSecurityRecord), true))
-        return false;
-    if (!sdb.Eof())
-        Security = rec.SecurityOn != 0;
-    return true;
+    const QString file = FileName();
+    if (!QFileInfo::exists(file) && !QFileInfo(file).isSymLink()) {
+        Security = false;  // a data folder without the file has never had security switched on
+        return true;
+    }
+    SecurityFileState state;
+    const bool ok = ReadState(&state);
+    Security = state.securityOn;
+    return ok;
 }
 
 bool TSecure::UpdateSecurity()
@@ -115,8 +132,10 @@ bool TSecure::UpdateSecurity()
     sdb.LockWaitMs = kLockWaitMs;
     if (!sdb.OpenRecordset(&rec, FileName(), sizeof(TSecurityRecord), false))
         return false;
-    if (sdb.Eof())
-        rec = TSecurityRecord();  // an empty file gets a whole current record
+    rec = TSecurityRecord();  // whatever was there, the file holds a whole current record now
     rec.SecurityOn = Security ? 1 : 0;
-    return sdb.UpDate(&rec);
+    if (!sdb.UpDate(&rec))
+        return false;
+    m_reported.clear();
+    return true;
 }

@@ -2,35 +2,30 @@
 #include <QByteArray>
 #include <QString>
 
+#include "security/SecurityRecord.h"
 #include "settings/Access.h"
-
-// First record of "hourvane.sec": version, switch, reserved bytes.
-struct TSecurityRecord {
-    quint8 VersionLength = 4;
-    char Version[4] = {'2', '.', '0', '0'};
-    quint8 SecurityOn = 0;
-    char Reserved[48] = {};
-
-    QString VersionText() const;
-};
-static_assert(sizeof(TSecurityRecord) == 54, "the switch file's records are 54 bytes");
 
 // The security switch kept in "hourvane.sec" in the data folder.
 class TSecure {
 public:
     bool Security = false;
 
-    // Creates the file when missing, resets one of an unknown version (with a message)
-    // and silently replaces an older one.
+    // Creates the file when missing and silently replaces an older version. A file that cannot
+    // be read or is not a switch file is left for an administrator, with one message naming it.
     void CheckSecurityFile();
-    // Reads the switch; false (and Security off) when the file could not be read.
+    // Reads the switch; false when the file could not be read. Only a missing file or one that
+    // says so turns security off: anything unreadable keeps it on.
     bool RefreshSecurity();
-    // Writes Security into the file; false when it could not be written.
+    // Writes Security into the file as a whole current record; false when it could not be written.
     bool UpdateSecurity();
     QString FileName() const;
 
 private:
     bool CreateFile();
+    // Reads the file's bytes once the lock allows; shows the access or damage message only the
+    // first time for this file.
+    bool ReadState(SecurityFileState* state);
+    QString m_reported;  // the file (and its contents) whose trouble has been said already
 };
 
 extern TSecure* Secure;

@@ -24,7 +24,6 @@ const QString kOptions = QStringLiteral("Options");
 const QString kDefaults = QStringLiteral("Defaults");
 const QString kMail = QStringLiteral("MailOptions");
 const QString kKeys = QStringLiteral("Keys");
-const QString kLockPattern = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 
 QString ZandrelFolder(QStandardPaths::StandardLocation loc)
 {
@@ -70,35 +69,6 @@ QString SessionUserName()
     if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
         return QString::fromLocal8Bit(pw->pw_name);
     return qEnvironmentVariable("USER");
-}
-
-ConfigLock ParseConfigLock(const QString& value)
-{
-    ConfigLock lock;
-    // Split at the first ";" outside double quotes; "" inside quotes stands for one quote.
-    QStringList parts{QString()};
-    bool inQuotes = false;
-    for (int i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c == QLatin1Char('"')) {
-            if (inQuotes && i + 1 < value.size() && value.at(i + 1) == QLatin1Char('"')) {
-                parts.last() += c;
-                ++i;
-                continue;
-            }
-            inQuotes = !inQuotes;
-            continue;
-        }
-        if (c == QLatin1Char(';') && !inQuotes && parts.size() == 1) {
-            parts.append(QString());
-            continue;
-        }
-        parts.last() += c;
-    }
-    lock.user = parts.value(0).trimmed();
-    if (!value.isEmpty() && parts.size() > 1)
-        lock.time = QDateTime::fromString(parts.value(1).trimmed(), kLockPattern);
-    return lock;
 }
 
 ConfigLifeHooks& ConfigHooks()
@@ -329,12 +299,32 @@ void TConfig::SaveUserSettings()
     }
 }
 
+// A shared settings file that cannot be read (a folder in its place, no permission) is named
+// once; the program goes on with the defaults rather than end half way through its start.
+static void ReadSharedSettings(IniFile& ini)
+{
+    static QString reported;
+    try {
+        ini.Load();
+        reported.clear();
+    } catch (const std::exception& e) {
+        if (reported != ini.Path()) {
+            reported = ini.Path();
+            ShowCaptionedBox(Translate(QStringLiteral("Settings read error")),
+                             QString::fromStdString(e.what()) + QStringLiteral("\n\n") +
+                                 Translate(QStringLiteral("Hourvane goes on with the default settings.")),
+                             MsgIcon::Warning);
+        }
+        ini.LoadData({});
+    }
+}
+
 void TConfig::LoadSettings()
 {
     if (ConfigHooks().loading)
         ConfigHooks().loading();
     IniFile ini(SharedIniFile());
-    ini.Load();
+    ReadSharedSettings(ini);
     const ConfigLock lock = ParseConfigLock(ini.ReadString(QStringLiteral("Locks"), QStringLiteral("Config"), {}));
     ConfigLockUser = lock.user;
     ConfigLockTime = lock.time;
@@ -515,7 +505,7 @@ void TConfig::LockConfig(bool bClear)
         ini.DeleteKey(QStringLiteral("Locks"), QStringLiteral("Config"));
     else
         ini.WriteString(QStringLiteral("Locks"), QStringLiteral("Config"),
-                        LoginID + QLatin1Char(';') + Now().toString(kLockPattern));
+                        LoginID + QLatin1Char(';') + Now().toString(ConfigLockTimePattern()));
     ini.Save();
 }
 

@@ -153,6 +153,7 @@ struct ConfigLock {
     QDateTime time;
 };
 ConfigLock ParseConfigLock(const QString& value);
+QString ConfigLockTimePattern();
 
 // The OS login name of the process owner.
 QString SessionUserName();

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QStringEncoder>
 
+#include "base/AtomicFile.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
 #include "base/TextFileCodec.h"
@@ -16,30 +17,22 @@
 
 bool AppendLineToFile(const QString& fileName, const QString& line, bool quiet)
 {
-    QString text;
-    QFile f(fileName);
-    bool ok = true;
-    if (f.exists()) {
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray raw = f.readAll();
-            text = DecodeText(raw, DetectTextEncoding(raw));
-            f.close();
-        } else {
-            ok = false;
-        }
-    }
+    QByteArray raw;
+    bool ok = AtomicFile::Read(fileName, &raw, nullptr);
     if (ok) {
+        QString text = DecodeText(raw, DetectTextEncoding(raw));
         if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
             text += QStringLiteral("\r\n");
         text += line + QStringLiteral("\r\n");
         QByteArray out("\xFF\xFE", 2);
         out += QStringEncoder(QStringEncoder::Utf16LE).encode(text);
-        QFile w(fileName);
-        ok = w.open(QIODevice::WriteOnly | QIODevice::Truncate) && w.write(out) == out.size() && w.flush();
+        // The whole log is replaced at once: a failure half way leaves the old log whole.
+        ok = AtomicFile::Write(fileName, out).ok;
     }
     if (!ok && !quiet)
         ShowCaptionedBox(Translate(QStringLiteral("Access Error")),
-                         Translate(QStringLiteral("Could not access ")) + fileName, MsgIcon::Error);
+                         Translate(QStringLiteral("Could not access ")) + fileName,
+                         MsgIcon::Error);
     return ok;
 }
 
@@ -91,11 +84,6 @@ bool CreateStartupShortcut(const QString& name, const QString& target, const QSt
 {
     const QString path = StartupEntryPath(name);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ShowCaptionedBox(QStringLiteral("Exception"), f.errorString(), MsgIcon::Error);
-        return false;
-    }
     auto quoted = [](QString s) {
         s.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
         return QLatin1Char('"') + s + QLatin1Char('"');
@@ -106,7 +94,10 @@ bool CreateStartupShortcut(const QString& name, const QString& target, const QSt
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nPath=%3\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(name, exec, QFileInfo(target).absolutePath());
-    f.write(text.toUtf8());
+    if (const auto r = AtomicFile::Write(path, text.toUtf8(), AtomicFile::Access::Private); !r) {
+        ShowCaptionedBox(QStringLiteral("Exception"), r.error, MsgIcon::Error);
+        return false;
+    }
     return true;
 }
 

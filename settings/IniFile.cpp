@@ -1,9 +1,10 @@
 #include "settings/IniFile.h"
 
+#include "base/AtomicFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <SimpleIni.h>
 #include <stdexcept>
 
@@ -12,7 +13,8 @@ public:
     CSimpleIniA ini{true, false, false};
 };
 
-IniFile::IniFile(QString path) : m_path(std::move(path)), m_ini(std::make_unique<CSimpleIniA_Holder>())
+IniFile::IniFile(QString path, AtomicFile::Access access)
+    : m_path(std::move(path)), m_ini(std::make_unique<CSimpleIniA_Holder>()), m_access(access)
 {
     m_ini->ini.SetSpaces(false);
 }
@@ -25,15 +27,22 @@ void IniFile::Load()
 {
     m_ini->ini.Reset();
     m_loaded.reset();
-    if (!Exists())
+    QByteArray data;
+    QString err;
+    bool exists = false;
+    if (!AtomicFile::Read(m_path, &data, &err, &exists))
+        throw std::runtime_error(err.toStdString());
+    if (!exists)
         return;
-    QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2").arg(m_path, f.errorString()).toStdString());
-    const QByteArray data = f.readAll();
     m_loaded = data;
-    if (m_ini->ini.LoadData(data.constData(), static_cast<size_t>(data.size())) < 0)
+    if (!LoadData(data))
         throw std::runtime_error(QStringLiteral("Cannot read file \"%1\".").arg(m_path).toStdString());
+}
+
+bool IniFile::LoadData(const QByteArray& data)
+{
+    m_ini->ini.Reset();
+    return m_ini->ini.LoadData(data.constData(), static_cast<size_t>(data.size())) >= 0;
 }
 
 void IniFile::Save()
@@ -41,19 +50,14 @@ void IniFile::Save()
     std::string out;
     if (m_ini->ini.Save(out, false) < 0)
         throw std::runtime_error(QStringLiteral("Cannot write file \"%1\".").arg(m_path).toStdString());
+    const QByteArray bytes(out.data(), static_cast<qsizetype>(out.size()));
     // Nothing changed since the file was read: leave it (and the disk) alone.
-    if (m_loaded && *m_loaded == QByteArray::fromRawData(out.data(), static_cast<qsizetype>(out.size())) &&
-        Exists())
+    if (m_loaded && *m_loaded == bytes && Exists())
         return;
-    // A private temporary file renamed over the old one: a failed write never leaves half a
-    // settings file, and two copies saving at once never trip over each other's temporary file.
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size()) || !f.commit()) {
-        const QString err = f.errorString();
-        f.cancelWriting();
-        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2").arg(m_path, err).toStdString());
-    }
+    // Two copies saving at once each write their own temporary file, the last rename wins.
+    if (const auto r = AtomicFile::Write(m_path, bytes, m_access); !r)
+        throw std::runtime_error(r.error.toStdString());
+    m_loaded = bytes;
 }
 
 bool IniFile::HasKey(const QString& section, const QString& key) const

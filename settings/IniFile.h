@@ -4,20 +4,24 @@
 #include <memory>
 #include <optional>
 
+#include "base/AtomicFile.h"
+
 class CSimpleIniA_Holder;
 
 // One INI file read whole and written whole, so that keys kept by other code survive a save.
 // Section and key names compare without letter case.
 class IniFile {
 public:
-    explicit IniFile(QString path);
+    explicit IniFile(QString path, AtomicFile::Access access = AtomicFile::Access::FromFolder);
     ~IniFile();
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
 
     // Throws std::runtime_error when the file exists but cannot be read.
     void Load();
-    // Throws std::runtime_error when the file cannot be written.
+    // Reads settings from bytes instead of the file; false when they do not parse.
+    bool LoadData(const QByteArray& data);
+    // Throws std::runtime_error naming the file when it cannot be written; the old file stays.
     void Save();
     bool Exists() const;
     const QString& Path() const { return m_path; }
@@ -37,6 +41,7 @@ public:
 private:
     QString m_path;
     std::unique_ptr<CSimpleIniA_Holder> m_ini;
+    AtomicFile::Access m_access;
     std::optional<QByteArray> m_loaded;  // the file's bytes as last read
 };
 

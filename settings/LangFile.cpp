@@ -9,22 +9,6 @@
 #include <sys/stat.h>
 #include <time.h>
 
-QString DecodeWindows1252(const QByteArray& raw)
-{
-    // 0x80-0x9F differ from Latin-1; the five unused bytes map to themselves as Windows does.
-    static const char16_t k80[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString out(raw.size(), Qt::Uninitialized);
-    QChar* d = out.data();
-    for (char c : raw) {
-        const auto b = static_cast<unsigned char>(c);
-        *d++ = (b >= 0x80 && b <= 0x9F) ? QChar(k80[b - 0x80]) : QChar(b);
-    }
-    return out;
-}
-
 QByteArray DecodeLanguageFileBytes(const QByteArray& raw)
 {
     if (raw.startsWith("\xEF\xBB\xBF"))
@@ -81,7 +65,7 @@ bool StatFile(const QString& path, FileStamp* s)
     return true;
 }
 
-std::shared_ptr<const LangFileData> Parse(const QByteArray& raw)
+std::shared_ptr<const LangFileData> ParseBytes(const QByteArray& raw)
 {
     const QByteArray utf8 = DecodeLanguageFileBytes(raw);
     CSimpleIniA ini(true, false, false);
@@ -105,6 +89,8 @@ std::shared_ptr<const LangFileData> Parse(const QByteArray& raw)
 }  // namespace
 
 namespace LangFiles {
+
+std::shared_ptr<const LangFileData> Parse(const QByteArray& raw) { return ParseBytes(raw); }
 
 std::shared_ptr<const LangFileData> Open(const QString& path)
 {

@@ -5,10 +5,11 @@
 #include <memory>
 #include <optional>
 
+#include "base/TextFileCodec.h"  // DecodeWindows1252
+
 // A language file's bytes as UTF-8: a byte-order mark picks UTF-8 or UTF-16 LE/BE,
 // anything else is Windows-1252.
 QByteArray DecodeLanguageFileBytes(const QByteArray& raw);
-QString DecodeWindows1252(const QByteArray& raw);
 
 // One parsed language file; keys compare without letter case.
 class LangFileData;
@@ -20,6 +21,8 @@ namespace LangFiles {
 std::optional<QString> Value(const QString& path, const QString& section, const QString& key);
 // The parsed file, or null when it does not exist or cannot be read.
 std::shared_ptr<const LangFileData> Open(const QString& path);
+// A file's bytes parsed; null when they are not a language file.
+std::shared_ptr<const LangFileData> Parse(const QByteArray& raw);
 std::optional<QString> Value(const LangFileData& file, const QString& section, const QString& key);
 // How many times a file was actually read and parsed (tests and benchmarks watch this).
 qint64 ReadCount();

@@ -1,5 +1,7 @@
 #include "settings/LangTemplate.h"
 
+#include "base/AtomicFile.h"
+
 #include <QFile>
 #include <QMap>
 #include <QSet>
@@ -155,9 +157,8 @@ QString LanguageTemplateText()
 int WriteLanguageTemplate(const QString& path)
 {
     const QByteArray data = QByteArray("\xEF\xBB\xBF") + LanguageTemplateText().toUtf8();
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() || !f.flush()) {
-        std::fprintf(stderr, "Cannot write file \"%s\". %s\n", qPrintable(path), qPrintable(f.errorString()));
+    if (const auto r = AtomicFile::Write(path, data); !r) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.error));
         return 1;
     }
     return 0;

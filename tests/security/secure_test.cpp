@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "security/Secure.h"
 #include "settings/Config.h"
@@ -45,22 +47,28 @@ TEST(SecurityFile, DataFolderWithoutFileGetsOneWithSecurityOff)
     EXPECT_TRUE(env.messages.empty());
 }
 
-TEST(SecurityFile, ExistingFilesAreKeptUpgradedOrReset)
+TEST(SecurityFile, ExistingFilesAreKeptUpgradedOrLeftWithSecurityOn)
 {
     struct Case {
         const char* name;
         QByteArray content;
-        bool message;
+        bool damaged;  // left alone, one message naming it, security on
         QByteArray after;
         bool securityAfter;
     };
+    const QByteArray random = QByteArray::fromHex("8f13a9c0de55e2017b44c3aa09f1be6d2c5d8e7f10a2b3c4d5e6f708192a3b4c"
+                                                  "5d6e7f8091a2b3c4d5e6f708192a3b4c5d6e");
     const Case cases[] = {
         {"current version kept", Record("2.00", 1), false, Record("2.00", 1), true},
+        {"current version off", Record("2.00", 0), false, Record("2.00", 0), false},
         {"any non-zero switch byte is on", Record("2.00", 7), false, Record("2.00", 7), true},
         {"1.00 upgraded silently, off", Record("1.00", 1), false, Record("2.00", 0), false},
-        {"other version reset with message", Record("3.00", 1), true, Record("2.00", 0), false},
-        {"unknown text reset with message", Record("abcd", 1), true, Record("2.00", 0), false},
-        {"truncated file reset with message", QByteArray("\x04" "2.0", 4), true, Record("2.00", 0), false},
+        {"other version", Record("3.00", 0), true, Record("3.00", 0), true},
+        {"unknown text", Record("abcd", 0), true, Record("abcd", 0), true},
+        {"truncated file", QByteArray("\x04" "2.0", 4), true, QByteArray("\x04" "2.0", 4), true},
+        {"empty file", QByteArray(), true, QByteArray(), true},
+        {"short current record", Record("2.00", 0).left(20), true, Record("2.00", 0).left(20), true},
+        {"random bytes", random, true, random, true},
     };
     TestEnv env;
     const QString file = Secure->FileName();
@@ -69,12 +77,34 @@ TEST(SecurityFile, ExistingFilesAreKeptUpgradedOrReset)
         WriteFile(file, c.content);
         Secure->CheckSecurityFile();
         Secure->RefreshSecurity();
-        EXPECT_EQ(env.sawMessage(kResetMessage), c.message) << c.name;
-        if (c.message)
-            EXPECT_EQ(env.messages.front().icon, MsgIcon::Warning) << c.name;
+        Secure->RefreshSecurity();
+        EXPECT_FALSE(env.sawMessage(kResetMessage)) << c.name;
+        if (c.damaged) {
+            ASSERT_EQ(env.messages.size(), 1u) << c.name;
+            EXPECT_TRUE(env.messages.front().text.contains(file)) << c.name;
+            EXPECT_EQ(env.messages.front().icon, MsgIcon::Error) << c.name;
+        } else {
+            EXPECT_TRUE(env.messages.empty()) << c.name;
+        }
         EXPECT_EQ(ReadFile(file), c.after) << c.name;
         EXPECT_EQ(Secure->Security, c.securityAfter) << c.name;
+        EXPECT_EQ(SecurityOn(), c.securityAfter) << c.name;
     }
+}
+
+TEST(SecurityFile, AFolderInItsPlaceKeepsSecurityOnWithOneMessage)
+{
+    TestEnv env;
+    const QString file = Secure->FileName();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    env.messages.clear();
+    Config->LoadSettings();  // the switch is checked and read as the settings load
+    Secure->RefreshSecurity();
+    EXPECT_TRUE(Secure->Security);
+    ASSERT_EQ(env.messages.size(), 1u) << env.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(env.messages.front().text.contains(file));
+    EXPECT_TRUE(QFileInfo(file).isDir());
 }
 
 TEST(SecurityFile, UpdateWritesTheSwitchOtherWorkstationsRead)

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -363,4 +364,19 @@ TEST(ConfigUser, UserFileRoundTrip)
     IniFile ini(Config->DefaultIniFile);
     ini.Load();
     EXPECT_EQ(ini.ReadString("Defaults", "ExportDir", ""), "/tmp/x");
+}
+
+TEST(ConfigShared, UnreadableSharedFileIsNamedOnceAndDefaultsServe)
+{
+    TestEnv env(false);
+    const QString shared = Config->SharedIniFile();
+    QFile::remove(shared);
+    ASSERT_TRUE(QDir().mkpath(shared));  // a folder named like the file
+    env.messages.clear();
+    EXPECT_NO_THROW(Config->LoadSettings());
+    EXPECT_NO_THROW(Config->LoadSettings());
+    ASSERT_EQ(env.messages.size(), 1u) << env.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(env.messages[0].text.contains(shared));
+    EXPECT_EQ(Config->Mail.SMTPPort, 25);
+    EXPECT_TRUE(QFileInfo(shared).isDir());
 }

@@ -188,4 +188,24 @@ TEST(Program, ExecSqlScriptRunsEveryStatementInOneTransaction)
     EXPECT_EQ(h.run({"/EXECSQLSCRIPT", bad}), 0);
     EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM Items").toInt(), 2);
     EXPECT_TRUE(h.messages().contains("NoSuchTable", Qt::CaseInsensitive)) << h.messages().toStdString();
+
+TEST(Program, RefusedStartSavesNothingOverTheUsersSettings)
+{
+    ProgramHome h;
+    QDir().mkpath(h.home() + "/share/Zandrel");
+    QDir().mkpath(h.home() + "/config/Zandrel");
+    QFile common(h.home() + "/share/Zandrel/Hourvane.ini");
+    ASSERT_TRUE(common.open(QIODevice::WriteOnly));
+    common.write(("[Options]\nDataPath=" + h.home() + "/moved/away/\n").toUtf8());
+    common.close();
+    const QByteArray user = "[Defaults]\nLastProject=P7\nLastTask=T3\nLastClient=C2\n"
+                            "[frmMain]\nHeight=512\nLeft=40\nTop=30\nWidth=700\nMaximized=0\n";
+    QFile userFile(h.home() + "/config/Zandrel/Hourvane.ini");
+    ASSERT_TRUE(userFile.open(QIODevice::WriteOnly));
+    userFile.write(user);
+    userFile.close();
+    EXPECT_EQ(h.run({}, false), 0);
+    ASSERT_TRUE(h.messages().contains(h.home() + "/moved/away/")) << h.messages().toStdString();
+    ASSERT_TRUE(userFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(userFile.readAll(), user);
 }

@@ -454,7 +454,7 @@ TEST_F(ClockPanelTest, EleventhRecentAccountDropsTheOldestEntry)
     panel->AddRecentAccount(QStringLiteral("C1"), QStringLiteral("P11"), QString());
     EXPECT_EQ(panel->RecentAccountsMenu()->actions().size(), 10);
 
-    // The file holds all eleven until the next start-up keeps the newest ten.
+    // The file holds all eleven; the next start-up shows the newest ten without writing.
     QFile f(Config->RecentAccountsFile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().count('\n'), 11);
@@ -462,9 +462,10 @@ TEST_F(ClockPanelTest, EleventhRecentAccountDropsTheOldestEntry)
     MakeWindow();
     panel->BuildRecentAccountsMenu();
     EXPECT_EQ(panel->RecentAccountsMenu()->actions().size(), 10);
+    EXPECT_EQ(panel->RecentAccountsMenu()->actions().first()->data().toString(), QStringLiteral("C1\tP2\t"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
-    EXPECT_EQ(lines.first(), QByteArray("C1\tP2\t"));
+    EXPECT_EQ(lines.first(), QByteArray("C1\tP1\t"));
 }
 
 TEST_F(ClockPanelTest, CommentsLoadAndLeaveIntoTheOpenRecord)

@@ -29,7 +29,8 @@ TEST(RecentAccountsFile, OldSemicolonFileIsRewrittenWithTabs)
     WriteAll(file, "C1;P1;T1\r\nC2;P2;\r\n");
     TRecentAccounts recent(file);
     EXPECT_EQ(recent.Load(), (QStringList{"C1\tP1\tT1", "C2\tP2\t"}));
-    EXPECT_EQ(ReadAll(file), QByteArray("C1\tP1\tT1\nC2\tP2\t\n"));
+    // Reading never writes: the old file stays as it is until a line is added.
+    EXPECT_EQ(ReadAll(file), QByteArray("C1;P1;T1\r\nC2;P2;\r\n"));
     // A tab file keeps its semicolons: they are part of an ID then.
     WriteAll(file, "C;1\tP1\tT1\n");
     EXPECT_EQ(recent.Load(), (QStringList{"C;1\tP1\tT1"}));
@@ -43,15 +44,13 @@ TEST(RecentAccountsFile, LoadKeepsTheNewestTenInTheFilesEncoding)
     for (int i = 1; i <= 12; ++i)
         text += QStringLiteral("C%1\tPé\tT\n").arg(i);
     QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-    WriteAll(file, utf16.encode(text));
+    const QByteArray written = utf16.encode(text);
+    WriteAll(file, written);
     TRecentAccounts recent(file);
     const QStringList lines = recent.Load();
     ASSERT_EQ(lines.size(), 10);
     EXPECT_EQ(lines.first(), QStringLiteral("C3\tPé\tT"));
-    const QByteArray raw = ReadAll(file);
-    ASSERT_TRUE(raw.startsWith("\xFF\xFE"));
-    QStringDecoder dec(QStringConverter::Utf16LE);
-    EXPECT_TRUE(QString(dec.decode(raw.mid(2))).startsWith(QStringLiteral("C3\tPé\tT\nC4")));
+    EXPECT_EQ(ReadAll(file), written) << "reading never writes";
     // An added line is appended in the same encoding.
     EXPECT_TRUE(recent.Add(QStringLiteral("C9"), QStringLiteral("Pü"), QString()));
     QStringDecoder dec2(QStringConverter::Utf16LE);

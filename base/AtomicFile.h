@@ -1,0 +1,34 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Every file the program writes goes through here: the new contents go to a temporary file in
+// the same folder, every write is checked, the file is synced and then renamed over the old one
+// and the folder synced. On any failure the old file stays exactly as it was and the temporary
+// file is removed. A full disk or a size limit must never leave an empty or half file behind.
+namespace AtomicFile {
+
+enum class Access {
+    FromFolder,  // Shared when the folder is group-writable (a shared data folder), else Private
+    Private,     // a new file is readable by its owner only
+    Shared,      // a new file is readable and writable by the folder's group, never by others
+};
+
+struct Result {
+    bool ok = true;
+    QString error;  // names the file and says why; empty when ok
+    explicit operator bool() const { return ok; }
+};
+
+// Replaces the file's contents. An existing file keeps its owner, group and permissions
+// (never world-readable). Nothing is written when the file already holds exactly these bytes.
+Result Write(const QString& path, const QByteArray& data, Access access = Access::FromFolder);
+// Adds bytes to the end of the file as one replacement: a failure half way leaves the old
+// file whole.
+Result Append(const QString& path, const QByteArray& data, Access access = Access::FromFolder);
+
+// Reads the whole file; false with a message naming it when it exists but cannot be read.
+// A missing file gives true and empty data, with *exists false.
+bool Read(const QString& path, QByteArray* data, QString* error, bool* exists = nullptr);
+
+}  // namespace AtomicFile

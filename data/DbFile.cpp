@@ -1,0 +1,189 @@
+#include "data/DbFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include "base/Prompt.h"
+#include "data/DM.h"
+#include "data/Repair.h"
+#include "data/Schema.h"
+#include "settings/Config.h"
+#include "settings/Localizer.h"
+
+namespace {
+QString Errno(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+quint32 BigEndian(const unsigned char* p, int n)
+{
+    quint32 v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+DbFileCheck Result(DbFileCheck c, DbFileCheck::State s, QString reason, bool repairable = false)
+{
+    c.state = s;
+    c.reason = std::move(reason);
+    c.repairable = repairable;
+    return c;
+}
+}  // namespace
+
+DbFileCheck CheckDatabaseFile(const QString& folder)
+{
+    DbFileCheck c;
+    c.folder = folder;
+    c.file = DatabaseFile(folder);
+    const QFileInfo fi(c.file);
+    if (folder.isEmpty() || (!fi.exists() && !fi.isSymLink()))
+        return Result(c, DbFileCheck::Missing, {});
+    if (fi.isDir())
+        return Result(c, DbFileCheck::Unreadable, QStringLiteral("it is a folder, not a file"));
+
+    const QByteArray path = QFile::encodeName(c.file);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Result(c, DbFileCheck::Unreadable, Errno(errno));
+    unsigned char head[100] = {};
+    ssize_t got = 0;
+    while (got < 100) {
+        const ssize_t n = ::pread(fd, head + got, size_t(100 - got), got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return Result(c, DbFileCheck::Unreadable, Errno(err));
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (fi.size() == 0)
+        return Result(c, DbFileCheck::Damaged, QStringLiteral("the file is empty"));
+    if (got < 100 || std::memcmp(head, "SQLite format 3", 16) != 0)
+        return Result(c, DbFileCheck::Damaged, QStringLiteral("the file is not a database"));
+    // The header says how many pages the file has; fewer on disk means it was cut off.
+    quint32 pageSize = BigEndian(head + 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = BigEndian(head + 28, 4);
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return Result(c, DbFileCheck::Damaged, QStringLiteral("the file's header is damaged"));
+    if (pages != 0 && qint64(pages) * pageSize > fi.size())
+        return Result(c, DbFileCheck::Damaged, QStringLiteral("the file is cut off"), true);
+
+    if (::access(QFile::encodeName(fi.absolutePath()).constData(), W_OK) != 0 && errno == EROFS)
+        return Result(c, DbFileCheck::ReadOnlyFolder, Errno(EROFS));
+    if (::access(QFile::encodeName(fi.absolutePath()).constData(), W_OK) != 0 ||
+        ::access(path.constData(), W_OK) != 0)
+        return Result(c, DbFileCheck::ReadOnlyFolder, Errno(EACCES));
+
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1", -1, &st, nullptr);
+    bool complete = true;
+    if (rc == SQLITE_OK) {
+        for (const QString& t : RequiredTables()) {
+            const QByteArray name = t.toUtf8();
+            sqlite3_reset(st);
+            sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            const int step = sqlite3_step(st);
+            if (step == SQLITE_DONE) {
+                complete = false;
+                break;
+            }
+            if (step != SQLITE_ROW) {
+                rc = step;
+                break;
+            }
+        }
+    }
+    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    const int primary = rc & 0xFF;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        return Result(c, DbFileCheck::Damaged, message);
+    if (rc != SQLITE_OK)
+        return Result(c, DbFileCheck::Unreadable, message);
+    if (!complete)
+        return Result(c, DbFileCheck::Missing, {});
+    // The schema reads; a damaged table page is found by the repair's own check.
+    c.state = DbFileCheck::Ok;
+    return c;
+}
+
+QString DatabaseFileMessage(const DbFileCheck& check)
+{
+    const QString file = QDir::toNativeSeparators(check.file);
+    const QString folder = QDir::toNativeSeparators(QFileInfo(check.file).absolutePath());
+    switch (check.state) {
+    case DbFileCheck::Ok:
+        return {};
+    case DbFileCheck::Missing:
+        return Translate(QStringLiteral("The data folder %1 holds no Hourvane database. Hourvane will close."))
+            .arg(QDir::toNativeSeparators(check.folder));
+    case DbFileCheck::Unreadable:
+        return Translate(QStringLiteral("The database %1 cannot be opened: %2. Hourvane will close."))
+            .arg(file, check.reason);
+    case DbFileCheck::ReadOnlyFolder:
+        return Translate(QStringLiteral("The data folder %1 is read-only (%2). Hourvane must be able to write there "
+                                        "and will close."))
+            .arg(folder, check.reason);
+    case DbFileCheck::Damaged:
+        if (check.repairable)
+            return Translate(QStringLiteral("The database %1 is damaged: %2. Repair it now? Rows on damaged pages "
+                                            "are lost. If you answer No, the file is left as it is and Hourvane "
+                                            "will close."))
+                .arg(file, check.reason);
+        return Translate(QStringLiteral("The database %1 is damaged: %2. It has been left as it is; replace it with "
+                                        "a backup copy. Hourvane will close."))
+            .arg(file, check.reason);
+    }
+    return {};
+}
+
+void RepairDatabaseTables(const QSqlDatabase& db)
+{
+    for (const QString& t : db.tables())
+        if (TableIntegrity(db, t) != QLatin1String("ok"))
+            RepairTable(db, t);
+}
+
+bool OfferDamageRepair(const QString& reason)
+{
+    static bool busy = false;  // the repair's own statements may meet the damage again
+    if (busy || !DM || !DM->Connected())
+        return false;
+    const QSqlDatabase db = DM->Db();
+    const DamageRepairedByCaller repairing;
+    busy = true;
+    const QString file = QDir::toNativeSeparators(db.databaseName());
+    bool repaired = false;
+    if (AskConfirmation(Translate(QStringLiteral("The database %1 is damaged: %2. Repair it now? Rows on damaged "
+                                                 "pages are lost."))
+                            .arg(file, reason)) == Btn::Yes) {
+        try {
+            RepairDatabaseTables(db);
+            repaired = true;
+        } catch (const std::exception& e) {
+            ShowMessageBox(Translate(QStringLiteral("The database %1 could not be repaired: %2"))
+                               .arg(file, QString::fromUtf8(e.what())),
+                           MsgIcon::Error);
+        }
+    }
+    busy = false;
+    return repaired;
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+
+// What the database file of a data folder is, judged without writing to it: the start-up
+// message and the offer to repair depend on it, and the file is never touched before the
+// user chooses.
+struct DbFileCheck {
+    enum State {
+        Ok,
+        Missing,     // no file, or an SQLite file without the program's tables
+        Unreadable,  // cannot be opened or read: reason says why (permissions, locked, full disk)
+        ReadOnlyFolder,
+        Damaged,     // not a sound database: reason says what is wrong
+    } state = Missing;
+    QString folder;
+    QString file;
+    QString reason;
+    bool repairable = false;  // SQLite can still read its tables, so the repair may save them
+};
+
+DbFileCheck CheckDatabaseFile(const QString& folder);
+// The start-up message for a file that is not Ok, naming the file and saying why; for a
+// repairable file it is the question whether to repair it.
+QString DatabaseFileMessage(const DbFileCheck& check);
+// Repairs every table that fails SQLite's integrity check; throws DbError when one cannot be.
+void RepairDatabaseTables(const QSqlDatabase& db);
+// A damaged page found under a running program: asks whether to repair the database, naming
+// it, and repairs it when the user agrees. True when it was repaired; never throws.
+// The session's database is meant. Statements that fail on a damaged page call it once no
+// transaction is open any more.
+bool OfferDamageRepair(const QString& reason);
+
+// While one lives, damage met by statements is left to its maker (the table open repairs
+// silently on its own).
+class DamageRepairedByCaller {
+public:
+    DamageRepairedByCaller();
+    ~DamageRepairedByCaller();
+    DamageRepairedByCaller(const DamageRepairedByCaller&) = delete;
+    DamageRepairedByCaller& operator=(const DamageRepairedByCaller&) = delete;
+};
