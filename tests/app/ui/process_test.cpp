@@ -188,6 +188,7 @@ TEST(Program, ExecSqlScriptRunsEveryStatementInOneTransaction)
     EXPECT_EQ(h.run({"/EXECSQLSCRIPT", bad}), 0);
     EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM Items").toInt(), 2);
     EXPECT_TRUE(h.messages().contains("NoSuchTable", Qt::CaseInsensitive)) << h.messages().toStdString();
+}
 
 TEST(Program, RefusedStartSavesNothingOverTheUsersSettings)
 {
