@@ -44,7 +44,7 @@ public:
         }
         m_q = &e.query;
         for (int i = 0; i < values.size(); ++i)
-            m_q->bindValue(i, values[i]);
+            m_q->bindValue(i, Engine::Bindable(db, values[i]));
         if (!m_q->exec()) {
             const QSqlError err = m_q->lastError();
             m_q->finish();
@@ -112,7 +112,7 @@ AccountList ReadList(const ListQuery& lq)
     return list;
 }
 
-const QString kActive = QStringLiteral(" WHERE Active=1");
+const QString kActive = QStringLiteral(" WHERE Active=TRUE");
 
 }  // namespace
 
@@ -379,7 +379,7 @@ bool DepositUsedUp(const QString& projectID)
                        "(SELECT COALESCE(SUM(") +
         Engine::ElapsedSecondsOfRecord(QStringLiteral("T.")) +
         QStringLiteral("),0) FROM TimeHist T WHERE T.ProjectID=P.ProjectID AND T.EndTime IS NOT NULL) "
-                       ">= P.DepositHours*3600 ELSE 0 END "
+                       ">= P.DepositHours*3600 ELSE FALSE END "
                        "FROM Projects P WHERE P.ProjectID=? LIMIT 1");
     PreparedRun q(sql, {projectID});
     return q->next() && q->value(0).toInt() != 0;

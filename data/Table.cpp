@@ -3,6 +3,7 @@
 #include <QSqlError>
 
 #include "base/Prompt.h"
+#include "data/Engine.h"
 #include "data/Repair.h"
 #include "data/Sql.h"
 #include "settings/Localizer.h"
@@ -10,14 +11,14 @@
 TTable::TTable(const QString& tableName, QSqlDatabase db, QObject* parent)
     : QSqlTableModel(parent, db), m_name(tableName)
 {
-    setTable(tableName);
+    setTable(Engine::TableName(db, tableName));
     setEditStrategy(QSqlTableModel::OnManualSubmit);
 }
 
 void TTable::Open()
 {
     if (tableName().isEmpty())
-        setTable(m_name);
+        setTable(Engine::TableName(database(), m_name));
     ApplyFilter();
     if (!select())
         ThrowSqlError(lastError(), m_name);
@@ -25,7 +26,7 @@ void TTable::Open()
     const QSqlError ahead = query().lastError();
     if (ahead.isValid()) {
         clear();
-        setTable(m_name);
+        setTable(Engine::TableName(database(), m_name));
         ThrowSqlError(ahead, m_name);
     }
     m_fetchError = QSqlError();
@@ -35,7 +36,7 @@ void TTable::Open()
 void TTable::Close()
 {
     clear();
-    setTable(m_name);
+    setTable(Engine::TableName(database(), m_name));
     m_active = false;
 }
 

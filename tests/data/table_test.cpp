@@ -103,6 +103,8 @@ TEST(OpenTable, OtherErrorShowsErrorBoxAndStaysClosed)
 TEST(OpenTable, DamagedTableIsRepairedAndOpenKeepingReadableRows)
 {
     TestEnv env;
+    if (TestOnPostgres())
+        GTEST_SKIP() << "damages the SQLite file itself";
     FillTimeHist();
     const QString file = DatabaseFile(env.dataPath());
     DM->Disconnect();
@@ -140,6 +142,8 @@ TEST(OpenTable, DamagedTableIsRepairedAndOpenKeepingReadableRows)
 TEST(RepairTable, DamagedIndexIsRebuiltWithEveryRow)
 {
     TestEnv env;
+    if (TestOnPostgres())
+        GTEST_SKIP() << "damages the SQLite file itself";
     FillTimeHist();
     const QString file = DatabaseFile(env.dataPath());
     DM->Disconnect();

@@ -27,7 +27,16 @@ public:
 private:
     QTemporaryDir m_dir;
     QByteArray m_oldHome, m_oldConfig, m_oldData;
+    QString m_serverDatabase;  // the test's own database on the server, dropped afterwards
 };
+
+// True when the tests of this process run against the PostgreSQL server
+// (HOURVANE_TEST_ENGINE=PostgreSQL); the server comes from libpq's PG* environment.
+bool TestOnPostgres();
+// Makes a fresh database on the test server and points the data folder's Hourvane.ini at it;
+// returns its name.
+QString CreateServerDatabase(const QString& dataFolder);
+void DropServerDatabase(const QString& name);
 
 // Gives a test a fixed "now" it can move.
 class FakeClock {
