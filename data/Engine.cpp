@@ -136,6 +136,7 @@ QSqlDatabase Open(const QString& name, const Target& target, bool readOnly)
     // Timestamps travel as the same text on both engines; a stuck lock fails instead of hanging.
     q.exec(QStringLiteral("SET datestyle TO ISO, YMD"));
     q.exec(QStringLiteral("SET lock_timeout TO '30s'"));
+    q.exec(QStringLiteral("SET client_min_messages TO warning"));
     if (readOnly)
         q.exec(QStringLiteral("SET default_transaction_read_only TO on"));
     return db;

@@ -5,6 +5,11 @@
 void ThrowSqlError(const QSqlError& err, const QString& context)
 {
     QString text = err.databaseText().isEmpty() ? err.text() : err.databaseText();
+    // The server's message carries its severity, the statement's line and a caret; the user
+    // needs its first line only.
+    for (const QLatin1String severity : {QLatin1String("ERROR:  "), QLatin1String("FATAL:  ")})
+        if (text.startsWith(severity))
+            text = text.mid(severity.size()).section(QLatin1Char('\n'), 0, 0);
     if (!context.isEmpty())
         text = context + QStringLiteral(": ") + text;
     const QString code = err.nativeErrorCode();

@@ -355,8 +355,7 @@ TEST_F(PunchTest, FailedWriteLeavesRowsAndViewUnchanged)
     const auto before = ReadTimeRows();
     const FakeClockView viewBefore = v;
     // The first row's update succeeds; the next day's row fails: the whole punch must undo.
-    ExecSql(DM->Db(), QStringLiteral("CREATE TRIGGER fail_insert BEFORE INSERT ON TimeHist "
-                                     "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+    FailTimeInserts(QStringLiteral("disk is full"));
     At(kDay.addDays(1), QTime(1, 0));
     EXPECT_FALSE(logic.PunchOut(v.project, false, false));
     EXPECT_TRUE(env.sawMessage(QStringLiteral("disk is full")));
@@ -372,10 +371,9 @@ TEST_F(PunchTest, FailedWriteLeavesRowsAndViewUnchanged)
     EXPECT_EQ(Config->LastTimeRecordID, -1);
 
     // A failed punch-in keeps the window as it was as well.
-    ExecSql(DM->Db(), QStringLiteral("DROP TRIGGER fail_insert"));
+    AllowTimeInserts();
     ASSERT_TRUE(logic.PunchOut(v.project, false, false));
-    ExecSql(DM->Db(), QStringLiteral("CREATE TRIGGER fail_insert BEFORE INSERT ON TimeHist "
-                                     "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+    FailTimeInserts(QStringLiteral("disk is full"));
     const FakeClockView outState = v;
     At(kDay.addDays(1), QTime(2, 0));
     EXPECT_FALSE(logic.PunchIn(false));

@@ -9,6 +9,7 @@
 
 #include "base/Clock.h"
 #include "data/DM.h"
+#include "data/Sql.h"
 #include "security/Passwords.h"
 #include "settings/Config.h"
 
@@ -145,4 +146,23 @@ void DropServerDatabase(const QString& name)
 {
     QSqlQuery q(AdminDb());
     q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+}
+
+void FailTimeInserts(const QString& message)
+{
+    if (TestOnPostgres()) {
+        ExecSql(DM->Db(), QStringLiteral("CREATE OR REPLACE FUNCTION fail_insert() RETURNS trigger LANGUAGE plpgsql "
+                                         "AS $$BEGIN RAISE EXCEPTION '%1'; END$$").arg(message));
+        ExecSql(DM->Db(), QStringLiteral("CREATE TRIGGER fail_insert BEFORE INSERT ON TimeHist "
+                                         "FOR EACH ROW EXECUTE FUNCTION fail_insert()"));
+    } else {
+        ExecSql(DM->Db(), QStringLiteral("CREATE TRIGGER fail_insert BEFORE INSERT ON TimeHist "
+                                         "BEGIN SELECT RAISE(ABORT, '%1'); END").arg(message));
+    }
+}
+
+void AllowTimeInserts()
+{
+    ExecSql(DM->Db(), TestOnPostgres() ? QStringLiteral("DROP TRIGGER fail_insert ON TimeHist")
+                                       : QStringLiteral("DROP TRIGGER fail_insert"));
 }

@@ -37,6 +37,9 @@ bool TestOnPostgres();
 // returns its name.
 QString CreateServerDatabase(const QString& dataFolder);
 void DropServerDatabase(const QString& name);
+// Makes every insert into the time table fail with the given message (a trigger), or lifts that.
+void FailTimeInserts(const QString& message);
+void AllowTimeInserts();
 
 // Gives a test a fixed "now" it can move.
 class FakeClock {
