@@ -157,7 +157,11 @@ QSqlDatabase TDM::Db() const
 
 bool TDM::Connected() const
 {
-    return QSqlDatabase::contains(QLatin1String(ConnectionName)) && Db().isOpen();
+    if (!QSqlDatabase::contains(QLatin1String(ConnectionName)))
+        return false;
+    // A server connection that could not be reopened while the server was away is tried again.
+    const QSqlDatabase db = Db();
+    return db.isOpen() || Engine::ReopenIfLost(db);
 }
 
 void TDM::Disconnect()

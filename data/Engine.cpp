@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <atomic>
+#include <mutex>
+#include <set>
 
 #include "data/Sql.h"
 #include "data/TimeRecords.h"
@@ -97,6 +99,57 @@ Target ParseTarget(const QString& text)
     return t;
 }
 
+namespace {
+std::atomic<int> g_generation{0};
+// Connections whose reopening failed: the server was away. They are tried again when next used.
+std::mutex g_lostMutex;
+std::set<QString> g_lost;
+
+void ApplySessionSettings(QSqlDatabase& db, bool readOnly)
+{
+    QSqlQuery q(db);
+    // Timestamps travel as the same text on both engines; a stuck lock fails instead of hanging.
+    q.exec(QStringLiteral("SET datestyle TO ISO, YMD"));
+    q.exec(QStringLiteral("SET lock_timeout TO '30s'"));
+    q.exec(QStringLiteral("SET client_min_messages TO warning"));
+    if (readOnly)
+        q.exec(QStringLiteral("SET default_transaction_read_only TO on"));
+}
+}  // namespace
+
+bool Alive(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    return db.isOpen() && q.exec(QStringLiteral("SELECT 1"));
+}
+
+int SessionGeneration() { return g_generation.load(); }
+
+bool Reopen(const QSqlDatabase& handle)
+{
+    QSqlDatabase db = handle;
+    db.close();
+    ++g_generation;
+    const std::lock_guard<std::mutex> lock(g_lostMutex);
+    if (!db.open()) {
+        g_lost.insert(db.connectionName());
+        return false;
+    }
+    g_lost.erase(db.connectionName());
+    ApplySessionSettings(db, false);
+    return true;
+}
+
+bool ReopenIfLost(const QSqlDatabase& db)
+{
+    {
+        const std::lock_guard<std::mutex> lock(g_lostMutex);
+        if (!g_lost.count(db.connectionName()))
+            return false;
+    }
+    return Reopen(db);
+}
+
 QSqlDatabase Open(const QString& name, const Target& target, bool readOnly)
 {
     if (target.kind == Kind::SQLite) {
@@ -132,13 +185,7 @@ QSqlDatabase Open(const QString& name, const Target& target, bool readOnly)
     db.setConnectOptions(opts.join(QLatin1Char(';')));
     if (!db.open())
         return db;
-    QSqlQuery q(db);
-    // Timestamps travel as the same text on both engines; a stuck lock fails instead of hanging.
-    q.exec(QStringLiteral("SET datestyle TO ISO, YMD"));
-    q.exec(QStringLiteral("SET lock_timeout TO '30s'"));
-    q.exec(QStringLiteral("SET client_min_messages TO warning"));
-    if (readOnly)
-        q.exec(QStringLiteral("SET default_transaction_read_only TO on"));
+    ApplySessionSettings(db, readOnly);
     return db;
 }
 
@@ -231,8 +278,19 @@ QString TableName(const QSqlDatabase& db, const QString& name) { return IsPostgr
 
 void Begin(const QSqlDatabase& db)
 {
+    {
+        QSqlQuery q(db);
+        if (q.exec(IsPostgres(db) ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")))
+            return;
+        if (!IsPostgres(db))
+            ThrowSqlError(q.lastError());
+    }
+    // A server connection lost since the last statement is opened again here, where nothing
+    // of the write has happened yet; when the server is still away, the write is refused.
+    if (!Reopen(db))
+        ThrowSqlError(db.lastError());
     QSqlQuery q(db);
-    if (!q.exec(IsPostgres(db) ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")))
+    if (!q.exec(QStringLiteral("BEGIN")))
         ThrowSqlError(q.lastError());
 }
 

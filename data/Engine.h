@@ -26,6 +26,15 @@ Target ParseTarget(const QString& text);
 QSqlDatabase Open(const QString& connectionName, const Target& target, bool readOnly = false);
 
 bool IsPostgres(const QSqlDatabase& db);
+// Closes and opens a connection again, keeping every handle to it valid; prepared statements
+// of the old session are gone, which SessionGeneration tells their caches.
+bool Reopen(const QSqlDatabase& db);
+int SessionGeneration();
+// Tries again a connection whose reopening failed earlier; false when there was none or the
+// server is still away.
+bool ReopenIfLost(const QSqlDatabase& db);
+// False when the connection no longer answers.
+bool Alive(const QSqlDatabase& db);
 // A value as it is bound on the engine. The server's driver writes numbers as bare literals,
 // which PostgreSQL will not turn into a boolean (the program binds 1 and 0 for them); as
 // quoted text the server reads them as whatever type the placeholder has.

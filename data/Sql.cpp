@@ -30,7 +30,7 @@ QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, std::initializer_l
 
 QSqlQuery ExecSqlList(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
-    if (!db.isOpen())
+    if (!db.isOpen() && !Engine::ReopenIfLost(db))
         throw DbError(QStringLiteral("The database session is not open."), {}, true);
     QSqlQuery q(db);
     q.setForwardOnly(true);

@@ -347,6 +347,27 @@ TEST_F(PunchTest, ClearFieldsOnPunchOutStillWritesTheAccountOnEveryDay)
     EXPECT_EQ(rows[1].comments.toString(), "migration");
 }
 
+TEST_F(PunchTest, ServerAwayFailsOnePunchAndTheNextReconnects)
+{
+    if (!TestOnPostgres())
+        GTEST_SKIP() << "a server connection";
+    ASSERT_TRUE(logic.PunchIn(false));
+    const auto committed = ReadTimeRows();
+    env.setServerAway(true);
+    At(kDay, QTime(10, 0));
+    EXPECT_FALSE(logic.PunchOut(v.project, false, false));
+    EXPECT_FALSE(env.messages.empty()) << "the failed punch is reported";
+    env.setServerAway(false);
+    env.messages.clear();
+    At(kDay, QTime(10, 5));
+    ASSERT_TRUE(logic.PunchOut(v.project, false, false)) << env.messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(env.messages.empty());
+    const auto rows = ReadTimeRows();
+    ASSERT_EQ(rows.size(), committed.size()) << "the committed charge is still there, and no other";
+    EXPECT_EQ(rows[0].id, committed[0].id);
+    EXPECT_EQ(rows[0].end, "2024-03-11 10:05:00.000");
+}
+
 TEST_F(PunchTest, FailedWriteLeavesRowsAndViewUnchanged)
 {
     At(kDay, QTime(22, 0));

@@ -166,3 +166,14 @@ void AllowTimeInserts()
     ExecSql(DM->Db(), TestOnPostgres() ? QStringLiteral("DROP TRIGGER fail_insert ON TimeHist")
                                        : QStringLiteral("DROP TRIGGER fail_insert"));
 }
+
+void TestEnv::setServerAway(bool away)
+{
+    QSqlQuery q(AdminDb());
+    q.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2").arg(m_serverDatabase, away ? "false" : "true"));
+    if (away) {
+        q.prepare(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = ?"));
+        q.bindValue(0, m_serverDatabase);
+        q.exec();
+    }
+}

@@ -23,6 +23,9 @@ public:
     std::deque<std::optional<QString>> inputs;
     QStringList messageTexts() const;
     bool sawMessage(const QString& text) const;
+    // On the server: cuts this test's connections and refuses new ones, as a stopped server
+    // does, or lets them in again.
+    void setServerAway(bool away);
 
 private:
     QTemporaryDir m_dir;
