@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/CopyCommand.h"
 #include "app/Icons.h"
 #include "app/Messages.h"
 #include "app/SingleInstance.h"
@@ -134,6 +135,9 @@ bool ReportUncaughtException(std::exception_ptr error)
 
 int RunHourvane(int argc, char** argv)
 {
+    // A terminal command: no display, no window.
+    if (IsCopyDatabaseCommand(argc, argv))
+        return RunCopyDatabase(argc, argv);
     HourvaneApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Hourvane"));
     QApplication::setOrganizationName(QStringLiteral("Zandrel"));

@@ -131,7 +131,7 @@ bool Deactivate(AccountKind kind, const QString& id)
     const QSqlDatabase db = Db();
     TransactionGuard tx(db);
     const int changed =
-        ExecSql(db, QStringLiteral("UPDATE %1 SET Active=0 WHERE %2=?").arg(AccountTable(kind), AccountKeyColumn(kind)),
+        ExecSql(db, QStringLiteral("UPDATE %1 SET Active=FALSE WHERE %2=?").arg(AccountTable(kind), AccountKeyColumn(kind)),
                 {id})
             .numRowsAffected();
     tx.Commit();

@@ -27,27 +27,20 @@ QString DatabaseFile(const QString& folder) { return IncludeTrailingDelimiter(fo
 
 QSqlDatabase OpenSqlite(const QString& name, const QString& file, bool readOnly)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(file);
-    QString opts = QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
-    if (readOnly)
-        opts += QStringLiteral(";QSQLITE_OPEN_READONLY");
-    db.setConnectOptions(opts);
-    if (!db.open())
-        return db;
-    QSqlQuery q(db);
-    if (!readOnly) {
-        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-    }
-    q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-    return db;
+    Engine::Target t;
+    t.file = file;
+    return Engine::Open(name, t, readOnly);
 }
 
-bool TablesExist(const QString& folder)
+namespace {
+QSqlDatabase OpenFolderDatabase(const QString& name, const QString& folder)
 {
-    const QString file = DatabaseFile(folder);
-    if (folder.isEmpty() || !QFileInfo(file).isFile())
+    return Engine::Open(name, Engine::TargetOfFolder(folder));
+}
+
+bool SqliteTablesExist(const QString& file)
+{
+    if (!QFileInfo(file).isFile())
         return false;
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
@@ -71,6 +64,27 @@ bool TablesExist(const QString& folder)
     return ok;
 }
 
+QString ProbeName() { return QStringLiteral("Probe-") + QUuid::createUuid().toString(QUuid::WithoutBraces); }
+}  // namespace
+
+bool TablesExist(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const Engine::Target target = Engine::TargetOfFolder(folder);
+    if (target.kind == Engine::Kind::SQLite)
+        return SqliteTablesExist(target.file);
+    const QString conn = ProbeName();
+    bool ok = false;
+    {
+        QSqlDatabase db = Engine::Open(conn, target, true);
+        ok = db.isOpen() && Engine::HasTables(db, RequiredTables());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok;
+}
+
 bool CreateBlankDatabase(const QString& folder, QString* error)
 {
     if (!QDir().mkpath(folder)) {
@@ -81,7 +95,7 @@ bool CreateBlankDatabase(const QString& folder, QString* error)
     const QString conn = QStringLiteral("Create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool ok = true;
     {
-        QSqlDatabase db = OpenSqlite(conn, DatabaseFile(folder));
+        QSqlDatabase db = OpenFolderDatabase(conn, folder);
         if (!db.isOpen()) {
             ok = false;
             if (error)
@@ -144,7 +158,11 @@ QSqlDatabase TDM::Db() const
 
 bool TDM::Connected() const
 {
-    return QSqlDatabase::contains(QLatin1String(ConnectionName)) && Db().isOpen();
+    if (!QSqlDatabase::contains(QLatin1String(ConnectionName)))
+        return false;
+    // A server connection that could not be reopened while the server was away is tried again.
+    const QSqlDatabase db = Db();
+    return db.isOpen() || Engine::ReopenIfLost(db);
 }
 
 void TDM::Disconnect()
@@ -161,11 +179,13 @@ void TDM::Disconnect()
     }
 }
 
-void TDM::OpenSession(const QString& file)
+void TDM::OpenSession(const QString& folder)
 {
-    QSqlDatabase db = OpenSqlite(QLatin1String(ConnectionName), file);
+    const Engine::Target target = Engine::TargetOfFolder(folder);
+    QSqlDatabase db = Engine::Open(QLatin1String(ConnectionName), target);
     if (!db.isOpen())
-        ThrowSqlError(db.lastError(), file);
+        ThrowSqlError(db.lastError(), target.Describe());
+    Engine::SetCurrent(target.kind);
     SessionGone = false;
 }
 
@@ -174,7 +194,20 @@ bool TDM::ConnectToDB()
     Disconnect();
     // No data-folder chooser yet: say what is wrong with which file and end without touching it,
     // unless the user chooses to repair it.
-    const DbFileCheck check = CheckDatabaseFile(Config->DataPath);
+    // A server's database is the server's business; a folder's own file is checked here.
+    const bool onServer = Engine::TargetOfFolder(Config->DataPath).kind == Engine::Kind::PostgreSQL;
+    if (onServer && !TablesExist(Config->DataPath)) {
+        ShowMessageBox(Translate(QStringLiteral("The data folder %1 holds no Hourvane database. "
+                                                "Hourvane will close."))
+                           .arg(QDir::toNativeSeparators(Config->DataPath)),
+                       MsgIcon::Error);
+        emit closeRequested();
+        return false;
+    }
+    DbFileCheck check;
+    check.state = DbFileCheck::Ok;
+    if (!onServer)
+        check = CheckDatabaseFile(Config->DataPath);
     const bool repair = check.state == DbFileCheck::Damaged && check.repairable;
     if (check.state != DbFileCheck::Ok &&
         (!repair || AskConfirmation(DatabaseFileMessage(check), Btn::Yes | Btn::No) != Btn::Yes)) {
@@ -184,14 +217,12 @@ bool TDM::ConnectToDB()
         return false;
     }
     Config->SaveMachineSettings();
-    OpenSession(DatabaseFile(Config->DataPath));
+    OpenSession(Config->DataPath);
     if (repair)
         RepairDatabaseTables(Db());
     // A database missing only optional tables gets them; a complete one is not written to.
-    const int present = ScalarSql(Db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND "
-                                                       "name IN ('Currencies','UserTasks','UserClients','TableVersions')"))
-                            .toInt();
-    if (present < 4)
+    if (!Engine::HasTables(Db(), {QStringLiteral("Currencies"), QStringLiteral("UserTasks"), QStringLiteral("UserClients"),
+                                  QStringLiteral("TableVersions")}))
         CreateSchema(Db());
     Config->LoadSettings();
     RefreshControls();
@@ -202,9 +233,8 @@ bool TDM::ConnectToDB()
 void TDM::Reconnect()
 {
     SessionGone = true;
-    const QString file = DatabaseFile(Config->DataPath);
     Disconnect();
-    OpenSession(file);
+    OpenSession(Config->DataPath);
 }
 
 void TDM::RefreshControls()
@@ -247,8 +277,11 @@ void TDM::ApplyLoginFilterTo(TTable* t) const
         return;
     if (!m_loginFilterLiteral.isEmpty()) {
         const bool nocase = t->Name() == QLatin1String("TimeHist");
-        t->SetFilterText(QStringLiteral("LoginID = ") + m_loginFilterLiteral +
-                         (nocase ? QStringLiteral(" COLLATE NOCASE") : QString()));
+        QString filter = QStringLiteral("LoginID = ") + m_loginFilterLiteral;
+        if (nocase)
+            filter = Engine::IsPostgres(Db()) ? QStringLiteral("lower(LoginID) = lower(%1)").arg(m_loginFilterLiteral)
+                                               : filter + QStringLiteral(" COLLATE NOCASE");
+        t->SetFilterText(filter);
         t->SetFiltered(true);
     } else {
         t->SetFiltered(false);

@@ -23,34 +23,7 @@ QSqlQuery Run(const QString& sql, const QVariantList& values) { return ExecSqlLi
 // (another driver) prepares them again.
 class PreparedRun {
 public:
-    PreparedRun(const QString& sql, const QVariantList& values)
-    {
-        struct Entry {
-            QPointer<QSqlDriver> driver;
-            QSqlQuery query;
-        };
-        static std::unordered_map<QString, Entry> cache;
-        QSqlDatabase db = Db();
-        Entry& e = cache[sql];
-        if (e.driver.isNull() || e.driver != db.driver() || !db.isOpen()) {
-            e.query = QSqlQuery(db);
-            e.query.setForwardOnly(true);
-            if (!e.query.prepare(sql)) {
-                const QSqlError err = e.query.lastError();
-                e.query = QSqlQuery();
-                ThrowSqlError(err);
-            }
-            e.driver = db.driver();
-        }
-        m_q = &e.query;
-        for (int i = 0; i < values.size(); ++i)
-            m_q->bindValue(i, values[i]);
-        if (!m_q->exec()) {
-            const QSqlError err = m_q->lastError();
-            m_q->finish();
-            ThrowSqlError(err);
-        }
-    }
+    PreparedRun(const QString& sql, const QVariantList& values) { Start(sql, values, false); }
     // Resetting ends the read, so the next call sees other sessions' writes.
     ~PreparedRun() { m_q->finish(); }
     PreparedRun(const PreparedRun&) = delete;
@@ -59,6 +32,43 @@ public:
     QSqlQuery* operator->() { return m_q; }
 
 private:
+    void Start(const QString& sql, const QVariantList& values, bool retried)
+    {
+        struct Entry {
+            QPointer<QSqlDriver> driver;
+            QSqlQuery query;
+            int generation = -1;
+        };
+        static std::unordered_map<QString, Entry> cache;
+        QSqlDatabase db = Db();
+        Entry& e = cache[sql];
+        if (e.driver.isNull() || e.driver != db.driver() || !db.isOpen() ||
+            e.generation != Engine::SessionGeneration()) {
+            e.query = QSqlQuery(db);
+            e.query.setForwardOnly(true);
+            if (!e.query.prepare(sql)) {
+                const QSqlError err = e.query.lastError();
+                e.query = QSqlQuery();
+                ThrowSqlError(err);
+            }
+            e.driver = db.driver();
+            e.generation = Engine::SessionGeneration();
+        }
+        m_q = &e.query;
+        for (int i = 0; i < values.size(); ++i)
+            m_q->bindValue(i, Engine::Bindable(db, values[i]));
+        if (!m_q->exec()) {
+            const QSqlError err = m_q->lastError();
+            m_q->finish();
+            // A read on a lost server connection is tried once more on a fresh one.
+            if (!retried && Engine::IsPostgres(db) && !Engine::Alive(db) && Engine::Reopen(db)) {
+                e.driver = nullptr;
+                Start(sql, values, true);
+                return;
+            }
+            ThrowSqlError(err);
+        }
+    }
     QSqlQuery* m_q;
 };
 
@@ -112,7 +122,7 @@ AccountList ReadList(const ListQuery& lq)
     return list;
 }
 
-const QString kActive = QStringLiteral(" WHERE Active=1");
+const QString kActive = QStringLiteral(" WHERE Active=TRUE");
 
 }  // namespace
 
@@ -379,7 +389,7 @@ bool DepositUsedUp(const QString& projectID)
                        "(SELECT COALESCE(SUM(") +
         Engine::ElapsedSecondsOfRecord(QStringLiteral("T.")) +
         QStringLiteral("),0) FROM TimeHist T WHERE T.ProjectID=P.ProjectID AND T.EndTime IS NOT NULL) "
-                       ">= P.DepositHours*3600 ELSE 0 END "
+                       ">= P.DepositHours*3600 ELSE FALSE END "
                        "FROM Projects P WHERE P.ProjectID=? LIMIT 1");
     PreparedRun q(sql, {projectID});
     return q->next() && q->value(0).toInt() != 0;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "data/Engine.h"
 #include "data/Sql.h"
 
 namespace {
@@ -129,6 +130,9 @@ struct SchemaEntry {
 
 bool IsCorruptCode(const QString& nativeCode)
 {
+    // PostgreSQL's data_corrupted and index_corrupted.
+    if (nativeCode == QLatin1String("XX001") || nativeCode == QLatin1String("XX002"))
+        return true;
     bool ok = false;
     const int code = nativeCode.toInt(&ok);
     if (!ok)
@@ -141,6 +145,9 @@ bool IsCorruptError(const DbError& e) { return e.isCorrupt() || IsCorruptCode(e.
 
 QString TableIntegrity(const QSqlDatabase& db, const QString& table)
 {
+    // The server checks its own pages as it reads them and reports damage as an error.
+    if (Engine::IsPostgres(db))
+        return QStringLiteral("ok");
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("PRAGMA integrity_check(%1)").arg(Ident(table))))
@@ -156,6 +163,13 @@ QString TableIntegrity(const QSqlDatabase& db, const QString& table)
 RepairReport RepairTable(const QSqlDatabase& db, const QString& table)
 {
     RepairReport report;
+    if (Engine::IsPostgres(db)) {
+        // The server keeps its own pages whole; rebuilding the indexes and refreshing the
+        // planner's figures is what is left to do. Neither may run inside a transaction.
+        Exec(db, QStringLiteral("REINDEX TABLE %1").arg(Engine::TableName(db, table)));
+        Exec(db, QStringLiteral("VACUUM ANALYZE %1").arg(Engine::TableName(db, table)));
+        return report;
+    }
     if (TableIntegrity(db, table) == QLatin1String("ok"))
         return report;
     {

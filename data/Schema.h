@@ -2,6 +2,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // The fifteen tables whose presence makes a data folder usable, in the order they are tested.
 const QStringList& RequiredTables();
@@ -14,3 +15,17 @@ double CurrentTableVersion(const QString& table);
 
 // Creates every missing table and index and stamps the version table; one transaction.
 void CreateSchema(const QSqlDatabase& db);
+// The same inside a transaction the caller holds.
+void CreateSchemaInTransaction(const QSqlDatabase& db);
+
+// What a column holds, as the copy between engines needs to know it.
+enum class ColumnKind { Text, Integer, Float, Boolean, Timestamp, Date };
+struct ColumnInfo {
+    QString name;
+    ColumnKind kind;
+    bool autoKey;  // the table's counting key
+};
+// The columns of a table in their order; the version table included.
+std::vector<ColumnInfo> TableColumns(const QString& table);
+// Moves each counting key past the highest key present (after rows were copied in with keys).
+void ResetCountingKeys(const QSqlDatabase& db);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "data/DbFile.h"
+#include "data/Engine.h"
 #include "data/Repair.h"
 
 namespace {
@@ -36,9 +37,21 @@ void ThrowSqlError(const QSqlError& err, const QString& context)
     NoteDamage(err);
     OfferPendingRepair();
     QString text = err.databaseText().isEmpty() ? err.text() : err.databaseText();
+    // The server's message carries its severity, the statement's line and a caret; the user
+    // needs its first line only.
+    for (const QLatin1String severity : {QLatin1String("ERROR:  "), QLatin1String("FATAL:  ")})
+        if (text.startsWith(severity))
+            text = text.mid(severity.size()).section(QLatin1Char('\n'), 0, 0);
     if (!context.isEmpty())
         text = context + QStringLiteral(": ") + text;
-    const bool lost = err.type() == QSqlError::ConnectionError || err.nativeErrorCode() == QLatin1String("14");
+    const QString code = err.nativeErrorCode();
+    // SQLite cannot open the file; PostgreSQL's connection classes, a server shut down, or
+    // libpq's own words when the socket went away before any SQLSTATE arrived.
+    const bool lost = err.type() == QSqlError::ConnectionError || code == QLatin1String("14") ||
+                      code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0")) ||
+                      err.databaseText().contains(QLatin1String("server closed the connection")) ||
+                      err.databaseText().contains(QLatin1String("no connection to the server")) ||
+                      err.databaseText().contains(QLatin1String("terminating connection"));
     throw DbError(text, err.nativeErrorCode(), lost);
 }
 
@@ -49,15 +62,22 @@ QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, std::initializer_l
 
 QSqlQuery ExecSqlList(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
-    if (!db.isOpen())
+    if (!db.isOpen() && !Engine::ReopenIfLost(db))
         throw DbError(QStringLiteral("The database session is not open."), {}, true);
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    // The server's driver prepares by PREPARE, which takes no DDL; a statement without
+    // values needs no preparing there.
+    if (values.isEmpty() && Engine::IsPostgres(db)) {
+        if (!q.exec(sql))
+            ThrowSqlError(q.lastError());
+        return q;
+    }
     if (!q.prepare(sql))
         ThrowSqlError(q.lastError());
     int i = 0;
     for (const QVariant& v : values)
-        q.bindValue(i++, v);
+        q.bindValue(i++, Engine::Bindable(db, v));
     if (!q.exec())
         ThrowSqlError(q.lastError());
     return q;
@@ -73,9 +93,7 @@ QVariant ScalarSql(const QSqlDatabase& db, const QString& sql, std::initializer_
 
 TransactionGuard::TransactionGuard(const QSqlDatabase& db) : m_db(db)
 {
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        ThrowSqlError(q.lastError());
+    Engine::Begin(m_db);
     ++g_transactions;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/Prompt.h"
 #include "data/DbFile.h"
+#include "data/Engine.h"
 #include "data/Repair.h"
 #include "data/Sql.h"
 #include "settings/Localizer.h"
@@ -11,14 +12,14 @@
 TTable::TTable(const QString& tableName, QSqlDatabase db, QObject* parent)
     : QSqlTableModel(parent, db), m_name(tableName)
 {
-    setTable(tableName);
+    setTable(Engine::TableName(db, tableName));
     setEditStrategy(QSqlTableModel::OnManualSubmit);
 }
 
 void TTable::Open()
 {
     if (tableName().isEmpty())
-        setTable(m_name);
+        setTable(Engine::TableName(database(), m_name));
     ApplyFilter();
     if (!select())
         ThrowSqlError(lastError(), m_name);
@@ -26,7 +27,7 @@ void TTable::Open()
     const QSqlError ahead = query().lastError();
     if (ahead.isValid()) {
         clear();
-        setTable(m_name);
+        setTable(Engine::TableName(database(), m_name));
         ThrowSqlError(ahead, m_name);
     }
     m_fetchError = QSqlError();
@@ -36,7 +37,7 @@ void TTable::Open()
 void TTable::Close()
 {
     clear();
-    setTable(m_name);
+    setTable(Engine::TableName(database(), m_name));
     m_active = false;
 }
 

@@ -5,6 +5,7 @@
 #include "data/DM.h"
 #include "data/DataEvents.h"
 #include "data/DataFns.h"
+#include "data/Engine.h"
 #include "data/Sql.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
@@ -68,13 +69,14 @@ qint64 InsertRow(const QSqlDatabase& db, const TimeRecordFields& f)
 {
     const Columns c = ColumnsOf(f);
     QSqlQuery q = c.names.isEmpty()
-                      ? ExecSql(db, QStringLiteral("INSERT INTO TimeHist DEFAULT VALUES"))
+                      ? ExecSql(db, QStringLiteral("INSERT INTO TimeHist DEFAULT VALUES RETURNING ID"))
                       : ExecSqlList(db,
-                                    QStringLiteral("INSERT INTO TimeHist (%1) VALUES(%2)")
+                                    QStringLiteral("INSERT INTO TimeHist (%1) VALUES(%2) RETURNING ID")
                                         .arg(c.names.join(QLatin1Char(',')),
                                              QStringList(c.names.size(), QStringLiteral("?")).join(QLatin1Char(','))),
                                     c.values);
-    return q.lastInsertId().toLongLong();
+    // RETURNING on both engines: the server's driver has no last-insert id for identity keys.
+    return q.next() ? q.value(0).toLongLong() : -1;
 }
 
 // Rows changed; condition is appended to "WHERE ID=?".
@@ -146,7 +148,9 @@ qint64 WriteOpen(const QString& projectChoice, bool replaceOpen, const TimeRecor
 {
     const QSqlDatabase db = Db();
     TransactionGuard tx(db);
-    // Looked up under the write lock, so another copy cannot close or add one in between.
+    // Looked up under the write lock, so another copy cannot close or add one in between;
+    // on the server that lock is the login's own.
+    Engine::LockLogin(db, Config ? Config->LoginID.left(30) : QString());
     qint64 id = FindOpenRecord(projectChoice);
     if (id != -1 && replaceOpen) {
         UpdateRow(db, id, fields);
@@ -235,8 +239,8 @@ std::optional<TimeRecord> Read(qint64 id)
     r.client = q.value(2).toString();
     r.project = q.value(3).toString();
     r.task = q.value(4).toString();
-    r.start = SQLTextToTimestamp(q.value(5).toString());
-    r.end = SQLTextToTimestamp(q.value(6).toString());
+    r.start = SQLTextToTimestamp(Engine::StoredText(q.value(5)));
+    r.end = SQLTextToTimestamp(Engine::StoredText(q.value(6)));
     r.item = q.value(7).toString();
     r.numItems = q.value(8).toInt();
     r.comments = q.value(9).toString();
@@ -277,11 +281,11 @@ bool SetOpenRecordComment(const QString& projectChoice, const QString& comment)
     const int id = FindOpenRecord(projectChoice);
     if (id == -1)
         return false;
-    QString sql = QStringLiteral("UPDATE TimeHist SET Comments=? WHERE ID=? AND EndTime IS NULL "
-                                 "AND StartTime IS NOT NULL AND StartTime<>''");
+    QString sql = QStringLiteral("UPDATE TimeHist SET Comments=? WHERE ID=? AND EndTime IS NULL AND ") +
+                  Engine::HasStamp(QStringLiteral("StartTime"));
     // The printed-record lock of the time table holds here too.
     if (SecurityOn() && !Config->AllowPrintedEdits)
-        sql += QStringLiteral(" AND COALESCE(Printed,0)=0");
+        sql += QStringLiteral(" AND COALESCE(Printed,FALSE)=FALSE");
     TransactionGuard tx(Db());
     QSqlQuery q = ExecSqlList(Db(), sql, {comment, id});
     const bool written = q.numRowsAffected() == 1;
@@ -299,7 +303,7 @@ void MarkPrinted(const QDate& fromDate, const QDate& toDate)
     TransactionGuard tx(Db());
     QSqlQuery q(Db());
     // The report's own WHERE text: program-built, its values are the two bound dates.
-    if (!q.prepare(QStringLiteral("UPDATE TimeHist SET Printed=1 WHERE ") + where))
+    if (!q.prepare(QStringLiteral("UPDATE TimeHist SET Printed=TRUE WHERE ") + where))
         ThrowSqlError(q.lastError());
     if (where.contains(QLatin1String(":Date1")))
         q.bindValue(QStringLiteral(":Date1"), SQLDayStart(fromDate));

@@ -6,6 +6,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libsimpleini-dev libzip-dev libcurl4-openssl-dev libsodium-dev
   libsqlite3-dev libgtest-dev libbenchmark-dev
+  postgresql postgresql-common libqt6sql6-psql libpq-dev
   poppler-utils xvfb xauth fonts-dejavu-core
   # mail: the secret store, and the loopback SMTP server, certificate and keyring of the tests
   libsecret-1-dev python3-aiosmtpd openssl dbus-daemon gnome-keyring

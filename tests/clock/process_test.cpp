@@ -3,6 +3,8 @@
 #include <QProcessEnvironment>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 #include "StoredRows.h"
 #include "TestEnv.h"
@@ -80,31 +82,30 @@ void CheckRows(const QString& login, int expected)
     EXPECT_EQ(negative, 0) << "no negative charge";
 }
 
-TEST(PunchProcess, TwoProgramsOnOneDataFolderLoseNoRow)
+TEST(PunchProcess, ProgramsOnOneDataFolderLoseNoRow)
 {
     TestEnv env;
     constexpr int kPairs = 500;
-    struct Case {
-        const char *loginA, *loginB;
-    } cases[] = {{"alice", "bob"}, {"carol", "carol"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.loginA) + "/" + c.loginB);
-        QProcess a, b;
-        StartDriver(a, env, {"loop", c.loginA, "PA", QString::number(kPairs)});
-        StartDriver(b, env, {"loop", c.loginB, "PB", QString::number(kPairs)});
-        ASSERT_TRUE(a.waitForFinished(120000));
-        ASSERT_TRUE(b.waitForFinished(120000));
-        const QString errA = QString::fromUtf8(a.readAllStandardError());
-        const QString errB = QString::fromUtf8(b.readAllStandardError());
-        EXPECT_EQ(a.exitCode(), 0) << errA.toStdString();
-        EXPECT_EQ(b.exitCode(), 0) << errB.toStdString();
-        EXPECT_FALSE(errA.contains(QStringLiteral("locked")) || errB.contains(QStringLiteral("locked")));
-        if (QString::fromLatin1(c.loginA) == QString::fromLatin1(c.loginB)) {
-            CheckRows(QString::fromLatin1(c.loginA), 2 * kPairs);
-        } else {
-            CheckRows(QString::fromLatin1(c.loginA), kPairs);
-            CheckRows(QString::fromLatin1(c.loginB), kPairs);
+    // Two copies on different logins, two on one login, and four at once with one shared login.
+    const std::vector<QStringList> cases = {
+        {"alice", "bob"}, {"carol", "carol"}, {"dave", "erin", "fay", "fay"}};
+    for (const QStringList& logins : cases) {
+        SCOPED_TRACE(logins.join('/').toStdString());
+        std::vector<std::unique_ptr<QProcess>> procs;
+        for (int i = 0; i < logins.size(); ++i) {
+            procs.push_back(std::make_unique<QProcess>());
+            StartDriver(*procs.back(), env, {"loop", logins[i], QStringLiteral("P%1").arg(i), QString::number(kPairs)});
         }
+        for (auto& p : procs) {
+            ASSERT_TRUE(p->waitForFinished(240000));
+            const QString err = QString::fromUtf8(p->readAllStandardError());
+            EXPECT_EQ(p->exitCode(), 0) << err.toStdString();
+            EXPECT_FALSE(err.contains(QStringLiteral("locked"))) << err.toStdString();
+        }
+        QStringList distinct = logins;
+        distinct.removeDuplicates();
+        for (const QString& login : distinct)
+            CheckRows(login, static_cast<int>(logins.count(login)) * kPairs);
     }
 }
 }  // namespace

@@ -348,6 +348,27 @@ TEST_F(PunchTest, ClearFieldsOnPunchOutStillWritesTheAccountOnEveryDay)
     EXPECT_EQ(rows[1].comments.toString(), "migration");
 }
 
+TEST_F(PunchTest, ServerAwayFailsOnePunchAndTheNextReconnects)
+{
+    if (!TestOnPostgres())
+        GTEST_SKIP() << "a server connection";
+    ASSERT_TRUE(logic.PunchIn(false));
+    const auto committed = ReadTimeRows();
+    env.setServerAway(true);
+    At(kDay, QTime(10, 0));
+    EXPECT_FALSE(logic.PunchOut(v.project, false, false));
+    EXPECT_FALSE(env.messages.empty()) << "the failed punch is reported";
+    env.setServerAway(false);
+    env.messages.clear();
+    At(kDay, QTime(10, 5));
+    ASSERT_TRUE(logic.PunchOut(v.project, false, false)) << env.messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(env.messages.empty());
+    const auto rows = ReadTimeRows();
+    ASSERT_EQ(rows.size(), committed.size()) << "the committed charge is still there, and no other";
+    EXPECT_EQ(rows[0].id, committed[0].id);
+    EXPECT_EQ(rows[0].end, "2024-03-11 10:05:00.000");
+}
+
 TEST_F(PunchTest, FailedWriteLeavesRowsAndViewUnchanged)
 {
     At(kDay, QTime(22, 0));
@@ -356,8 +377,7 @@ TEST_F(PunchTest, FailedWriteLeavesRowsAndViewUnchanged)
     const auto before = ReadTimeRows();
     const FakeClockView viewBefore = v;
     // The first row's update succeeds; the next day's row fails: the whole punch must undo.
-    ExecSql(DM->Db(), QStringLiteral("CREATE TRIGGER fail_insert BEFORE INSERT ON TimeHist "
-                                     "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+    FailTimeInserts(QStringLiteral("disk is full"));
     At(kDay.addDays(1), QTime(1, 0));
     EXPECT_FALSE(logic.PunchOut(v.project, false, false));
     EXPECT_TRUE(env.sawMessage(QStringLiteral("disk is full")));
@@ -373,10 +393,9 @@ TEST_F(PunchTest, FailedWriteLeavesRowsAndViewUnchanged)
     EXPECT_EQ(Config->LastTimeRecordID, -1);
 
     // A failed punch-in keeps the window as it was as well.
-    ExecSql(DM->Db(), QStringLiteral("DROP TRIGGER fail_insert"));
+    AllowTimeInserts();
     ASSERT_TRUE(logic.PunchOut(v.project, false, false));
-    ExecSql(DM->Db(), QStringLiteral("CREATE TRIGGER fail_insert BEFORE INSERT ON TimeHist "
-                                     "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+    FailTimeInserts(QStringLiteral("disk is full"));
     const FakeClockView outState = v;
     At(kDay.addDays(1), QTime(2, 0));
     EXPECT_FALSE(logic.PunchIn(false));

@@ -226,6 +226,8 @@ TEST_F(TotalsTest, RefusedAutomaticPunchOutIsNotRetried)
 
 TEST_F(TotalsTest, AutomaticPunchOutWaitsWhileTheDatabaseIsBusy)
 {
+    if (TestOnPostgres())
+        GTEST_SKIP() << "the server has no database-wide write lock to wait for";
     Config->PunchOutAfterXHours = 0.5;
     ASSERT_TRUE(logic.PunchIn(false));
     {

@@ -42,7 +42,7 @@ inline int AddHist(const QString& login, const QString& project, const QString& 
 {
     QSqlQuery q = ExecSql(DM->Db(),
                           "INSERT INTO TimeHist (LoginID, ProjectID, StartTime, EndTime, BillingType, Printed) "
-                          "VALUES (?, ?, ?, ?, ?, 0)",
+                          "VALUES (?, ?, ?, ?, ?, FALSE)",
                           {login, project, start, end.isEmpty() ? QVariant() : QVariant(end), billingType});
     return q.lastInsertId().toInt();
 }

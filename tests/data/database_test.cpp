@@ -100,7 +100,7 @@ TEST(Schema, TooLongValuesAreRefusedNotCut)
     } cases[] = {{"Projects", "ProjectID", 15}, {"Clients", "Name", 50}, {"TimeHist", "LoginID", 30},
                  {"Currencies", "Symbol", 1}, {"Programs", "Program", 25}};
     for (const auto& c : cases) {
-        const QString sql = QStringLiteral("INSERT INTO \"%1\" (\"%2\") VALUES (?)").arg(c.table, c.column);
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(c.table, c.column);
         EXPECT_NO_THROW(ExecSql(DM->Db(), sql, {QString(c.width, QChar(u'\u00e9'))})) << c.table;
         try {
             ExecSql(DM->Db(), sql, {QString(c.width + 1, 'x')});
@@ -146,6 +146,8 @@ TEST(Transaction, RollsBackWhenNotCommitted)
 TEST(Session, WalFullSyncAndBusyWait)
 {
     TestEnv env;
+    if (TestOnPostgres())
+        GTEST_SKIP() << "SQLite's own session settings";
     EXPECT_EQ(ScalarSql(DM->Db(), "PRAGMA journal_mode").toString(), "wal");
     EXPECT_EQ(ScalarSql(DM->Db(), "PRAGMA synchronous").toInt(), 2);
     EXPECT_GE(ScalarSql(DM->Db(), "PRAGMA busy_timeout").toInt(), 1000);

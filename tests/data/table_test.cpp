@@ -73,6 +73,8 @@ TEST(OpenTable, OtherErrorShowsErrorBoxAndStaysClosed)
 TEST(OpenTable, DamagedTableIsRepairedAndOpenKeepingReadableRows)
 {
     TestEnv env;
+    if (TestOnPostgres())
+        GTEST_SKIP() << "damages the SQLite file itself";
     FillTimeHist();
     const QString file = DatabaseFile(env.dataPath());
     DM->Disconnect();
@@ -110,6 +112,8 @@ TEST(OpenTable, DamagedTableIsRepairedAndOpenKeepingReadableRows)
 TEST(RepairTable, DamagedIndexIsRebuiltWithEveryRow)
 {
     TestEnv env;
+    if (TestOnPostgres())
+        GTEST_SKIP() << "damages the SQLite file itself";
     FillTimeHist();
     const QString file = DatabaseFile(env.dataPath());
     DM->Disconnect();

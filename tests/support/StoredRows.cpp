@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 
 #include "data/DM.h"
+#include "data/Engine.h"
 #include "data/Sql.h"
 
 namespace {
@@ -10,9 +11,11 @@ QString Text(const QVariant& v)
 {
     if (v.isNull())
         return {};
-    const QString s = v.toString();
+    const QString s = Engine::StoredText(v);
     return s.isNull() ? QString(QLatin1String("")) : s;
 }
+
+QVariant Stored(const QVariant& v) { return v.isNull() ? QVariant() : QVariant(Engine::StoredText(v)); }
 
 std::vector<TimeRow> Read(const QString& condition, const QVariantList& values, const QString& order)
 {
@@ -77,6 +80,6 @@ std::vector<UserRow> ReadUserRows()
     std::vector<UserRow> rows;
     QSqlQuery q = ExecSql(DM->Db(), QStringLiteral("SELECT LoginID,LastIn,LastOut FROM Users ORDER BY LoginID"));
     while (q.next())
-        rows.push_back({q.value(0).toString(), q.value(1), q.value(2)});
+        rows.push_back({q.value(0).toString(), Stored(q.value(1)), Stored(q.value(2))});
     return rows;
 }

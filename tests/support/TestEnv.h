@@ -23,11 +23,26 @@ public:
     std::deque<std::optional<QString>> inputs;
     QStringList messageTexts() const;
     bool sawMessage(const QString& text) const;
+    // On the server: cuts this test's connections and refuses new ones, as a stopped server
+    // does, or lets them in again.
+    void setServerAway(bool away);
 
 private:
     QTemporaryDir m_dir;
     QByteArray m_oldHome, m_oldConfig, m_oldData;
+    QString m_serverDatabase;  // the test's own database on the server, dropped afterwards
 };
+
+// True when the tests of this process run against the PostgreSQL server
+// (HOURVANE_TEST_ENGINE=PostgreSQL); the server comes from libpq's PG* environment.
+bool TestOnPostgres();
+// Makes a fresh database on the test server and points the data folder's Hourvane.ini at it;
+// returns its name.
+QString CreateServerDatabase(const QString& dataFolder);
+void DropServerDatabase(const QString& name);
+// Makes every insert into the time table fail with the given message (a trigger), or lifts that.
+void FailTimeInserts(const QString& message);
+void AllowTimeInserts();
 
 // Gives a test a fixed "now" it can move.
 class FakeClock {

@@ -357,7 +357,7 @@ TEST_F(HoursTest, ProjectChangeClearsFieldsWhenAsked)
 
 TEST_F(HoursTest, ClientChangeLimitsProjectsAndMayEmptyTheClocksProject)
 {
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P9', 'Shared', 1)"));
+    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P9', 'Shared', TRUE)"));
     TfrmHours frm;
     // The project stays when the client offers it.
     Choose(frm.AccountRows->cboClient, QStringLiteral("C1"));
