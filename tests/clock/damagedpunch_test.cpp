@@ -15,6 +15,8 @@
 TEST(DamagedDatabase, APunchOffersTheRepairAndTheNextPunchWorks)
 {
     TestEnv env;
+    if (TestOnPostgres())
+        GTEST_SKIP() << "damages the SQLite file itself";
     FakeClock clock(QDateTime(QDate(2024, 3, 11), QTime(9, 0)));
     SetTimeLocale(TTimeLocale{});
     Config->LoginID = QStringLiteral("alice");

@@ -43,6 +43,8 @@ QByteArray EmptySqlite(const QString& scratch)
 TEST(DatabaseFile, MissingUnreadableAndDamagedAreToldApartAndLeftAlone)
 {
     TestEnv env;
+    if (TestOnPostgres())
+        GTEST_SKIP() << "the folder's own SQLite file";
     const QString file = DatabaseFile(Config->DataPath);
     DM->Disconnect();
     const QByteArray good = ReadAll(file);
@@ -105,6 +107,8 @@ TEST(DatabaseFile, MissingUnreadableAndDamagedAreToldApartAndLeftAlone)
 TEST(DatabaseFile, ReadOnlyDataFolderIsSaidOnceAndNamed)
 {
     TestEnv env;
+    if (TestOnPostgres())
+        GTEST_SKIP() << "the folder's own SQLite file";
     const QString folder = Config->DataPath;
     DM->Disconnect();
     const QByteArray mnt = QFile::encodeName(folder);

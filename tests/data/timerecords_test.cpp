@@ -210,8 +210,10 @@ TEST(TimeRecords, CommittedWritesAreAnnouncedWithTheirRows)
     log.changes.clear();
     EXPECT_THROW(TimeRecords::Insert({.login = QString(31, QLatin1Char('x'))}), DbError);
     EXPECT_TRUE(log.changes.empty());
-    // Nor is one that the session cannot begin.
-    DM->Db().close();
-    EXPECT_THROW(TimeRecords::Insert(Charge(QStringLiteral("P1"))), DbError);
-    EXPECT_TRUE(log.changes.empty());
+    // Nor is one that the session cannot begin (a server's session is reopened at once instead).
+    if (!TestOnPostgres()) {
+        DM->Db().close();
+        EXPECT_THROW(TimeRecords::Insert(Charge(QStringLiteral("P1"))), DbError);
+        EXPECT_TRUE(log.changes.empty());
+    }
 }
