@@ -5,6 +5,10 @@
 #include "data/DbFile.h"
 #include "data/Engine.h"
 #include "data/Repair.h"
+#include "settings/Config.h"
+#include "settings/Localizer.h"
+
+#include <QRegularExpression>
 
 namespace {
 // A damaged page met by a statement is offered for repair, but never inside a transaction:
@@ -29,6 +33,28 @@ void OfferPendingRepair()
 }
 }  // namespace
 
+// A width check that refused a value names the field as the windows call it; the constraint's
+// own name stays behind it for whoever reads a log.
+static QString FieldTooLongText(const QString& engineText)
+{
+    static const QRegularExpression width(QStringLiteral("(\\w+)\\.(\\w+) is longer than (\\d+) characters"));
+    const QRegularExpressionMatch m = width.match(engineText);
+    if (!m.hasMatch())
+        return {};
+    const QString column = m.captured(2);
+    QString field;
+    if (Config && column == QLatin1String("ClientID"))
+        field = Config->ClientTerm + QStringLiteral(" ID");
+    else if (Config && column == QLatin1String("ProjectID"))
+        field = Config->ProjectTerm + QStringLiteral(" ID");
+    else if (Config && column == QLatin1String("TaskID"))
+        field = Config->TaskTerm + QStringLiteral(" ID");
+    else
+        field = QString(column).replace(QRegularExpression(QStringLiteral("([a-z])([A-Z])")), QStringLiteral("\\1 \\2"));
+    return Translate(QStringLiteral("%1 is longer than %2 characters.")).arg(field, m.captured(3)) +
+           QStringLiteral(" (") + m.captured(0) + QLatin1Char(')');
+}
+
 DamageRepairedByCaller::DamageRepairedByCaller() { ++g_repairByCaller; }
 DamageRepairedByCaller::~DamageRepairedByCaller() { --g_repairByCaller; }
 
@@ -42,6 +68,8 @@ void ThrowSqlError(const QSqlError& err, const QString& context)
     for (const QLatin1String severity : {QLatin1String("ERROR:  "), QLatin1String("FATAL:  ")})
         if (text.startsWith(severity))
             text = text.mid(severity.size()).section(QLatin1Char('\n'), 0, 0);
+    if (const QString tooLong = FieldTooLongText(text); !tooLong.isEmpty())
+        text = tooLong;
     if (!context.isEmpty())
         text = context + QStringLiteral(": ") + text;
     const QString code = err.nativeErrorCode();

@@ -115,6 +115,28 @@ TEST(Schema, TooLongValuesAreRefusedNotCut)
     }
 }
 
+TEST(Schema, TooLongIdIsNamedInTheWindowsWords)
+{
+    TestEnv env;
+    Config->ProjectTerm = QStringLiteral("Matter");
+    struct Case {
+        const char* table;
+        const char* column;
+        const char* said;
+    } cases[] = {{"Projects", "ProjectID", "Matter ID is longer than 15 characters."},
+                 {"TimeHist", "LoginID", "Login ID is longer than 30 characters."}};
+    for (const auto& c : cases) {
+        try {
+            ExecSql(DM->Db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(c.table, c.column),
+                    {QString(40, 'x')});
+            ADD_FAILURE() << c.table << " took a value that is too long";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromLatin1(c.said))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("CHECK constraint failed"))) << e.message().toStdString();
+        }
+    }
+}
+
 TEST(Schema, QuotesInTextValuesAreStoredAsTyped)
 {
     TestEnv env;
