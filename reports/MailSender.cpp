@@ -165,6 +165,24 @@ QStringList MailAddresses(const QString& list)
     return out;
 }
 
+SmtpMessage SmtpMessageOf(const TMail& mail)
+{
+    SmtpMessage m;
+    m.host = mail.HostAddress;
+    m.port = mail.SMTPPort;
+    m.authentication = mail.Authentication;
+    m.login = mail.EMailLoginID;
+    m.password = mail.EMailPassword;
+    m.from = mail.From;
+    m.to = mail.Too;
+    m.cc = mail.CC;
+    m.bcc = mail.BCC;
+    m.subject = mail.Subject;
+    m.body = mail.Body;
+    m.attachment = mail.Attachment;
+    return m;
+}
+
 QString SendSmtp(const SmtpMessage& message, const SmtpStatus& status)
 {
     static std::once_flag once;
@@ -314,20 +332,7 @@ bool SendEmail(TMail& mail)
             ShowMessageBox(mail.LastMailError, MsgIcon::Error);
         }
     } else {
-        SmtpMessage m;
-        m.host = mail.HostAddress;
-        m.port = mail.SMTPPort;
-        m.authentication = mail.Authentication;
-        m.login = mail.EMailLoginID;
-        m.password = mail.EMailPassword;
-        m.from = mail.From;
-        m.to = mail.Too;
-        m.cc = mail.CC;
-        m.bcc = mail.BCC;
-        m.subject = mail.Subject;
-        m.body = mail.Body;
-        m.attachment = mail.Attachment;
-        mail.LastMailError = SendSmtp(m);
+        mail.LastMailError = SendSmtp(SmtpMessageOf(mail));
         sent = mail.LastMailError.isEmpty();
         if (!sent)
             AppendLineToFile(LogPath(mail), mail.LastMailError, true);

@@ -18,6 +18,9 @@ struct SmtpMessage {
     QString attachment;
 };
 
+// The server, login and message a mail's settings describe.
+SmtpMessage SmtpMessageOf(const TMail& mail);
+
 // Each step of the SMTP dialogue, for a status box; secrets are already masked.
 using SmtpStatus = std::function<void(const QString& line)>;
 

@@ -170,13 +170,8 @@ void TfrmMail::Send()
         SendThroughMailClient(edtSubject->text(), memBody->toPlainText(), edtFile->text(), edtEMail->text());
         return;
     }
-    SmtpMessage m;
-    m.host = mail.HostAddress;
-    m.port = mail.SMTPPort;
-    m.authentication = mail.Authentication;
-    m.login = mail.EMailLoginID;
-    m.password = mail.EMailPassword;
-    m.from = mail.From;
+    // The server and sender come from the settings, the message from the window.
+    SmtpMessage m = SmtpMessageOf(mail);
     m.to = edtEMail->text();
     m.cc = edtCC->text();
     m.bcc = edtBCC->text();

@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "base/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,9 +137,10 @@ QString CreateServerDatabase(const QString& dataFolder)
     if (!q.exec(QStringLiteral("CREATE DATABASE %1").arg(name)))
         ADD_FAILURE() << "CREATE DATABASE: " << q.lastError().text().toStdString();
     QDir().mkpath(dataFolder);
-    QFile ini(QDir(dataFolder).filePath(QStringLiteral("Hourvane.ini")));
-    if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        ini.write(QStringLiteral("[Database]\nEngine=PostgreSQL\nDBName=%1\n").arg(name).toUtf8());
+    if (const auto r = AtomicFile::Write(QDir(dataFolder).filePath(QStringLiteral("Hourvane.ini")),
+                                         QStringLiteral("[Database]\nEngine=PostgreSQL\nDBName=%1\n").arg(name).toUtf8());
+        !r)
+        ADD_FAILURE() << "shared settings of the test database could not be written";
     return name;
 }
 

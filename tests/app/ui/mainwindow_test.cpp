@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/fMain.h"
+#include "base/AtomicFile.h"
 #include "clock/ClockPanel.h"
 #include "security/Login.h"
 #include "security/Secure.h"
@@ -385,17 +386,9 @@ TEST(MainWindow, ADataFolderWithoutLanguageFilesGetsTheShippedOnes)
     ShipGerman();
     const QString mine = Config->DataPath + "Languages/French.lng";
     ASSERT_TRUE(QDir().mkpath(Config->DataPath + "Languages"));
-    {
-        QFile f(mine);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Messages]\nHello=Salut\n");
-    }
+    ASSERT_TRUE(AtomicFile::Write(mine, "[Messages]\nHello=Salut\n"));
     QFile::copy(mine, Config->AppPath + "French.lng");
-    {
-        QFile f(Config->AppPath + "French.lng");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("[Messages]\nHello=Bonjour\n");
-    }
+    ASSERT_TRUE(AtomicFile::Write(Config->AppPath + "French.lng", "[Messages]\nHello=Bonjour\n"));
     ASSERT_FALSE(QFileInfo::exists(Config->DataPath + "Languages/German.lng"));
     Config->Language = "German";
     AllowClose = false;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "data/DM.h"
+#include "base/AtomicFile.h"
 #include "data/Sql.h"
 
 namespace {
@@ -137,10 +138,7 @@ TEST(Program, ExecSqlOptionInAnyCaseRunsAndCloses)
     ProgramHome h;
     EXPECT_EQ(h.run({}), 0);  // make the database
     const QString sql = h.home() + "/items.sql";
-    QFile f(sql);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("INSERT INTO Items (ItemID, Description) VALUES ('I1', 'it''s')");
-    f.close();
+    ASSERT_TRUE(AtomicFile::Write(sql, "INSERT INTO Items (ItemID, Description) VALUES ('I1', 'it''s')"));
     EXPECT_EQ(h.run({"/execsql", sql}, false), 0);
     EXPECT_EQ(h.scalar("SELECT Description FROM Items WHERE ItemID = 'I1'").toString(), "it's");
     // A missing file runs nothing, and the program still closes on its own.
@@ -152,10 +150,8 @@ TEST(Program, MissingDataFolderIsNamedAndNothingIsTouched)
 {
     ProgramHome h;
     QDir().mkpath(h.home() + "/share/Zandrel");
-    QFile ini(h.home() + "/share/Zandrel/Hourvane.ini");
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(("[Options]\nDataPath=" + h.home() + "/moved/away/\n").toUtf8());
-    ini.close();
+    ASSERT_TRUE(AtomicFile::Write(h.home() + "/share/Zandrel/Hourvane.ini",
+                                  ("[Options]\nDataPath=" + h.home() + "/moved/away/\n").toUtf8()));
     EXPECT_EQ(h.run({}, false), 0);
     EXPECT_TRUE(h.messages().contains(h.home() + "/moved/away/")) << h.messages().toStdString();
     EXPECT_FALSE(QDir(h.home() + "/moved").exists());
@@ -168,9 +164,7 @@ TEST(Program, ExecSqlScriptRunsEveryStatementInOneTransaction)
     EXPECT_EQ(h.run({}), 0);  // make the database
     const auto write = [&](const char* name, const char* text) {
         const QString path = h.home() + "/" + name;
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        EXPECT_TRUE(AtomicFile::Write(path, text));
         return path;
     };
     const QString good = write("items.sql",
@@ -195,16 +189,12 @@ TEST(Program, RefusedStartSavesNothingOverTheUsersSettings)
     ProgramHome h;
     QDir().mkpath(h.home() + "/share/Zandrel");
     QDir().mkpath(h.home() + "/config/Zandrel");
-    QFile common(h.home() + "/share/Zandrel/Hourvane.ini");
-    ASSERT_TRUE(common.open(QIODevice::WriteOnly));
-    common.write(("[Options]\nDataPath=" + h.home() + "/moved/away/\n").toUtf8());
-    common.close();
+    ASSERT_TRUE(AtomicFile::Write(h.home() + "/share/Zandrel/Hourvane.ini",
+                                  ("[Options]\nDataPath=" + h.home() + "/moved/away/\n").toUtf8()));
     const QByteArray user = "[Defaults]\nLastProject=P7\nLastTask=T3\nLastClient=C2\n"
                             "[frmMain]\nHeight=512\nLeft=40\nTop=30\nWidth=700\nMaximized=0\n";
+    ASSERT_TRUE(AtomicFile::Write(h.home() + "/config/Zandrel/Hourvane.ini", user));
     QFile userFile(h.home() + "/config/Zandrel/Hourvane.ini");
-    ASSERT_TRUE(userFile.open(QIODevice::WriteOnly));
-    userFile.write(user);
-    userFile.close();
     EXPECT_EQ(h.run({}, false), 0);
     ASSERT_TRUE(h.messages().contains(h.home() + "/moved/away/")) << h.messages().toStdString();
     ASSERT_TRUE(userFile.open(QIODevice::ReadOnly));
