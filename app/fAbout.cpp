@@ -52,6 +52,7 @@ void TfrmAbout::showEvent(QShowEvent* e)
 }
 
 #include "datamanager/fAddField.h"
+#include "clock/fManagePrograms.h"
 #include "entry/fHours.h"
 #include "reports/fMail.h"
 #include "security/fChangePassword.h"
@@ -66,5 +67,6 @@ static const bool kTranslatableWindows = [] {
     RegisterTranslatableWindow(QStringLiteral("frmChangePassword"), [] { return new TfrmChangePassword(QString()); });
     RegisterTranslatableWindow(QStringLiteral("frmAddField"), [] { return new TfrmAddField(0); });
     RegisterTranslatableWindow(QStringLiteral("frmMail"), [] { return new TfrmMail; });
+    RegisterTranslatableWindow(QStringLiteral("frmManagePrograms"), [] { return new TfrmManagePrograms; });
     return true;
 }();

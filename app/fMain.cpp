@@ -313,6 +313,7 @@ bool TfrmMain::Initialize()
     BuildLanguageMenu();
     m_clock->BuildRecentAccountsMenu();
     m_clock->RestoreClock();  // fills the lists through the clock's own RefreshControls
+    ApplyProgramTracking();
     ApplyFrameSettings();
     if (Config->PunchInOnStart)
         m_clock->PunchInOnStart();
@@ -328,6 +329,11 @@ void TfrmMain::RefreshControls()
 {
     m_clock->RefreshControls();
     ApplyFrameSettings();
+    ApplyProgramTracking();
+}
+
+void TfrmMain::ApplyProgramTracking()
+{
     Tracker->SetActive(Config->TrackPrograms);
     Action(QStringLiteral("mnuManagePrograms"))->setEnabled(Config->TrackPrograms);
 }

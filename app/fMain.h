@@ -65,6 +65,7 @@ protected:
 private:
     void BuildMenus();
     void ApplyFrameSettings();
+    void ApplyProgramTracking();
     void BuildLanguageMenu();
     void ShowTrayIcon(bool show);
     void OnClosing();

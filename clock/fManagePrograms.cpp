@@ -86,19 +86,24 @@ TfrmManagePrograms::TfrmManagePrograms(TProgramTracker* tracker, QWidget* parent
 
     RestoreFormPosition(this, Config->DefaultIniFile);
     btnAdd->setEnabled(MayManagePrograms());
-    btnRefreshClick();
-    LoadTracked();
 }
 
 void TfrmManagePrograms::btnRefreshClick()
 {
-    m_tracker->RefreshPrograms();
     lstRunning->clear();
-    lstRunning->addItems(m_tracker->Programs);
+    if (m_tracker) {
+        m_tracker->RefreshPrograms();
+        lstRunning->addItems(m_tracker->Programs);
+    } else {
+        lstRunning->addItems(RunningPrograms());
+    }
 }
 
 void TfrmManagePrograms::LoadTracked()
 {
+    // The language template makes this window with no database open.
+    if (!DM || !DM->Connected())
+        return;
     const QStringList tracked = ProgramRecords::Tracked(DM->Db());
     grdPrograms->setRowCount(static_cast<int>(tracked.size()));
     for (int i = 0; i < tracked.size(); ++i)
@@ -144,6 +149,9 @@ void TfrmManagePrograms::showEvent(QShowEvent* e)
     if (!m_shown) {
         m_shown = true;
         TranslateOnShow(this);
+        // Filled only now: program names are not texts to translate.
+        btnRefreshClick();
+        LoadTracked();
     }
     KeepFormOnScreen(this);
 }

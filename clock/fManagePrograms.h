@@ -11,7 +11,8 @@ class TProgramTracker;
 class TfrmManagePrograms : public QDialog {
     Q_OBJECT
 public:
-    TfrmManagePrograms(TProgramTracker* tracker, QWidget* parent = nullptr);
+    // tracker: the main window's, whose list Refresh fills; without one the list is read here.
+    explicit TfrmManagePrograms(TProgramTracker* tracker = nullptr, QWidget* parent = nullptr);
 
     // Handlers, public so that the window can be driven as a user would.
     void btnRefreshClick();

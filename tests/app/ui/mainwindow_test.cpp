@@ -16,6 +16,7 @@
 #include "app/fMain.h"
 #include "base/AtomicFile.h"
 #include "clock/ClockPanel.h"
+#include "clock/ProgramTracking.h"
 #include "security/Login.h"
 #include "security/Secure.h"
 #include "data/DM.h"
@@ -400,4 +401,17 @@ TEST(MainWindow, ADataFolderWithoutLanguageFilesGetsTheShippedOnes)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "[Messages]\nHello=Salut\n") << "a translator's file stays as it is";
     Config->Language = "English";
+}
+
+TEST(MainWindow, ProgramTrackingFollowsItsSetting)
+{
+    TestEnv env;
+    AllowClose = false;
+    for (const bool track : {false, true, false}) {
+        Config->TrackPrograms = track;
+        TfrmMain w;
+        ASSERT_TRUE(w.Initialize());
+        EXPECT_EQ(w.Action("mnuManagePrograms")->isEnabled(), track);
+        EXPECT_EQ(w.Tracker->Active(), track);
+    }
 }
