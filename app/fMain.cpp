@@ -21,6 +21,7 @@
 #include "app/fAbout.h"
 #include "clock/ClockPanel.h"
 #include "data/DM.h"
+#include "datamanager/fBackup.h"
 #include "data/Sql.h"
 #include "data/TimeRecords.h"
 #include "entry/fHours.h"
@@ -147,7 +148,8 @@ void TfrmMain::BuildMenus()
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
     AddPendingAction(mnuTools, "mnuOptions", QStringLiteral("&Options"));
     AddPendingAction(mnuTools, "mnuManagePrograms", QStringLiteral("Manage P&rograms"));
-    AddPendingAction(mnuTools, "mnuBackup", QStringLiteral("&Backup Data"));
+    connect(AddAction(mnuTools, "mnuBackup", QStringLiteral("&Backup Data")), &QAction::triggered, this,
+            [this] { BackupDataClick(this); });
     AddPendingAction(mnuTools, "mnuSyncWithApp", QStringLiteral("Sync with &app"));
     mnuLanguage = mnuTools->addMenu(QStringLiteral("&Language"));
     mnuLanguage->setObjectName(QStringLiteral("mnuLanguage"));

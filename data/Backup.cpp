@@ -113,8 +113,10 @@ bool SnapshotSqlite(const QString& source, const QString& dest, const BackupProg
     if (rc != SQLITE_DONE) {
         // The error of a failed step sits on the destination.
         const int code = sqlite3_extended_errcode(dst.get());
+        const int sys = sqlite3_system_errno(dst.get());
         return fail(rc, QStringLiteral("Could not copy the database to %1: %2")
-                            .arg(dest, QString::fromUtf8(sqlite3_errstr(code ? code : rc))));
+                            .arg(dest, sys ? QString::fromLocal8Bit(std::strerror(sys))
+                                           : QString::fromUtf8(sqlite3_errstr(code ? code : rc))));
     }
     if (sqlite3_close_v2(dst.release()) != SQLITE_OK || !SyncPath(dest))
         return fail(SQLITE_IOERR, QStringLiteral("Could not write %1: %2").arg(dest, LastError()));
@@ -199,7 +201,7 @@ bool DumpPostgres(const Engine::Target& target, const QString& dest, BackupOutco
                                      QStringLiteral("--file=") + dest, QStringLiteral("--dbname=") + ConnInfo(target)});
     if (!r.ok || !SyncPath(dest)) {
         out->errorCode = QStringLiteral("pg_dump");
-        out->error = r.output.isEmpty() ? QStringLiteral("Could not write %1: %2").arg(dest, LastError()) : r.output;
+        out->error = QStringLiteral("Could not write %1: %2").arg(dest, r.output.isEmpty() ? LastError() : r.output);
         return false;
     }
     return true;
@@ -263,13 +265,17 @@ bool WriteZip(const QString& zipFile, const std::vector<std::pair<QString, QStri
             held.push_back(f.readAll());
             src = zip_source_buffer_create(held.back().constData(), zip_uint64_t(held.back().size()), 0, &e);
         }
-        if (!src || zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        const zip_int64_t index =
+            src ? zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (index < 0) {
             if (src)
                 zip_source_free(src);
             const bool r = fail(src ? zip_get_error(za) : &e);
             zip_error_fini(&e);
             return r;
         }
+        // The zip command's own level: the library's default is the slowest one.
+        zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
         zip_error_fini(&e);
     }
     ZipProgress zp{&progress, from, 100 - from};
@@ -341,13 +347,17 @@ BackupOutcome WriteBackup(const QString& dataPath, const QString& backupFolder, 
     Report(progress, 0);
     if (target.kind == Engine::Kind::SQLite) {
         const QString copy = staging.filePath(QLatin1String(kDatabaseEntry));
-        if (!SnapshotSqlite(target.file, copy, [&](int p) { Report(progress, p * 4 / 10); }, &out))
+        if (!SnapshotSqlite(target.file, copy, [&](int p) { Report(progress, p * 4 / 10); }, &out)) {
+            out.error = QStringLiteral("Could not write %1. %2").arg(out.zipFile, out.error);
             return out;
+        }
         files.emplace_back(QLatin1String(kDatabaseEntry), copy);
     } else {
         const QString dump = staging.filePath(QLatin1String(kDumpEntry));
-        if (!DumpPostgres(target, dump, &out))
+        if (!DumpPostgres(target, dump, &out)) {
+            out.error = QStringLiteral("Could not write %1. %2").arg(out.zipFile, out.error);
             return out;
+        }
         files.emplace_back(QLatin1String(kDumpEntry), dump);
     }
     Report(progress, 40);
@@ -453,6 +463,17 @@ void WaitForTimedBackup()
 // Restore
 
 namespace {
+
+// The engine an extracted archive is for: its own settings say, else the database it holds.
+Engine::Kind ArchiveKind(const QString& folder)
+{
+    if (QFileInfo::exists(Folder(folder) + QStringLiteral("Hourvane.ini")))
+        return Engine::TargetOfFolder(folder).kind;
+    return QFileInfo::exists(Folder(folder) + QLatin1String(kDumpEntry)) &&
+                   !QFileInfo::exists(Folder(folder) + QLatin1String(kDatabaseEntry))
+               ? Engine::Kind::PostgreSQL
+               : Engine::Kind::SQLite;
+}
 
 bool BareName(const QString& n)
 {
@@ -582,8 +603,7 @@ QString ExtractAndCheckArchive(const QString& zipFile, const QString& into, cons
         if (!problem.isEmpty())
             return problem;
     }
-    // Which database the archive must hold follows from its own settings (the engine section).
-    const bool server = Engine::TargetOfFolder(into).kind == Engine::Kind::PostgreSQL;
+    const bool server = ArchiveKind(into) == Engine::Kind::PostgreSQL;
     const QString entry = QLatin1String(server ? kDumpEntry : kDatabaseEntry);
     if (std::find(names.begin(), names.end(), entry) == names.end())
         return Translate(QStringLiteral("The archive %1 holds no Hourvane database.")).arg(zipFile);
@@ -679,6 +699,8 @@ bool RestoreData(const QString& zipFile, const BackupRunner& runner)
     BackupOutcome safety;
     const bool canBackUp = PrepareBackupFolder();
     const QString backupFolder = Config->DataBackupPath;
+    if (!canBackUp)
+        safety.error = Translate(QStringLiteral("Invalid data path:")) + QLatin1Char(' ') + backupFolder;
     const QDateTime at = Now();
     auto work = [&](const BackupProgress& progress) {
         problem = ExtractAndCheckArchive(zipFile, incoming, [&](int p) { Report(progress, p / 2); });
@@ -692,6 +714,16 @@ bool RestoreData(const QString& zipFile, const BackupRunner& runner)
         work({});
     if (!problem.isEmpty()) {
         ShowMessageBox(problem + QLatin1Char('\n') + Translate(NotRestoredNote()), MsgIcon::Warning);
+        return false;
+    }
+    // Without settings of its own the archive goes to the engine the folder uses now.
+    const Engine::Target into = QFileInfo::exists(Folder(incoming) + QStringLiteral("Hourvane.ini"))
+                                    ? Engine::TargetOfFolder(incoming)
+                                    : Engine::TargetOfFolder(data);
+    if (into.kind != ArchiveKind(incoming)) {
+        ShowMessageBox(Translate(QStringLiteral("The archive %1 holds no Hourvane database.")).arg(zipFile) +
+                           QLatin1Char('\n') + Translate(NotRestoredNote()),
+                       MsgIcon::Warning);
         return false;
     }
     if (!safety.ok &&
@@ -709,11 +741,8 @@ bool RestoreData(const QString& zipFile, const BackupRunner& runner)
         Reopen();
         return false;
     }
-    if (target.kind == Engine::Kind::PostgreSQL || Engine::TargetOfFolder(incoming).kind == Engine::Kind::PostgreSQL) {
+    if (into.kind == Engine::Kind::PostgreSQL) {
         // The server loads the dump in one transaction: a failure leaves its database as it was.
-        const Engine::Target into = Engine::TargetOfFolder(incoming).kind == Engine::Kind::PostgreSQL
-                                        ? Engine::TargetOfFolder(incoming)
-                                        : target;
         const ToolRun r = RunTool(PostgresTool(QStringLiteral("pg_restore"), ServerMajor(into)),
                                   {QStringLiteral("--clean"), QStringLiteral("--if-exists"),
                                    QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
