@@ -78,6 +78,7 @@ TfrmArchive::TfrmArchive(bool unArchive, QWidget* parent) : QDialog(parent), UnA
     layout->addStretch(1);
     layout->addWidget(buttons);
     setTabOrder(dtpFrom, dtpTo);
+    setMinimumWidth(400);
     RestoreFormPosition(this, Config->DefaultIniFile);
 }
 

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -49,6 +50,7 @@ TEST(BackupProcess, PunchesDuringABackupRestoreToASoundDatabase)
            driver.state() == QProcess::Running)
         QThread::msleep(20);
 
+    QDir().mkpath(Config->DataBackupPath);
     const std::vector<TimeRow> before = ReadTimeRows();
     const BackupOutcome backup = WriteBackup(Config->DataPath, Config->DataBackupPath, Now());
     ASSERT_TRUE(backup.ok) << backup.error.toStdString();

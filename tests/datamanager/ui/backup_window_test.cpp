@@ -187,9 +187,14 @@ TEST(BackupWindow, EMailDataBackupAttachesTheArchive)
     Config->Mail.HostAddress = "mail.example.org";
     ChooseBackupFolder = [](QWidget*, const QString& start) { return start; };
     QString to, from, subject, file, body;
-    QTimer::singleShot(0, [&] {
+    // The backup's progress dialog comes first; the mail window after it.
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         auto* mail = qobject_cast<TfrmMail*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(mail);
+        if (!mail)
+            return;
+        watch.stop();
         to = mail->edtEMail->text();
         subject = mail->edtSubject->text();
         file = mail->edtFile->text();
@@ -197,6 +202,7 @@ TEST(BackupWindow, EMailDataBackupAttachesTheArchive)
         from = Config->Mail.From;
         mail->btnCancel->click();
     });
+    watch.start();
     EMailDataBackupClick(nullptr);
     EXPECT_EQ(to, kBackupSupportAddress);
     EXPECT_EQ(subject, "Hourvane data");
