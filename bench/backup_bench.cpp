@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -44,18 +45,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "needs the sqlite3 and zip commands (scripts/deps.sh installs them)\n");
         return 2;
     }
-    const QString data = CachedFirmDataFolder(QStringLiteral("v1"), size);
+    // The shared firm database stays as it is: this folder links to it and holds its own side files.
+    const QString firm = CachedFirmDataFolder(QStringLiteral("v1"), size);
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/backup_bench-XXXXXX"));
+    const QString data = work.filePath(QStringLiteral("Data/"));
+    if (!QDir().mkpath(data) || !QFile::link(DatabaseFile(firm), DatabaseFile(data))) {
+        std::fprintf(stderr, "cannot make the data folder %s\n", qPrintable(data));
+        return 1;
+    }
     // The side files a real folder holds: settings, the audit and usage logs, the security file.
     const QByteArray logLine("01/02/2026,09:00:00 AM,01/02/2026,05:00:00 PM,\"user01\"\r\n");
     for (const auto& [name, bytes] : {std::pair{"Hourvane.ini", QByteArray("[Options]\nAutoBackup=1\n")},
                                       std::pair{"Hourvane.log", logLine.repeated(20000)},
                                       std::pair{"TimeHist.log", logLine.repeated(50000)},
                                       std::pair{"hourvane.sec", QByteArray(4096, 's')}})
-        if (!QFileInfo::exists(data + QLatin1String(name)))
-            if (const auto r = AtomicFile::Write(data + QLatin1String(name), bytes); !r) {
-                std::fprintf(stderr, "%s\n", qPrintable(r.error));
-                return 1;
-            }
+        if (const auto r = AtomicFile::Write(data + QLatin1String(name), bytes); !r) {
+            std::fprintf(stderr, "%s\n", qPrintable(r.error));
+            return 1;
+        }
     const QStringList side = BackupSideFiles(data);
 
     QTemporaryDir out(QDir::tempPath() + QStringLiteral("/backup_bench-XXXXXX"));

@@ -403,7 +403,9 @@ TEST(Restore, BadArchivesChangeNothing)
         {"path outside", [&](const QString& f) { MakeZip(f, {{DatabaseEntry(), db}, {"../escaped.txt", "x"}}); },
          "no plain file name"},
         {"no database", [](const QString& f) { MakeZip(f, {{"TimeHist.log", "x"}}); }, "holds no Hourvane database"},
-        {"damaged database", [&](const QString& f) { MakeZip(f, {{DatabaseEntry(), damaged}}); }, "is damaged"},
+        // A dump that lists is only proven by loading it: the server loads it in one transaction.
+        {"damaged database", [&](const QString& f) { MakeZip(f, {{DatabaseEntry(), damaged}}); },
+         TestOnPostgres() ? "Not all tables could be restored" : "is damaged"},
         {"damaged entry", [&](const QString& f) {
              Put(f, ReadAll(good));
              // Flip bytes inside the first entry's compressed data: its checksum no longer fits.
