@@ -760,6 +760,10 @@ bool RestoreData(const QString& zipFile, const BackupRunner& runner)
         }
         QFile::remove(Folder(incoming) + QLatin1String(kDumpEntry));
     }
+    // Past this point a server's database is already the archive's.
+    const QString unchanged = into.kind == Engine::Kind::PostgreSQL
+                                  ? Translate(QStringLiteral("The database was restored, its other files were not."))
+                                  : Translate(NotRestoredNote());
 
     std::vector<Move> moves;
     bool swapped = true;
@@ -788,7 +792,7 @@ bool RestoreData(const QString& zipFile, const BackupRunner& runner)
         const QString why = LastError();
         Undo(&moves);
         ShowMessageBox(Translate(QStringLiteral("Could not close database, data files may be open.")) +
-                           QLatin1Char(' ') + why + QLatin1Char('\n') + Translate(NotRestoredNote()),
+                           QLatin1Char(' ') + why + QLatin1Char('\n') + unchanged,
                        MsgIcon::Warning);
         Reopen();
         return false;

@@ -368,11 +368,19 @@ TEST(Restore, UpgradesTablesOfAnOlderArchive)
     // An older release had no currency or per-login task tables.
     ExecSql(DM->Db(), "DROP TABLE Currencies");
     ExecSql(DM->Db(), "DROP TABLE UserTasks");
+    // ... and a presence table without the leave columns.
+    ExecSql(DM->Db(), "DROP TABLE Users");
+    ExecSql(DM->Db(), "CREATE TABLE Users (LoginID VARCHAR(30), LastIn TIMESTAMP, LastOut TIMESTAMP, Rate FLOAT)");
+    ExecSql(DM->Db(), "UPDATE TableVersions SET Version = 1.1 WHERE Name = 'Users'");
+    ExecSql(DM->Db(), "INSERT INTO Users (LoginID, Rate) VALUES ('ann', 40)");
     AddRecord("ann", "2026-03-05 09:00:00.000", "old release");
     const QString zip = BackupData(true);
     ASSERT_FALSE(zip.isEmpty());
     EXPECT_TRUE(RestoreData(zip));
     EXPECT_TRUE(Engine::HasTables(DM->Db(), {"Currencies", "UserTasks"}));
+    EXPECT_DOUBLE_EQ(ScalarSql(DM->Db(), "SELECT VacationTime + SickTime + BankedTime + Rate FROM Users WHERE LoginID = 'ann'")
+                         .toDouble(),
+                     40);
     EXPECT_EQ(Comments(), QStringList{"old release"});
 }
 
