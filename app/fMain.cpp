@@ -23,6 +23,7 @@
 #include "clock/ProgramTracking.h"
 #include "clock/fManagePrograms.h"
 #include "data/DM.h"
+#include "datamanager/fBackup.h"
 #include "data/Sql.h"
 #include "data/TimeRecords.h"
 #include "entry/fHours.h"
@@ -151,7 +152,8 @@ void TfrmMain::BuildMenus()
     AddPendingAction(mnuTools, "mnuOptions", QStringLiteral("&Options"));
     connect(AddAction(mnuTools, "mnuManagePrograms", QStringLiteral("Manage P&rograms"), false), &QAction::triggered,
             this, [this] { ShowManagePrograms(this, Tracker); });
-    AddPendingAction(mnuTools, "mnuBackup", QStringLiteral("&Backup Data"));
+    connect(AddAction(mnuTools, "mnuBackup", QStringLiteral("&Backup Data")), &QAction::triggered, this,
+            [this] { BackupDataClick(this); });
     AddPendingAction(mnuTools, "mnuSyncWithApp", QStringLiteral("Sync with &app"));
     mnuLanguage = mnuTools->addMenu(QStringLiteral("&Language"));
     mnuLanguage->setObjectName(QStringLiteral("mnuLanguage"));

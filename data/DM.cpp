@@ -10,6 +10,7 @@
 
 #include "base/Clock.h"
 #include "base/Prompt.h"
+#include "data/Backup.h"
 #include "data/DataEvents.h"
 #include "data/DbFile.h"
 #include "data/Engine.h"
@@ -136,12 +137,14 @@ TDM::TDM(QObject* parent) : QObject(parent)
 {
     BackupDataTimer.setInterval(60000);
     BackupDataTimer.setSingleShot(false);
+    connect(&BackupDataTimer, &QTimer::timeout, this, [] { StartTimedBackup(); });
     wChangeHistoryRecord = 0;
 }
 
 TDM::~TDM()
 {
     BackupDataTimer.stop();
+    WaitForTimedBackup();
     if (Connected()) {
         try {
             RecordEnd();
@@ -242,7 +245,8 @@ void TDM::Reconnect()
 void TDM::RefreshControls()
 {
     BackupDataTimer.setInterval(static_cast<int>(Config->BackupTimerInterval) * 60000);
-    if (Config->AutoBackup)
+    // An interval of 0 means no timed backups, not one on every pass of the event loop.
+    if (Config->AutoBackup && Config->BackupTimerInterval > 0)
         BackupDataTimer.start();
     else
         BackupDataTimer.stop();

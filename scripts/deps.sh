@@ -8,6 +8,8 @@ PACKAGES=(
   libsqlite3-dev libgtest-dev libbenchmark-dev
   postgresql postgresql-common libqt6sql6-psql libpq-dev
   poppler-utils xvfb xauth fonts-dejavu-core
+  # backups on the server engine, and the backup benchmark's stock tools
+  postgresql-client sqlite3 zip
   # mail: the secret store, and the loopback SMTP server, certificate and keyring of the tests
   libsecret-1-dev python3-aiosmtpd openssl dbus-daemon gnome-keyring
 )
