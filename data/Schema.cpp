@@ -173,6 +173,8 @@ const char* const kIndexes[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS \"Projects_Key\" ON \"Projects\" (ProjectID)",
     "CREATE INDEX IF NOT EXISTS \"Projects_Description\" ON \"Projects\" (Description)",
     "CREATE UNIQUE INDEX IF NOT EXISTS \"Tasks_Key\" ON \"Tasks\" (TaskID)",
+    // The task list is read in description order; without it every fill sorts all tasks.
+    "CREATE INDEX IF NOT EXISTS \"Tasks_Description\" ON \"Tasks\" (Description)",
     "CREATE INDEX IF NOT EXISTS \"ProjectID\" ON \"Tasks\" (ProjectID)",
     "CREATE INDEX IF NOT EXISTS \"Priority\" ON \"Tasks\" (Priority ASC)",
     "CREATE UNIQUE INDEX IF NOT EXISTS \"Clients_Key\" ON \"Clients\" (ClientID)",
@@ -188,7 +190,9 @@ const char* const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS \"UserProjects_LoginID\" ON \"UserProjects\" (LoginID, ProjectID)",
     "CREATE INDEX IF NOT EXISTS \"UserTasks_LoginID\" ON \"UserTasks\" (LoginID, TaskID)",
     "CREATE INDEX IF NOT EXISTS \"UserClients_LoginID\" ON \"UserClients\" (LoginID, ClientID)",
-    "CREATE INDEX IF NOT EXISTS \"TimeHist_StartTime\" ON \"TimeHist\" (StartTime)",
+    // The day total of all logins reads only these columns, so it never visits the table.
+    "DROP INDEX IF EXISTS \"TimeHist_StartTime\"",
+    "CREATE INDEX IF NOT EXISTS \"TimeHist_StartEnd\" ON \"TimeHist\" (StartTime, EndTime)",
     "CREATE INDEX IF NOT EXISTS \"TimeHist_LoginStart\" ON \"TimeHist\" (LoginID, StartTime)",
     // Project totals and deposits read only these columns, so the index answers them alone.
     "DROP INDEX IF EXISTS \"TimeHist_ProjectID\"",
@@ -323,6 +327,51 @@ void CreateSchemaInTransaction(const QSqlDatabase& db)
     }
     for (const char* sql : kIndexes)
         ExecSql(db, IndexSql(sql, pg));
+}
+
+const QStringList& SchemaIndexes()
+{
+    static const QStringList names = [] {
+        QStringList l;
+        const QLatin1String create("CREATE ");
+        for (const char* sql : kIndexes) {
+            const QString s = QString::fromLatin1(sql);
+            if (!s.startsWith(create))
+                continue;
+            const qsizetype open = s.indexOf(QLatin1Char('"'));
+            l << s.mid(open + 1, s.indexOf(QLatin1Char('"'), open + 1) - open - 1);
+        }
+        return l;
+    }();
+    return names;
+}
+
+bool SchemaComplete(const QSqlDatabase& db)
+{
+    QStringList tables = AllTables();
+    tables << QStringLiteral("TableVersions");
+    const QStringList& indexes = SchemaIndexes();
+    const bool pg = Engine::IsPostgres(db);
+    auto marks = [](qsizetype n) {
+        QStringList m;
+        for (qsizetype i = 0; i < n; ++i)
+            m << QStringLiteral("?");
+        return m.join(QLatin1Char(','));
+    };
+    // One statement for the whole catalogue: it runs at every start.
+    const QString sql =
+        pg ? QStringLiteral("SELECT (SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
+                            "AND tablename IN (%1)) + (SELECT COUNT(*) FROM pg_catalog.pg_indexes "
+                            "WHERE schemaname = current_schema() AND indexname IN (%2))")
+           : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE (type='table' AND name IN (%1)) "
+                            "OR (type='index' AND name IN (%2))");
+    QVariantList values;
+    for (const QString& t : tables)
+        values << (pg ? t.toLower() : t);
+    for (const QString& i : indexes)
+        values << i;
+    QSqlQuery q = ExecSqlList(db, sql.arg(marks(tables.size()), marks(indexes.size())), values);
+    return q.next() && q.value(0).toLongLong() == tables.size() + indexes.size();
 }
 
 std::vector<ColumnInfo> TableColumns(const QString& table)
