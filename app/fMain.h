@@ -61,6 +61,7 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    bool InitializeWindow();
     void BuildMenus();
     void ApplyFrameSettings();
     void BuildLanguageMenu();
