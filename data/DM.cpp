@@ -14,6 +14,7 @@
 #include "data/DbFile.h"
 #include "data/Engine.h"
 #include "data/Schema.h"
+#include "data/Upgrade.h"
 #include "data/Sql.h"
 #include "data/Table.h"
 #include "data/TimeRecords.h"
@@ -206,6 +207,7 @@ bool TDM::ConnectToDB()
     OpenSession(Config->DataPath);
     if (repair)
         RepairDatabaseTables(Db());
+    UpgradeSchema(Db());
     // A database missing optional tables or newer indexes gets them; a complete one is not written to.
     if (!SchemaComplete(Db()))
         CreateSchema(Db());
