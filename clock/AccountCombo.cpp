@@ -5,6 +5,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QCoreApplication>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -35,6 +38,30 @@ public:
 };
 
 QColor TooltipYellow() { return QColor(0xFF, 0xFF, 0xE1); }
+
+// Styles that open the list over the box, on the current row, work out that place by visiting
+// every row: a tenth of a second and more on thousands of projects. The list drops below the box
+// instead, as on Windows, which looks at the rows it shows only.
+class TListBelowStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* ListBelowStyle()
+{
+    static QPointer<TListBelowStyle> style;
+    if (!style) {
+        style = new TListBelowStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
 }  // namespace
 
 TAccountModel::TAccountModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -143,6 +170,8 @@ TAccountView* TAccountCombo::View() const
         const QSignalBlocker block(self);
         const int keep = currentIndex();
         self->setView(m_view);
+        // Any change of style makes the list, so it waits for the list.
+        self->setStyle(ListBelowStyle());
         self->setCurrentIndex(keep);
     }
     self->ApplyColumnWidths();

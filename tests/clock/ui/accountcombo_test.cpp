@@ -184,6 +184,8 @@ TEST(AccountCombo, DropDownListIsMadeWhenFirstNeeded)
         if (std::string(what) == "opened") {
             EXPECT_EQ(b.ItemIndex(), 7);
             EXPECT_EQ(changes, 0);
+            // The list drops below the box rather than over it (placing it over the box visits every row).
+            EXPECT_GE(b.View()->window()->y(), b.mapToGlobal(QPoint(0, b.height() / 2)).y());
             b.hidePopup();
         } else {
             EXPECT_EQ(b.Cell(b.ItemIndex(), 2), "P042") << "type-ahead through the new list";
