@@ -63,6 +63,9 @@ struct Home {
         const QString data = dir.path() + QStringLiteral("/share/Zandrel/Data/");
         QDir().mkpath(data);
         QDir().mkpath(dir.path() + QStringLiteral("/run"));
+        // Qt refuses a runtime folder others may read, and would fall back to a shared one.
+        QFile::setPermissions(dir.path() + QStringLiteral("/run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (databaseFile.isEmpty()) {
             QString err;
             if (!CreateBlankDatabase(data, &err)) {

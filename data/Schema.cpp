@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include "data/Engine.h"
 #include "data/Sql.h"
@@ -198,6 +199,10 @@ const char* const kIndexes[] = {
     "DROP INDEX IF EXISTS \"TimeHist_ProjectID\"",
     "CREATE INDEX IF NOT EXISTS \"TimeHist_ProjectStart\" ON \"TimeHist\" (ProjectID, StartTime, EndTime)",
     "CREATE INDEX IF NOT EXISTS \"TimeHist_Open\" ON \"TimeHist\" (LoginID, ProjectID) WHERE EndTime IS NULL",
+    // Every start looks for records without an account; normally there are none, and without
+    // this (empty) index the look reads the whole table.
+    "CREATE INDEX IF NOT EXISTS \"TimeHist_NullAccounts\" ON \"TimeHist\" (ID) "
+    "WHERE ClientID IS NULL OR ProjectID IS NULL OR TaskID IS NULL",
     "CREATE INDEX IF NOT EXISTS \"Archive_StartTime\" ON \"Archive\" (StartTime)",
     "CREATE INDEX IF NOT EXISTS \"ProgramTime_LoginID\" ON \"ProgramTime\" (LoginID, Program)",
 };
@@ -263,6 +268,23 @@ QString IndexSql(const char* sql, bool pg)
     }
     return s;
 }
+// An index on a column its table does not have yet (an upgrade left the table for a later
+// opening) waits until the table has it.
+bool IndexColumnsPresent(const QSqlDatabase& db, const char* sql)
+{
+    const QString s = QString::fromLatin1(sql);
+    const qsizetype on = s.indexOf(QLatin1String(" ON \""));
+    if (on < 0)
+        return true;
+    const qsizetype nameEnd = s.indexOf(QLatin1Char('"'), on + 5);
+    const qsizetype open = s.indexOf(QLatin1Char('('), nameEnd);
+    const qsizetype close = s.indexOf(QLatin1Char(')'), open);
+    const QSqlRecord columns = db.record(Engine::TableName(db, s.mid(on + 5, nameEnd - on - 5)));
+    for (const QString& key : s.mid(open + 1, close - open - 1).split(QLatin1Char(',')))
+        if (columns.indexOf(key.trimmed().section(QLatin1Char(' '), 0, 0)) < 0)
+            return false;
+    return true;
+}
 }  // namespace
 
 const QStringList& RequiredTables()
@@ -326,7 +348,8 @@ void CreateSchemaInTransaction(const QSqlDatabase& db)
                 {QString::fromLatin1(d.name), d.version});
     }
     for (const char* sql : kIndexes)
-        ExecSql(db, IndexSql(sql, pg));
+        if (IndexColumnsPresent(db, sql))
+            ExecSql(db, IndexSql(sql, pg));
 }
 
 const QStringList& SchemaIndexes()

@@ -34,7 +34,7 @@ struct PlanCase {
     QVariantList values;
     QString index;     // the index the statement needs
     QString planStep;  // how SQLite's plan must name it
-    QString columns;   // its columns as the server lists them
+    QString columns;   // its columns (and condition) as the server lists them
 };
 
 std::vector<PlanCase> Cases()
@@ -50,6 +50,10 @@ std::vector<PlanCase> Cases()
          QStringLiteral("SELECT ProjectID,TaskID,Description,Active FROM Tasks WHERE Active=TRUE ORDER BY Description"),
          {}, QStringLiteral("Tasks_Description"), QStringLiteral("USING INDEX Tasks_Description"),
          QStringLiteral("(description)")},
+        {"start-up look for records without an account",
+         QStringLiteral("SELECT 1 FROM TimeHist WHERE ClientID IS NULL OR ProjectID IS NULL OR TaskID IS NULL LIMIT 1"),
+         {}, QStringLiteral("TimeHist_NullAccounts"), QStringLiteral("USING INDEX TimeHist_NullAccounts"),
+         QStringLiteral("(id) WHERE")},
     };
 }
 }  // namespace
@@ -60,7 +64,7 @@ TEST(Indexes, HotStatementsUseTheirIndex)
     for (const PlanCase& c : Cases()) {
         SCOPED_TRACE(c.what);
         if (TestOnPostgres()) {
-            EXPECT_TRUE(PostgresIndex(c.index).endsWith(c.columns)) << PostgresIndex(c.index).toStdString();
+            EXPECT_TRUE(PostgresIndex(c.index).contains(c.columns)) << PostgresIndex(c.index).toStdString();
             continue;
         }
         const QString steps = SqlitePlan(c.sql, c.values).join(QStringLiteral(" | "));
@@ -74,9 +78,11 @@ TEST(Indexes, AnOlderDatabaseGetsTheNewIndexesAtOpen)
 {
     TestEnv env;
     ASSERT_TRUE(SchemaComplete(DM->Db()));
-    // As a database made before the two indexes came: the old start-time index, neither new one.
-    ExecSql(DM->Db(), QStringLiteral("DROP INDEX \"TimeHist_StartEnd\""));
-    ExecSql(DM->Db(), QStringLiteral("DROP INDEX \"Tasks_Description\""));
+    // As a database made before the newer indexes came: the old start-time index, none of them.
+    const QStringList newer = {QStringLiteral("TimeHist_StartEnd"), QStringLiteral("Tasks_Description"),
+                               QStringLiteral("TimeHist_NullAccounts")};
+    for (const QString& name : newer)
+        ExecSql(DM->Db(), QStringLiteral("DROP INDEX \"%1\"").arg(name));
     ExecSql(DM->Db(), QStringLiteral("CREATE INDEX \"TimeHist_StartTime\" ON TimeHist (StartTime)"));
     EXPECT_FALSE(SchemaComplete(DM->Db()));
 
@@ -87,7 +93,7 @@ TEST(Indexes, AnOlderDatabaseGetsTheNewIndexesAtOpen)
         TestOnPostgres() ? QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_indexes WHERE schemaname = "
                                           "current_schema() AND indexname = ?")
                          : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name = ?");
-    EXPECT_EQ(ScalarSql(DM->Db(), catalogue, {QStringLiteral("TimeHist_StartEnd")}).toInt(), 1);
-    EXPECT_EQ(ScalarSql(DM->Db(), catalogue, {QStringLiteral("Tasks_Description")}).toInt(), 1);
+    for (const QString& name : newer)
+        EXPECT_EQ(ScalarSql(DM->Db(), catalogue, {name}).toInt(), 1) << name.toStdString();
     EXPECT_EQ(ScalarSql(DM->Db(), catalogue, {QStringLiteral("TimeHist_StartTime")}).toInt(), 0);
 }

@@ -106,7 +106,7 @@ TEST(OpenTable, DamagedTableIsRepairedAndOpenKeepingReadableRows)
     EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE tbl_name = ? AND type = 'index'"),
                         {"TimeHist"})
                   .toInt(),
-              4);
+              5);
 }
 
 TEST(RepairTable, DamagedIndexIsRebuiltWithEveryRow)
