@@ -261,7 +261,15 @@ void TfrmMain::BuildLanguageMenu()
 
 bool TfrmMain::Initialize()
 {
-    DM->RecordStart();
+    const bool run = InitializeWindow();
+    // A start that shows no window is recorded at once; otherwise just after the window shows.
+    if (!run)
+        DM->RecordStart();
+    return run;
+}
+
+bool TfrmMain::InitializeWindow()
+{
     try {
         TimeRecords::FillNullAccountIDs();
     } catch (const DbError& e) {
@@ -383,6 +391,11 @@ void TfrmMain::ShowOnStart()
     } else {
         show();
     }
+    // The presence row waits for the window: its commit syncs the disk, which can take long.
+    QTimer::singleShot(0, this, [] {
+        if (DM && DM->Connected())
+            DM->RecordStart();
+    });
 }
 
 void TfrmMain::FollowTray()

@@ -63,6 +63,7 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    bool InitializeWindow();
     void BuildMenus();
     void ApplyFrameSettings();
     void ApplyProgramTracking();

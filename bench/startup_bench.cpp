@@ -1,13 +1,17 @@
-// Start-up cost of the clock on a data folder whose TimeHist holds 1,000,000 rows, beside a
-// bare Qt window program started the same way: process start to window shown, then quit.
-// Run: build/bench/startup_bench   (set QT_QPA_PLATFORM=offscreen or run under xvfb-run)
+// Start-up of the clock beside a bare Qt window program: process start to window shown, then
+// quit. Hourvane starts on a blank data folder and on a firm-sized one (bench/support/FirmData.h:
+// 2,000 clients, 5,000 projects, 20,000 tasks, 1,000,000 time records). The three programs are
+// started in turn, round after round, so a busy moment of the machine falls on all of them alike.
+// Reports the median time and the median peak memory (maximum resident set) of each, and the
+// ratios to the bare window.
+// Run: build/bench/startup_bench [rounds]   (offscreen unless DISPLAY is set; HOURVANE_UNDER_TEST
+// names another build of the program to measure, an older one for a before-and-after figure)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSqlQuery>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -15,15 +19,14 @@
 #include <vector>
 
 #include "data/DM.h"
-#include "data/Sql.h"
-#include "data/TimeRecords.h"
+#include "support/FirmData.h"
 
 extern char** environ;
 
 namespace {
 struct RunResult {
     double ms = 0;
-    long maxRssKb = 0;
+    double peakMB = 0;
 };
 
 RunResult RunOnce(const std::string& exe, const std::vector<std::string>& env)
@@ -36,129 +39,125 @@ RunResult RunOnce(const std::string& exe, const std::vector<std::string>& env)
     QElapsedTimer t;
     t.start();
     pid_t pid = 0;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-        return {};
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+        std::fprintf(stderr, "cannot start %s\n", exe.c_str());
+        std::exit(1);
+    }
     int status = 0;
     rusage ru{};
     wait4(pid, &status, 0, &ru);
-    return {t.nsecsElapsed() / 1e6, ru.ru_maxrss};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s ended with status %d\n", exe.c_str(), status);
+        std::exit(1);
+    }
+    return {t.nsecsElapsed() / 1e6, ru.ru_maxrss / 1024.0};
 }
 
-QString BigDataHome()
-{
-    static QTemporaryDir dir;
-    static bool made = false;
-    if (made)
-        return dir.path();
-    made = true;
-    const QString data = dir.path() + "/share/Zandrel/Data/";
-    CreateBlankDatabase(data);
+// A private home whose default data folder holds the given database (none: a blank one).
+struct Home {
+    QTemporaryDir dir;
+    QString messages() const { return dir.path() + QStringLiteral("/messages.txt"); }
+
+    explicit Home(const QString& databaseFile)
     {
-        QSqlDatabase db = OpenSqlite("gen", DatabaseFile(data));
-        QSqlQuery("PRAGMA synchronous=OFF", db);
-        TransactionGuard tx(db);
-        QSqlQuery q(db);
-        q.prepare("INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, Comments, "
-                  "Billable, BillingType) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 0)");
-        QDateTime t(QDate(2015, 1, 1), QTime(8, 0));
-        for (int i = 0; i < 1000000; ++i) {
-            const QDateTime s = t.addSecs(static_cast<qint64>(i) * 315);
-            q.addBindValue(QString("user%1").arg(i % 50));
-            q.addBindValue(QString("C%1").arg(i % 2000));
-            q.addBindValue(QString("P%1").arg(i % 5000));
-            q.addBindValue(QString("T%1").arg(i % 20000));
-            q.addBindValue(SQLDateTimeLiteral(s));
-            q.addBindValue(SQLDateTimeLiteral(s.addSecs(3000)));
-            q.addBindValue(QString("work item %1").arg(i));
-            q.exec();
+        const QString data = dir.path() + QStringLiteral("/share/Zandrel/Data/");
+        QDir().mkpath(data);
+        QDir().mkpath(dir.path() + QStringLiteral("/run"));
+        // Qt refuses a runtime folder others may read, and would fall back to a shared one.
+        QFile::setPermissions(dir.path() + QStringLiteral("/run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (databaseFile.isEmpty()) {
+            QString err;
+            if (!CreateBlankDatabase(data, &err)) {
+                std::fprintf(stderr, "blank database: %s\n", qPrintable(err));
+                std::exit(1);
+            }
+        } else if (!QFile::copy(databaseFile, DatabaseFile(data))) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(databaseFile));
+            std::exit(1);
         }
-        tx.Commit();
-        db.close();
     }
-    QSqlDatabase::removeDatabase("gen");
-    QDir().mkpath(dir.path() + "/run");
-    return dir.path();
-}
 
-std::vector<std::string> Env(const QString& home)
-{
+    std::vector<std::string> Env() const
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string s(*e);
+            if (s.rfind("HOME=", 0) == 0 || s.rfind("XDG_", 0) == 0)
+                continue;
+            env.push_back(s);
+        }
+        const std::string home = dir.path().toStdString();
+        env.push_back("HOME=" + home);
+        env.push_back("XDG_CONFIG_HOME=" + home + "/config");
+        env.push_back("XDG_DATA_HOME=" + home + "/share");
+        env.push_back("XDG_RUNTIME_DIR=" + home + "/run");
+        env.push_back("HOURVANE_QUIT_WHEN_SHOWN=1");
+        env.push_back("HOURVANE_MESSAGE_LOG=" + messages().toStdString());
+        if (!getenv("QT_QPA_PLATFORM") && !getenv("DISPLAY"))
+            env.push_back("QT_QPA_PLATFORM=offscreen");
+        return env;
+    }
+};
+
+struct Program {
+    const char* name;
+    std::string exe;
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string s(*e);
-        if (s.rfind("HOME=", 0) == 0 || s.rfind("XDG_", 0) == 0)
-            continue;
-        env.push_back(s);
+    std::vector<RunResult> runs;
+
+    RunResult Median() const
+    {
+        std::vector<double> ms, mb;
+        for (const RunResult& r : runs) {
+            ms.push_back(r.ms);
+            mb.push_back(r.peakMB);
+        }
+        std::sort(ms.begin(), ms.end());
+        std::sort(mb.begin(), mb.end());
+        return {ms[ms.size() / 2], mb[mb.size() / 2]};
     }
-    env.push_back("HOME=" + home.toStdString());
-    env.push_back("XDG_CONFIG_HOME=" + (home + "/config").toStdString());
-    env.push_back("XDG_DATA_HOME=" + (home + "/share").toStdString());
-    env.push_back("XDG_RUNTIME_DIR=" + (home + "/run").toStdString());
-    env.push_back("HOURVANE_QUIT_WHEN_SHOWN=1");
-    env.push_back("HOURVANE_MESSAGE_LOG=" + (home + "/messages.txt").toStdString());
-    if (!getenv("QT_QPA_PLATFORM") && !getenv("DISPLAY"))
-        env.push_back("QT_QPA_PLATFORM=offscreen");
-    return env;
-}
+};
 
-std::string Sibling(const char* name)
-{
-    return (QCoreApplication::applicationDirPath() + "/" + name).toStdString();
-}
-
-void Report(benchmark::State& state, const std::vector<RunResult>& runs)
-{
-    std::vector<double> ms;
-    long rss = 0;
-    for (const auto& r : runs) {
-        ms.push_back(r.ms);
-        rss = std::max(rss, r.maxRssKb);
-    }
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["peak_rss_MB"] = rss / 1024.0;
-}
-
-std::vector<RunResult> g_bare, g_clock;
-
-void BM_BareWindow(benchmark::State& state)
-{
-    const auto env = Env(BigDataHome());
-    for (auto _ : state)
-        g_bare.push_back(RunOnce(Sibling("bare_window"), env));
-    Report(state, g_bare);
-}
-
-void BM_ClockOnMillionRows(benchmark::State& state)
-{
-    const auto env = Env(BigDataHome());
-    RunOnce(HOURVANE_BINARY, env);  // first run writes the settings files
-    for (auto _ : state)
-        g_clock.push_back(RunOnce(HOURVANE_BINARY, env));
-    Report(state, g_clock);
-}
+std::string Sibling(const char* name) { return (QCoreApplication::applicationDirPath() + "/" + name).toStdString(); }
 }  // namespace
-
-BENCHMARK(BM_BareWindow)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ClockOnMillionRows)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    auto median = [](std::vector<RunResult> v) {
-        std::sort(v.begin(), v.end(), [](auto& a, auto& b) { return a.ms < b.ms; });
-        return v[v.size() / 2];
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
+
+    const std::string clock = qEnvironmentVariableIsSet("HOURVANE_UNDER_TEST")
+                                  ? qEnvironmentVariable("HOURVANE_UNDER_TEST").toStdString()
+                                  : std::string(HOURVANE_BINARY);
+    const Home blank(QString{});
+    const Home firm(DatabaseFile(CachedFirmDataFolder(QStringLiteral("startup-v2"))));
+    std::vector<Program> programs = {
+        {"bare window", Sibling("bare_window"), blank.Env(), {}},
+        {"Hourvane, blank database", clock, blank.Env(), {}},
+        {"Hourvane, firm database", clock, firm.Env(), {}},
     };
-    if (!g_bare.empty() && !g_clock.empty()) {
-        long bareRss = 0, clockRss = 0;
-        for (auto& r : g_bare) bareRss = std::max(bareRss, r.maxRssKb);
-        for (auto& r : g_clock) clockRss = std::max(clockRss, r.maxRssKb);
-        const double b = median(g_bare).ms, c = median(g_clock).ms;
-        std::printf("\nbare window: %.1f ms, %.1f MB peak\nclock on 1,000,000 rows: %.1f ms, %.1f MB peak\n"
-                    "time ratio %.2f (target <= 1.5), memory ratio %.2f (target <= 2.0)\n",
-                    b, bareRss / 1024.0, c, clockRss / 1024.0, c / b, double(clockRss) / bareRss);
+    // The first start of each home writes its settings files; it is not what a user waits for daily.
+    for (const Program& p : programs)
+        RunOnce(p.exe, p.env);
+    for (const Home* h : {&blank, &firm})
+        if (QFile f(h->messages()); f.open(QIODevice::ReadOnly) && f.size() > 0) {
+            std::fprintf(stderr, "the clock showed messages, the figures would not be a normal start:\n%s\n",
+                         f.readAll().constData());
+            return 1;
+        }
+
+    for (int r = 0; r < rounds; ++r)
+        for (Program& p : programs)
+            p.runs.push_back(RunOnce(p.exe, p.env));
+
+    const RunResult bare = programs[0].Median();
+    std::printf("%d rounds, medians\n%-28s %10s %12s %10s %10s\n", rounds, "", "time ms", "peak MB", "time x",
+                "memory x");
+    for (const Program& p : programs) {
+        const RunResult m = p.Median();
+        std::printf("%-28s %10.1f %12.1f %10.2f %10.2f\n", p.name, m.ms, m.peakMB, m.ms / bare.ms, m.peakMB / bare.peakMB);
     }
-    benchmark::Shutdown();
+    std::printf("targets: time x <= 1.5, memory x <= 2.0\n");
     return 0;
 }

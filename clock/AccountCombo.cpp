@@ -5,10 +5,15 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QCoreApplication>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
+#include <cmath>
 
 #include <QFontInfo>
 #include <functional>
@@ -33,6 +38,30 @@ public:
 };
 
 QColor TooltipYellow() { return QColor(0xFF, 0xFF, 0xE1); }
+
+// Styles that open the list over the box, on the current row, work out that place by visiting
+// every row: a tenth of a second and more on thousands of projects. The list drops below the box
+// instead, as on Windows, which looks at the rows it shows only.
+class TListBelowStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* ListBelowStyle()
+{
+    static QPointer<TListBelowStyle> style;
+    if (!style) {
+        style = new TListBelowStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
 }  // namespace
 
 TAccountModel::TAccountModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -70,6 +99,7 @@ void TAccountModel::ReplaceRows(std::vector<Row> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    ++m_generation;
     endResetModel();
 }
 
@@ -78,6 +108,7 @@ void TAccountModel::AppendRow(Row row)
     const int n = rowCount();
     beginInsertRows({}, n, n);
     m_rows.push_back(std::move(row));
+    ++m_generation;
     endInsertRows();
 }
 
@@ -87,13 +118,40 @@ void TAccountView::keyboardSearch(const QString& search)
         QTreeView::keyboardSearch(search);
 }
 
-TAccountCombo::TAccountCombo(QWidget* parent)
-    : QComboBox(parent), m_model(new TAccountModel(this)), m_view(new TAccountView(this))
+TAccountCombo::TAccountCombo(QWidget* parent) : QComboBox(parent), m_model(new TAccountModel(this))
 {
     m_model->Columns[0] = {DesignWidth0, QColor(Qt::white), font()};
     m_model->Columns[1] = {1, QColor(Qt::black), font()};
     m_model->Columns[2] = {DesignWidth2, TooltipYellow(), font()};
 
+    setModel(m_model);
+    setMaxVisibleItems(20);
+    // The closed box follows the layout, not the longest of thousands of names (see sizeHint).
+    setMinimumContentsLength(12);
+    setCurrentIndex(-1);
+}
+
+QSize TAccountCombo::sizeHint() const
+{
+    // Sized by the least contents length with room for an icon, as the adjust policy of that name
+    // would; setting that policy would make the drop-down list at once.
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const QFontMetrics fm = fontMetrics();
+    const QSize icon = iconSize();
+    const QSize contents(minimumContentsLength() * fm.horizontalAdvance(QLatin1Char('X')) + icon.width() + 4,
+                         std::max({int(std::ceil(QFontMetricsF(fm).height())), 14, icon.height()}) + 2);
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &opt, contents, this);
+}
+
+QSize TAccountCombo::minimumSizeHint() const { return sizeHint(); }
+
+TAccountView* TAccountCombo::View() const
+{
+    if (m_view)
+        return m_view;
+    auto* self = const_cast<TAccountCombo*>(this);
+    m_view = new TAccountView(self);
     m_view->setRootIsDecorated(false);
     m_view->setHeaderHidden(true);
     m_view->setUniformRowHeights(true);
@@ -106,16 +164,18 @@ TAccountCombo::TAccountCombo(QWidget* parent)
     m_view->header()->setStretchLastSection(false);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setItemDelegate(new TAccountDelegate(m_view));
-
-    setModel(m_model);
-    setView(m_view);
-    setModelColumn(0);
-    setMaxVisibleItems(20);
-    // The closed box follows the layout, not the longest of thousands of names.
-    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    setMinimumContentsLength(12);
-    ApplyColumnWidths();
-    setCurrentIndex(-1);
+    m_view->SearchEnabled = m_autoFill;
+    {
+        // Setting the view moves the current row onto it; that is no change of selection.
+        const QSignalBlocker block(self);
+        const int keep = currentIndex();
+        self->setView(m_view);
+        // Any change of style makes the list, so it waits for the list.
+        self->setStyle(ListBelowStyle());
+        self->setCurrentIndex(keep);
+    }
+    self->ApplyColumnWidths();
+    return m_view;
 }
 
 void TAccountCombo::BeginUpdate()
@@ -191,16 +251,23 @@ int TAccountCombo::DisplayWidth(int column) const
     if (column != 2)
         return def.Width;
     // Column 0 follows the fill's width rule; the last column must still show whole names.
-    const QFontMetrics fm(def.Font);
-    int widest = 0;
-    for (int r = 0; r < m_model->rowCount(); ++r)
-        widest = std::max(widest, fm.horizontalAdvance(m_model->RowAt(r)[2]));
-    return std::max(def.Width, std::min(widest + 12, 900));
+    // Measured once per fill: opening the list again costs nothing.
+    if (m_widestOf != m_model->Generation()) {
+        const QFontMetrics fm(def.Font);
+        int widest = 0;
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            widest = std::max(widest, fm.horizontalAdvance(m_model->RowAt(r)[2]));
+        m_widest = widest;
+        m_widestOf = m_model->Generation();
+    }
+    return std::max(def.Width, std::min(m_widest + 12, 900));
 }
 
 void TAccountCombo::ApplyColumnWidths(bool measure)
 {
     // Measuring thousands of names is left until the list is actually opened.
+    if (!m_view)
+        return;
     for (int c = 0; c < 3; ++c)
         m_view->setColumnWidth(c, measure ? DisplayWidth(c) : Column(c).Width);
 }
@@ -208,11 +275,13 @@ void TAccountCombo::ApplyColumnWidths(bool measure)
 void TAccountCombo::SetAutoFill(bool on)
 {
     m_autoFill = on;
-    m_view->SearchEnabled = on;
+    if (m_view)
+        m_view->SearchEnabled = on;
 }
 
 void TAccountCombo::showPopup()
 {
+    View();
     ApplyColumnWidths(true);
     int total = 0;
     for (int c = 0; c < 3; ++c)
@@ -243,6 +312,9 @@ void TAccountCombo::keyPressEvent(QKeyEvent* e)
         e->ignore();
         return;
     }
+    // Type-ahead searches through the list's view.
+    if (typed)
+        View();
     QComboBox::keyPressEvent(e);
 }
 

@@ -28,11 +28,14 @@ public:
     const Row& RowAt(int row) const { return m_rows[static_cast<size_t>(row)]; }
     void ReplaceRows(std::vector<Row> rows);
     void AppendRow(Row row);
+    // Changes with every change of the rows: whoever copies them can tell a stale copy.
+    quint64 Generation() const { return m_generation; }
 
     std::array<TColumnDef, 3> Columns;
 
 private:
     std::vector<Row> m_rows;
+    quint64 m_generation = 0;
 };
 
 // The popup list; its type-ahead can be switched off.
@@ -77,9 +80,13 @@ public:
     void SetAutoFill(bool on);
 
     TAccountModel* Model() const { return m_model; }
-    TAccountView* View() const { return m_view; }
+    // The drop-down list, made when first needed (thousands of windows' worth of selectors
+    // are never opened).
+    TAccountView* View() const;
 
     void showPopup() override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -87,7 +94,10 @@ protected:
 private:
     void ApplyColumnWidths(bool measure = false);
     TAccountModel* m_model;
-    TAccountView* m_view;
+    mutable TAccountView* m_view = nullptr;
+    // Widest text of column 2 and the rows it was measured on.
+    mutable int m_widest = 0;
+    mutable quint64 m_widestOf = ~quint64(0);
     int m_updating = 0;
     std::vector<TAccountModel::Row> m_pending;
     bool m_autoFill = true;

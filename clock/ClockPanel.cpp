@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -366,6 +367,14 @@ void TClockPanel::BuildMenus(QMenu* clockMenu, QMenu* trayMenu)
         connect(tmnuPunchIn, &QAction::triggered, this, [this] { m_commands.PunchIn(); });
         connect(tmnuPunchOut, &QAction::triggered, this, [this] { m_commands.PunchOut(); });
         connect(tmnuPause, &QAction::triggered, this, &TClockPanel::pauseRequested);
+        // Thousands of entries cost more than the rest of the start together: the quick-punch
+        // menus take their selector's rows only when someone opens them.
+        for (const auto& [menu, kind] : {std::pair{m_mnuProjectQuick.data(), TAccountKind::Project},
+                                         std::pair{m_mnuTaskQuick.data(), TAccountKind::Task}}) {
+            connect(menu, &QMenu::aboutToShow, this, [this, kind] { FillQuickPunchMenu(kind); });
+            connect(menu, &QMenu::triggered, this,
+                    [this, kind](QAction* a) { m_commands.QuickPunch(kind, a->data().toString()); });
+        }
     }
 }
 
@@ -406,9 +415,14 @@ void TClockPanel::ApplyMenuRules()
 
 void TClockPanel::RefreshControls()
 {
+    // A column swap empties the lists, so the selection is taken before it.
+    RefreshControls(m_commands.Selection());
+}
+
+void TClockPanel::RefreshControls(const TSelectedAccount& keep)
+{
     // 1-3, 7, 9, 10: the rows by rank, switched-off rows closed up, column order, type-ahead and
-    // terms. A column swap empties the lists, so the selection is taken before it; 8 refills them.
-    const TSelectedAccount keep = m_commands.Selection();
+    // terms; 8 refills the lists keeping the given selection.
     AccountRows->ApplySettings();
     m_rowItem->setVisible(Config->ItemVis);
     cboItem->SetAutoFill(Config->AutoFill);
@@ -446,22 +460,31 @@ void TClockPanel::RefreshControls()
 
 void TClockPanel::BuildQuickPunchMenus()
 {
-    auto build = [this](QMenu* menu, TAccountKind kind) {
-        const TAccountCombo* cbo = AccountRows->Selector(kind);
-        if (!menu)
-            return;
-        menu->clear();
-        for (int row = 0; row < cbo->RowCount(); ++row) {
-            const QString caption = cbo->Cell(row, 0);
-            QString shown = caption;
-            shown.replace(QLatin1Char('&'), QLatin1String("&&"));
-            QAction* a = menu->addAction(shown);
-            a->setData(caption);
-            connect(a, &QAction::triggered, this, [this, caption, kind] { m_commands.QuickPunch(kind, caption); });
-        }
-    };
-    build(m_mnuProjectQuick, TAccountKind::Project);
-    build(m_mnuTaskQuick, TAccountKind::Task);
+    // Rebuilt when next opened.
+    m_quickMenuRows = {kNotBuilt, kNotBuilt};
+}
+
+void TClockPanel::FillQuickPunchMenu(TAccountKind kind)
+{
+    const bool project = kind == TAccountKind::Project;
+    QMenu* menu = project ? m_mnuProjectQuick : m_mnuTaskQuick;
+    const TAccountCombo* cbo = AccountRows->Selector(kind);
+    quint64& builtFrom = m_quickMenuRows[project ? 0 : 1];
+    if (!menu || builtFrom == cbo->Model()->Generation())
+        return;
+    menu->clear();
+    QList<QAction*> entries;
+    entries.reserve(cbo->RowCount());
+    for (int row = 0; row < cbo->RowCount(); ++row) {
+        const QString caption = cbo->Cell(row, 0);
+        QString shown = caption;
+        shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+        auto* a = new QAction(shown, menu);
+        a->setData(caption);
+        entries << a;
+    }
+    menu->addActions(entries);
+    builtFrom = cbo->Model()->Generation();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -531,11 +554,18 @@ void TClockPanel::RestoreClock()
     bPause = false;
     TClockLogic::AdoptOpenProject();
     m_commands.sLastProject = Config->CurrentProject;
-    RefreshControls();
+    // The lists are filled once, for the stored accounts: the task list holds the current
+    // project's tasks from the start, and switching to that project does not read it again.
+    const TSelectedAccount stored{Config->CurrentClient, Config->CurrentProject, Config->CurrentTask,
+                                  m_commands.Selection().item};
+    RefreshControls(stored);
     SelectProject(Config->CurrentProject);
     SelectTask(Config->CurrentTask);
     SelectClient(Config->CurrentClient);
-    m_logic.SwitchProject(Config->CurrentProject);
+    {
+        const QScopedValueRollback filled(m_taskListJustFilled, std::optional<QString>(Config->CurrentProject));
+        m_logic.SwitchProject(Config->CurrentProject);
+    }
     // A charge still running from the last session shows its time at once, not a minute later.
     UpdateTime(false);
     m_commands.RestoreCaption();
@@ -689,6 +719,8 @@ void TClockPanel::FillProjectList(const QString& clientID, bool limitToClient)
 }
 void TClockPanel::FillTaskList(const QString& projectID)
 {
+    if (m_taskListJustFilled == projectID)
+        return;
     AccountRows->FillTaskList(projectID);
     // The task quick-punch menu must offer the tasks the selector now holds.
     BuildQuickPunchMenus();

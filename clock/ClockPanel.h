@@ -8,7 +8,9 @@ class QDialog;
 #include <QTimer>
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "clock/ClockCommands.h"
 #include "clock/ClockLogic.h"
@@ -185,6 +187,8 @@ protected:
 
 private:
     void BuildControls();
+    void RefreshControls(const TSelectedAccount& keep);
+    void FillQuickPunchMenu(TAccountKind kind);
     void ApplyMenuRules();
     QAction* FrameAction(const QString& name) const;
     void SetActionEnabled(QAction* a, bool on);
@@ -204,6 +208,11 @@ private:
     std::unique_ptr<TRecentAccounts> m_recent;
     QWidget* m_rowItem = nullptr;
     QPointer<QMenu> m_mnuRecent, m_mnuProjectQuick, m_mnuTaskQuick;
+    // The selector rows (their generation) each quick-punch menu holds.
+    static constexpr quint64 kNotBuilt = ~quint64(0);
+    std::array<quint64, 2> m_quickMenuRows{kNotBuilt, kNotBuilt};
+    // Set while the task list already holds this project's tasks from the same step.
+    std::optional<QString> m_taskListJustFilled;
     bool m_running = false;
     QWidget* m_calendar = nullptr;  // the date picker's calendar, once it exists
     void HookCalendar();

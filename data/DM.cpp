@@ -46,22 +46,8 @@ bool SqliteTablesExist(const QString& file)
         return false;
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-    sqlite3_stmt* st = nullptr;
     if (ok)
-        ok = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1", -1, &st, nullptr) ==
-             SQLITE_OK;
-    if (ok) {
-        for (const QString& t : RequiredTables()) {
-            const QByteArray name = t.toUtf8();
-            sqlite3_reset(st);
-            sqlite3_bind_text(st, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-            if (sqlite3_step(st) != SQLITE_ROW) {
-                ok = false;
-                break;
-            }
-        }
-    }
-    sqlite3_finalize(st);
+        ok = CountSqliteTables(db, RequiredTables()) == RequiredTables().size();
     sqlite3_close(db);
     return ok;
 }
@@ -225,9 +211,8 @@ bool TDM::ConnectToDB()
     if (repair)
         RepairDatabaseTables(Db());
     UpgradeSchema(Db());
-    // A database missing only optional tables gets them; a complete one is not written to.
-    if (!Engine::HasTables(Db(), {QStringLiteral("Currencies"), QStringLiteral("UserTasks"), QStringLiteral("UserClients"),
-                                  QStringLiteral("TableVersions")}))
+    // A database missing optional tables or newer indexes gets them; a complete one is not written to.
+    if (!SchemaComplete(Db()))
         CreateSchema(Db());
     Config->LoadSettings();
     RefreshControls();

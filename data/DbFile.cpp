@@ -90,29 +90,11 @@ DbFileCheck CheckDatabaseFile(const QString& folder)
 
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1", -1, &st, nullptr);
     bool complete = true;
-    if (rc == SQLITE_OK) {
-        for (const QString& t : RequiredTables()) {
-            const QByteArray name = t.toUtf8();
-            sqlite3_reset(st);
-            sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            const int step = sqlite3_step(st);
-            if (step == SQLITE_DONE) {
-                complete = false;
-                break;
-            }
-            if (step != SQLITE_ROW) {
-                rc = step;
-                break;
-            }
-        }
-    }
+    if (rc == SQLITE_OK)
+        complete = CountSqliteTables(db, RequiredTables(), &rc) == RequiredTables().size();
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
     const int primary = rc & 0xFF;
-    sqlite3_finalize(st);
     sqlite3_close(db);
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
         return Result(c, DbFileCheck::Damaged, message);
@@ -123,6 +105,32 @@ DbFileCheck CheckDatabaseFile(const QString& folder)
     // The schema reads; a damaged table page is found by the repair's own check.
     c.state = DbFileCheck::Ok;
     return c;
+}
+
+int CountSqliteTables(sqlite3* db, const QStringList& tables, int* rc)
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN (");
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        sql += i ? QStringLiteral(",?") : QStringLiteral("?");
+    sql += QLatin1Char(')');
+    sqlite3_stmt* st = nullptr;
+    int code = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
+    int n = -1;
+    if (code == SQLITE_OK) {
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            const QByteArray name = tables[i].toUtf8();
+            sqlite3_bind_text(st, int(i) + 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        }
+        code = sqlite3_step(st);
+        if (code == SQLITE_ROW) {
+            n = sqlite3_column_int(st, 0);
+            code = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(st);
+    if (rc)
+        *rc = code;
+    return n;
 }
 
 QString DatabaseFileMessage(const DbFileCheck& check)

@@ -20,6 +20,11 @@ struct DbFileCheck {
 };
 
 DbFileCheck CheckDatabaseFile(const QString& folder);
+
+struct sqlite3;
+// How many of the named tables an open SQLite file holds, read in one statement; -1 when the
+// catalogue cannot be read (*rc then holds SQLite's code).
+int CountSqliteTables(sqlite3* db, const QStringList& tables, int* rc = nullptr);
 // The start-up message for a file that is not Ok, naming the file and saying why; for a
 // repairable file it is the question whether to repair it.
 QString DatabaseFileMessage(const DbFileCheck& check);

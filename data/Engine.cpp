@@ -229,20 +229,22 @@ void SetCurrent(Kind kind) { g_current.store(kind); }
 
 int CountTables(const QSqlDatabase& db, const QStringList& tables)
 {
+    if (tables.isEmpty())
+        return 0;
+    // One look-up for the whole list: each separate one costs a statement at every start.
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const bool pg = IsPostgres(db);
-    q.prepare(pg ? QStringLiteral("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
-                                  "AND tablename = ?")
-                 : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"));
-    int n = 0;
-    for (const QString& t : tables) {
-        q.bindValue(0, pg ? t.toLower() : t);
-        if (q.exec() && q.next())
-            ++n;
-        q.finish();
-    }
-    return n;
+    QStringList marks;
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        marks << QStringLiteral("?");
+    q.prepare((pg ? QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
+                                   "AND tablename IN (%1)")
+                  : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN (%1)"))
+                  .arg(marks.join(QLatin1Char(','))));
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        q.bindValue(int(i), pg ? tables[i].toLower() : tables[i]);
+    return q.exec() && q.next() ? q.value(0).toInt() : 0;
 }
 
 bool HasTables(const QSqlDatabase& db, const QStringList& tables) { return CountTables(db, tables) == tables.size(); }

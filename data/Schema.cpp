@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include "data/Engine.h"
 #include "data/Sql.h"
@@ -173,6 +174,8 @@ const char* const kIndexes[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS \"Projects_Key\" ON \"Projects\" (ProjectID)",
     "CREATE INDEX IF NOT EXISTS \"Projects_Description\" ON \"Projects\" (Description)",
     "CREATE UNIQUE INDEX IF NOT EXISTS \"Tasks_Key\" ON \"Tasks\" (TaskID)",
+    // The task list is read in description order; without it every fill sorts all tasks.
+    "CREATE INDEX IF NOT EXISTS \"Tasks_Description\" ON \"Tasks\" (Description)",
     "CREATE INDEX IF NOT EXISTS \"ProjectID\" ON \"Tasks\" (ProjectID)",
     "CREATE INDEX IF NOT EXISTS \"Priority\" ON \"Tasks\" (Priority ASC)",
     "CREATE UNIQUE INDEX IF NOT EXISTS \"Clients_Key\" ON \"Clients\" (ClientID)",
@@ -188,12 +191,18 @@ const char* const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS \"UserProjects_LoginID\" ON \"UserProjects\" (LoginID, ProjectID)",
     "CREATE INDEX IF NOT EXISTS \"UserTasks_LoginID\" ON \"UserTasks\" (LoginID, TaskID)",
     "CREATE INDEX IF NOT EXISTS \"UserClients_LoginID\" ON \"UserClients\" (LoginID, ClientID)",
-    "CREATE INDEX IF NOT EXISTS \"TimeHist_StartTime\" ON \"TimeHist\" (StartTime)",
+    // The day total of all logins reads only these columns, so it never visits the table.
+    "DROP INDEX IF EXISTS \"TimeHist_StartTime\"",
+    "CREATE INDEX IF NOT EXISTS \"TimeHist_StartEnd\" ON \"TimeHist\" (StartTime, EndTime)",
     "CREATE INDEX IF NOT EXISTS \"TimeHist_LoginStart\" ON \"TimeHist\" (LoginID, StartTime)",
     // Project totals and deposits read only these columns, so the index answers them alone.
     "DROP INDEX IF EXISTS \"TimeHist_ProjectID\"",
     "CREATE INDEX IF NOT EXISTS \"TimeHist_ProjectStart\" ON \"TimeHist\" (ProjectID, StartTime, EndTime)",
     "CREATE INDEX IF NOT EXISTS \"TimeHist_Open\" ON \"TimeHist\" (LoginID, ProjectID) WHERE EndTime IS NULL",
+    // Every start looks for records without an account; normally there are none, and without
+    // this (empty) index the look reads the whole table.
+    "CREATE INDEX IF NOT EXISTS \"TimeHist_NullAccounts\" ON \"TimeHist\" (ID) "
+    "WHERE ClientID IS NULL OR ProjectID IS NULL OR TaskID IS NULL",
     "CREATE INDEX IF NOT EXISTS \"Archive_StartTime\" ON \"Archive\" (StartTime)",
     "CREATE INDEX IF NOT EXISTS \"ProgramTime_LoginID\" ON \"ProgramTime\" (LoginID, Program)",
 };
@@ -259,6 +268,23 @@ QString IndexSql(const char* sql, bool pg)
     }
     return s;
 }
+// An index on a column its table does not have yet (an upgrade left the table for a later
+// opening) waits until the table has it.
+bool IndexColumnsPresent(const QSqlDatabase& db, const char* sql)
+{
+    const QString s = QString::fromLatin1(sql);
+    const qsizetype on = s.indexOf(QLatin1String(" ON \""));
+    if (on < 0)
+        return true;
+    const qsizetype nameEnd = s.indexOf(QLatin1Char('"'), on + 5);
+    const qsizetype open = s.indexOf(QLatin1Char('('), nameEnd);
+    const qsizetype close = s.indexOf(QLatin1Char(')'), open);
+    const QSqlRecord columns = db.record(Engine::TableName(db, s.mid(on + 5, nameEnd - on - 5)));
+    for (const QString& key : s.mid(open + 1, close - open - 1).split(QLatin1Char(',')))
+        if (columns.indexOf(key.trimmed().section(QLatin1Char(' '), 0, 0)) < 0)
+            return false;
+    return true;
+}
 }  // namespace
 
 const QStringList& RequiredTables()
@@ -322,7 +348,53 @@ void CreateSchemaInTransaction(const QSqlDatabase& db)
                 {QString::fromLatin1(d.name), d.version});
     }
     for (const char* sql : kIndexes)
-        ExecSql(db, IndexSql(sql, pg));
+        if (IndexColumnsPresent(db, sql))
+            ExecSql(db, IndexSql(sql, pg));
+}
+
+const QStringList& SchemaIndexes()
+{
+    static const QStringList names = [] {
+        QStringList l;
+        const QLatin1String create("CREATE ");
+        for (const char* sql : kIndexes) {
+            const QString s = QString::fromLatin1(sql);
+            if (!s.startsWith(create))
+                continue;
+            const qsizetype open = s.indexOf(QLatin1Char('"'));
+            l << s.mid(open + 1, s.indexOf(QLatin1Char('"'), open + 1) - open - 1);
+        }
+        return l;
+    }();
+    return names;
+}
+
+bool SchemaComplete(const QSqlDatabase& db)
+{
+    QStringList tables = AllTables();
+    tables << QStringLiteral("TableVersions");
+    const QStringList& indexes = SchemaIndexes();
+    const bool pg = Engine::IsPostgres(db);
+    auto marks = [](qsizetype n) {
+        QStringList m;
+        for (qsizetype i = 0; i < n; ++i)
+            m << QStringLiteral("?");
+        return m.join(QLatin1Char(','));
+    };
+    // One statement for the whole catalogue: it runs at every start.
+    const QString sql =
+        pg ? QStringLiteral("SELECT (SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
+                            "AND tablename IN (%1)) + (SELECT COUNT(*) FROM pg_catalog.pg_indexes "
+                            "WHERE schemaname = current_schema() AND indexname IN (%2))")
+           : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE (type='table' AND name IN (%1)) "
+                            "OR (type='index' AND name IN (%2))");
+    QVariantList values;
+    for (const QString& t : tables)
+        values << (pg ? t.toLower() : t);
+    for (const QString& i : indexes)
+        values << i;
+    QSqlQuery q = ExecSqlList(db, sql.arg(marks(tables.size()), marks(indexes.size())), values);
+    return q.next() && q.value(0).toLongLong() == tables.size() + indexes.size();
 }
 
 std::vector<ColumnInfo> TableColumns(const QString& table)

@@ -18,6 +18,12 @@ void CreateSchema(const QSqlDatabase& db);
 // The same inside a transaction the caller holds.
 void CreateSchemaInTransaction(const QSqlDatabase& db);
 
+// The names of the indexes the schema makes.
+const QStringList& SchemaIndexes();
+// True when every table and index of the schema is present (one catalogue look-up); a database
+// made by an older version lacks the newer pieces, which CreateSchema adds.
+bool SchemaComplete(const QSqlDatabase& db);
+
 // What a column holds, as the copy between engines needs to know it.
 enum class ColumnKind { Text, Integer, Float, Boolean, Timestamp, Date };
 struct ColumnInfo {

@@ -106,7 +106,7 @@ TEST(OpenTable, DamagedTableIsRepairedAndOpenKeepingReadableRows)
     EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE tbl_name = ? AND type = 'index'"),
                         {"TimeHist"})
                   .toInt(),
-              4);
+              5);
 }
 
 TEST(RepairTable, DamagedIndexIsRebuiltWithEveryRow)
@@ -117,14 +117,14 @@ TEST(RepairTable, DamagedIndexIsRebuiltWithEveryRow)
     FillTimeHist();
     const QString file = DatabaseFile(env.dataPath());
     DM->Disconnect();
-    DamageSecondChild(file, QStringLiteral("TimeHist_StartTime"));
+    DamageSecondChild(file, QStringLiteral("TimeHist_StartEnd"));
     ASSERT_TRUE(DM->ConnectToDB());
-    ASSERT_FALSE(CanReadAll(QStringLiteral("SELECT StartTime FROM TimeHist INDEXED BY TimeHist_StartTime "
+    ASSERT_FALSE(CanReadAll(QStringLiteral("SELECT StartTime FROM TimeHist INDEXED BY TimeHist_StartEnd "
                                            "WHERE StartTime > '2000'")));
 
     const RepairReport r = RepairTable(DM->Db(), QStringLiteral("TimeHist"));
     EXPECT_EQ(TableIntegrity(DM->Db(), QStringLiteral("TimeHist")), QStringLiteral("ok"));
-    EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist INDEXED BY TimeHist_StartTime "
+    EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist INDEXED BY TimeHist_StartEnd "
                                                  "WHERE StartTime > '2000'"))
                   .toInt(),
               kRows);

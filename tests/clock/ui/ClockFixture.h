@@ -59,6 +59,17 @@ protected:
         emit c->activated(i);
     }
 
+    // A menu as someone opening it sees it: the texts of its entries.
+    static QStringList OpenMenu(QMenu* m)
+    {
+        m->popup(QPoint(0, 0));
+        QStringList texts;
+        for (QAction* a : m->actions())
+            texts << a->text();
+        m->hide();
+        return texts;
+    }
+
     qint64 OpenRecords()
     {
         return qint64(OpenTimeRows().size());

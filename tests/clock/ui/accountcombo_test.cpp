@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <functional>
 
 #include "TestEnv.h"
 #include "clock/AccountCombo.h"
@@ -145,4 +146,49 @@ TEST(AccountCombo, PopupShowsAllColumnsSideBySide)
         img.save(QDir(dir).filePath("account_selector_open.png"));
     }
     c->hidePopup();
+}
+
+TEST(AccountCombo, DropDownListIsMadeWhenFirstNeeded)
+{
+    TestEnv env(false);
+    QWidget w;
+    auto* lay = new QVBoxLayout(&w);
+    auto* c = new TAccountCombo(&w);
+    lay->addWidget(c);
+    std::vector<std::pair<QString, QString>> rows;
+    for (int i = 0; i < 500; ++i)
+        rows.push_back({QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Project%1").arg(i)});
+    Fill(*c, rows);
+    c->SetItemIndex(7);
+    w.show();
+    QApplication::processEvents();
+    // Filled, selected and shown: still no list view behind the box.
+    EXPECT_EQ(w.findChild<QAbstractItemView*>(), nullptr);
+    EXPECT_GT(c->width(), 0);
+
+    for (const auto& [what, use] : std::vector<std::pair<const char*, std::function<void(TAccountCombo*)>>>{
+             {"opened", [](TAccountCombo* b) { b->showPopup(); }},
+             {"typed into", [](TAccountCombo* b) { QTest::keyClicks(b, "Project42"); }}}) {
+        SCOPED_TRACE(what);
+        TAccountCombo b(&w);
+        Fill(b, rows);
+        b.SetItemIndex(7);
+        int changes = 0;
+        QObject::connect(&b, &QComboBox::currentIndexChanged, [&] { ++changes; });
+        b.show();
+        b.setFocus();
+        use(&b);
+        // The three-column list, made on the spot, with the selection it had.
+        EXPECT_EQ(b.view(), b.View());
+        EXPECT_EQ(b.View()->columnWidth(1), 1);
+        if (std::string(what) == "opened") {
+            EXPECT_EQ(b.ItemIndex(), 7);
+            EXPECT_EQ(changes, 0);
+            // The list drops below the box rather than over it (placing it over the box visits every row).
+            EXPECT_GE(b.View()->window()->y(), b.mapToGlobal(QPoint(0, b.height() / 2)).y());
+            b.hidePopup();
+        } else {
+            EXPECT_EQ(b.Cell(b.ItemIndex(), 2), "P042") << "type-ahead through the new list";
+        }
+    }
 }

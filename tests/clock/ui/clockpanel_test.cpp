@@ -398,9 +398,7 @@ TEST_F(ClockPanelTest, QuickPunchMenusFollowTheLists)
     panel->RestoreClock();
     QMenu* projects = panel->ProjectQuickPunchMenu();
     ASSERT_NE(projects, nullptr);
-    QStringList captions;
-    for (QAction* a : projects->actions())
-        captions << a->text();
+    const QStringList captions = OpenMenu(projects);
     EXPECT_EQ(captions, (QStringList{"", "P1", "P2", "P3"}));
 
     // A project entry punches out of the running charge and into the chosen project.
@@ -412,10 +410,46 @@ TEST_F(ClockPanelTest, QuickPunchMenusFollowTheLists)
     EXPECT_EQ(OpenTimeRows().at(0).project, QStringLiteral("P2"));
     EXPECT_EQ(ReadTimeRows().size(), 2u);
     // The task menu now lists P2's tasks.
-    QStringList tasks;
-    for (QAction* a : panel->TaskQuickPunchMenu()->actions())
-        tasks << a->text();
+    const QStringList tasks = OpenMenu(panel->TaskQuickPunchMenu());
     EXPECT_EQ(tasks, (QStringList{"", "T3"}));
+}
+
+TEST_F(ClockPanelTest, QuickPunchMenusHoldEveryRowOfTheirSelectorWhenOpened)
+{
+    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P4', 'R&D', TRUE)"));
+    // Column 0 of every row in list order, the blank row first; "&" shown as itself.
+    auto rows = [](const TAccountCombo* c) {
+        QStringList l;
+        for (int r = 0; r < c->RowCount(); ++r)
+            l << QString(c->Cell(r, 0)).replace(QStringLiteral("&"), QStringLiteral("&&"));
+        return l;
+    };
+    for (bool idsFirst : {false, true}) {
+        SCOPED_TRACE(idsFirst ? "IDs first" : "descriptions first");
+        Config->IDsInFirstColumn = idsFirst;
+        Config->CurrentProject.clear();
+        MakeWindow();
+        panel->RestoreClock();
+        // Nothing is built while nobody looks.
+        EXPECT_TRUE(panel->ProjectQuickPunchMenu()->actions().isEmpty());
+        EXPECT_TRUE(panel->TaskQuickPunchMenu()->actions().isEmpty());
+
+        ASSERT_EQ(panel->AccountRows->cboProject->RowCount(), 5);
+        EXPECT_EQ(OpenMenu(panel->ProjectQuickPunchMenu()), rows(panel->AccountRows->cboProject));
+        ASSERT_EQ(panel->AccountRows->cboTask->RowCount(), 5);
+        EXPECT_EQ(OpenMenu(panel->TaskQuickPunchMenu()), rows(panel->AccountRows->cboTask));
+        // Opened again unchanged, the menu keeps its entries rather than making them anew.
+        const QAction* first = panel->ProjectQuickPunchMenu()->actions().value(1);
+        OpenMenu(panel->ProjectQuickPunchMenu());
+        EXPECT_EQ(panel->ProjectQuickPunchMenu()->actions().value(1), first);
+
+        // Lists refilled since are what the next opening shows.
+        Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
+        Choose(panel->AccountRows->cboClient, QStringLiteral("C2"));
+        EXPECT_EQ(OpenMenu(panel->ProjectQuickPunchMenu()), rows(panel->AccountRows->cboProject));
+        EXPECT_EQ(panel->AccountRows->cboProject->RowCount(), 3);  // blank, Ledger and R&D of no client
+        EXPECT_EQ(OpenMenu(panel->TaskQuickPunchMenu()), rows(panel->AccountRows->cboTask));
+    }
 }
 
 TEST_F(ClockPanelTest, PunchInAddsRecentAccountAndMenuSelects)
