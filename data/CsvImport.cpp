@@ -4,7 +4,9 @@
 #include <QTime>
 #include <algorithm>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <sqlite3.h>
 #include <vector>
 
 #include "base/AtomicFile.h"
@@ -258,6 +260,142 @@ QString Quoted(QStringView v)
         shown += QStringLiteral("...");
     return u'"' + shown + u'"';
 }
+// One converted value, bound as its own type.
+struct Cell {
+    enum Type { Text, Integer, Float, Boolean } type = Text;
+    QStringView text;  // into the file's text or into owned
+    QString owned;
+    qint64 i = 0;
+    double d = 0;
+};
+
+// Inserts rows with one prepared statement per set of filled columns (empty ones keep their
+// defaults). On SQLite the values go straight to the library: the driver's per-value wrapping
+// costs more than the insert itself on a large file.
+class Inserter {
+public:
+    Inserter(const QSqlDatabase& db, const QString& table, const std::vector<Target>& columns)
+        : m_db(db), m_table(table), m_columns(columns)
+    {
+        if (!Engine::IsPostgres(db)) {
+            const QVariant h = db.driver()->handle();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+                m_sqlite = *static_cast<sqlite3* const*>(h.constData());
+        }
+        if (m_sqlite) {
+            // A larger page cache for the import keeps the indexes' pages in memory.
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(m_sqlite, "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                m_oldCache = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+            sqlite3_exec(m_sqlite, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+        }
+    }
+    ~Inserter()
+    {
+        for (auto it = m_stmts.begin(); it != m_stmts.end(); ++it)
+            sqlite3_finalize(it.value());
+        if (m_sqlite)
+            sqlite3_exec(m_sqlite, QByteArray("PRAGMA cache_size=" + QByteArray::number(m_oldCache)).constData(),
+                         nullptr, nullptr, nullptr);
+    }
+    Inserter(const Inserter&) = delete;
+    Inserter& operator=(const Inserter&) = delete;
+
+    // A null text when the row went in, else the engine's message.
+    QString Row(quint64 mask, const std::vector<Cell>& cells)
+    {
+        return m_sqlite ? SqliteRow(mask, cells) : QtRow(mask, cells);
+    }
+
+private:
+    QString Sql(quint64 mask) const
+    {
+        QStringList names, marks;
+        for (size_t c = 0; c < m_columns.size(); ++c)
+            if (mask & (quint64(1) << c)) {
+                names << m_columns[c].info.name;
+                marks << QStringLiteral("?");
+            }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, names.join(u','), marks.join(u','));
+    }
+
+    QString SqliteRow(quint64 mask, const std::vector<Cell>& cells)
+    {
+        sqlite3_stmt*& st = m_stmts[mask];
+        if (!st && sqlite3_prepare_v2(m_sqlite, Sql(mask).toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_sqlite)), QString::number(sqlite3_errcode(m_sqlite)));
+        int n = 1;
+        for (size_t c = 0; c < cells.size(); ++c) {
+            if (!(mask & (quint64(1) << c)))
+                continue;
+            const Cell& v = cells[c];
+            switch (v.type) {
+            case Cell::Text:
+                sqlite3_bind_text16(st, n, v.text.utf16(), int(v.text.size() * 2), SQLITE_STATIC);
+                break;
+            case Cell::Integer:
+            case Cell::Boolean:
+                sqlite3_bind_int64(st, n, v.i);
+                break;
+            case Cell::Float:
+                sqlite3_bind_double(st, n, v.d);
+                break;
+            }
+            ++n;
+        }
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE)
+            return QString::fromUtf8(sqlite3_errmsg(m_sqlite));
+        return {};
+    }
+
+    QString QtRow(quint64 mask, const std::vector<Cell>& cells)
+    {
+        auto it = m_queries.find(mask);
+        if (it == m_queries.end()) {
+            QSqlQuery q(m_db);
+            if (!q.prepare(Sql(mask)))
+                ThrowSqlError(q.lastError());
+            it = m_queries.insert(mask, q);
+        }
+        QSqlQuery& q = it.value();
+        int n = 0;
+        for (size_t c = 0; c < cells.size(); ++c) {
+            if (!(mask & (quint64(1) << c)))
+                continue;
+            const Cell& v = cells[c];
+            switch (v.type) {
+            case Cell::Text:
+                q.bindValue(n, v.text.toString());
+                break;
+            case Cell::Integer:
+                q.bindValue(n, Engine::Bindable(m_db, v.i));
+                break;
+            case Cell::Boolean:
+                q.bindValue(n, v.i != 0);
+                break;
+            case Cell::Float:
+                q.bindValue(n, Engine::Bindable(m_db, v.d));
+                break;
+            }
+            ++n;
+        }
+        if (!q.exec())
+            return q.lastError().text();
+        return {};
+    }
+
+    QSqlDatabase m_db;
+    QString m_table;
+    const std::vector<Target>& m_columns;
+    sqlite3* m_sqlite = nullptr;
+    qint64 m_oldCache = -2000;
+    QHash<quint64, sqlite3_stmt*> m_stmts;
+    QHash<quint64, QSqlQuery> m_queries;
+};
 }  // namespace
 
 bool CsvTextToDate(QStringView text, const CsvImportFormat& format, QString* out)
@@ -379,8 +517,8 @@ CsvImportResult ImportCsvText(const QSqlDatabase& db, const QString& table, cons
         if (!parseError.isEmpty())
             return fail(parseError);
 
-        QHash<quint64, QSqlQuery> statements;
-        std::vector<QVariant> values(columns.size());
+        Inserter insert(db, tableName, columns);
+        std::vector<Cell> cells(columns.size());
         bool keysGiven = false;
         qint64 records = 0;
         while (parser.Next(fields, &line, &parseError)) {
@@ -400,25 +538,26 @@ CsvImportResult ImportCsvText(const QSqlDatabase& db, const QString& table, cons
                     continue;
                 const int col = order[i];
                 const Target& t = columns[size_t(col)];
+                Cell& cell = cells[size_t(col)];
                 // The value goes in last, in one pass, so a "%1" in it stays as it is.
                 const auto bad = [&](const QString& what) {
                     return Translate(QStringLiteral("Line %1, column %2 (%3): %4 %5"))
                         .arg(QString::number(line), QString::number(i + 1), t.info.name, Quoted(raw), what);
                 };
                 const auto Tr = [](const char* s) { return Translate(QString::fromUtf8(s)); };
-                QVariant v;
                 switch (t.info.kind) {
                 case ColumnKind::Text:
                     if (t.width > 0 && raw.size() > t.width)
                         return fail(bad(Tr("is longer than the column's %1 characters.").arg(t.width)));
-                    v = raw.toString();
+                    cell.type = Cell::Text;
+                    cell.text = raw;
                     break;
                 case ColumnKind::Integer: {
                     bool ok = false;
-                    const qlonglong n = Trimmed(raw).toLongLong(&ok);
+                    cell.i = Trimmed(raw).toLongLong(&ok);
                     if (!ok)
                         return fail(bad(Tr("is not a whole number.")));
-                    v = Engine::Bindable(db, n);
+                    cell.type = Cell::Integer;
                     if (t.info.autoKey)
                         keysGiven = true;
                     break;
@@ -431,66 +570,43 @@ CsvImportResult ImportCsvText(const QSqlDatabase& db, const QString& table, cons
                         s.replace(format.decimalSymbol, u'.');
                     }
                     bool ok = false;
-                    const double d = s.toDouble(&ok);
+                    cell.d = s.toDouble(&ok);
                     if (!ok)
                         return fail(bad(Tr("is not a number.")));
-                    v = Engine::Bindable(db, d);
+                    cell.type = Cell::Float;
                     break;
                 }
                 case ColumnKind::Boolean: {
                     const QStringView s = Trimmed(raw);
                     if (s.compare(format.trueLiteral, Qt::CaseInsensitive) == 0)
-                        v = true;
+                        cell.i = 1;
                     else if (s.compare(format.falseLiteral, Qt::CaseInsensitive) == 0)
-                        v = false;
+                        cell.i = 0;
                     else
                         return fail(bad(Tr("is neither %1 nor %2.").arg(format.trueLiteral, format.falseLiteral)));
+                    cell.type = Cell::Boolean;
                     break;
                 }
-                case ColumnKind::Date: {
-                    QString out;
-                    if (!CsvTextToDate(raw, format, &out))
+                case ColumnKind::Date:
+                    if (!CsvTextToDate(raw, format, &cell.owned))
                         return fail(bad(Tr("is not a date in the form %1.").arg(format.dateFormat)));
-                    v = out;
+                    cell.type = Cell::Text;
+                    cell.text = cell.owned;
                     break;
-                }
-                case ColumnKind::Timestamp: {
-                    QString out;
-                    if (!CsvTextToTimestamp(raw, format, &out))
+                case ColumnKind::Timestamp:
+                    if (!CsvTextToTimestamp(raw, format, &cell.owned))
                         return fail(
                             bad(Tr("is not a date and time in the form %1.").arg(format.dateFormat + u' ' + format.timeFormat)));
-                    v = out;
+                    cell.type = Cell::Text;
+                    cell.text = cell.owned;
                     break;
                 }
-                }
                 mask |= quint64(1) << col;
-                values[size_t(col)] = std::move(v);
             }
             if (mask == 0)
                 continue;  // a row with nothing in it
-            auto it = statements.find(mask);
-            if (it == statements.end()) {
-                QStringList names, marks;
-                for (size_t c = 0; c < columns.size(); ++c)
-                    if (mask & (quint64(1) << c)) {
-                        names << columns[c].info.name;
-                        marks << QStringLiteral("?");
-                    }
-                QSqlQuery q(db);
-                if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(tableName, names.join(u','), marks.join(u','))))
-                    ThrowSqlError(q.lastError());
-                it = statements.insert(mask, q);
-            }
-            QSqlQuery& q = it.value();
-            int bound = 0;
-            for (size_t c = 0; c < columns.size(); ++c)
-                if (mask & (quint64(1) << c))
-                    q.bindValue(bound++, values[c]);
-            if (!q.exec()) {
-                const QSqlError e = q.lastError();
-                return fail(Translate(QStringLiteral("Line %1: %2")).arg(line).arg(e.text()));
-            }
+            if (const QString error = insert.Row(mask, cells); !error.isNull())
+                return fail(Translate(QStringLiteral("Line %1: %2")).arg(line).arg(error));
             ++records;
             if (progress && records % kProgressEvery == 0 && !progress(parser.Position(), body.size())) {
                 result.status = CsvImportResult::Cancelled;
