@@ -488,16 +488,26 @@ CsvImportResult ImportCsvText(const QSqlDatabase& db, const QString& table, cons
         order.push_back(i);
 
     const bool stripQualifier = format.qualifier != u'"' && format.qualifier != u'{' && !format.qualifier.isNull();
-    const auto valueOf = [&](const Field& f) {
-        QStringView v = f.text();
-        if (stripQualifier && v.size() >= 2 && v.front() == format.qualifier && v.back() == format.qualifier)
-            v = v.mid(1, v.size() - 2);
-        return v;
+    // Another qualifier than the double quote comes off each value, its doubled form inside
+    // standing for one.
+    const auto unqualify = [&](std::vector<Field>& row) {
+        if (!stripQualifier)
+            return;
+        const QString twice(2, format.qualifier);
+        for (Field& f : row) {
+            const QStringView v = f.text();
+            if (v.size() >= 2 && v.front() == format.qualifier && v.back() == format.qualifier) {
+                f.owned = v.mid(1, v.size() - 2).toString().replace(twice, QString(format.qualifier));
+                f.view = QStringView();
+            }
+        }
     };
+    const auto valueOf = [](const Field& f) { return f.text(); };
 
     try {
         TransactionGuard tx(db);
         if (format.headers && parser.Next(fields, &line, &parseError)) {
+            unqualify(fields);
             std::vector<int> byName;
             for (const Field& f : fields) {
                 const QString name = Trimmed(valueOf(f)).toString();
@@ -522,6 +532,7 @@ CsvImportResult ImportCsvText(const QSqlDatabase& db, const QString& table, cons
         bool keysGiven = false;
         qint64 records = 0;
         while (parser.Next(fields, &line, &parseError)) {
+            unqualify(fields);
             // Empty fields past the table's columns (a column the user cleared) are no values.
             while (fields.size() > order.size() && valueOf(fields.back()).isEmpty())
                 fields.pop_back();

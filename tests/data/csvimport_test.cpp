@@ -146,6 +146,23 @@ TEST(CsvImport, EmptyTrailingFieldsPastTheTableAreNoError)
     EXPECT_EQ(r.rows, 1) << "a row with nothing in it is skipped";
 }
 
+TEST(CsvImport, HeaderNamesPlaceTheColumnsAndQualifiersComeOff)
+{
+    TestEnv env;
+    CsvImportFormat f;
+    f.headers = true;
+    f.qualifier = u'\'';
+    // Named columns in another order go by name; a header that names no column goes by place.
+    CsvImportResult r = ImportCsvText(DM->Db(), QStringLiteral("Items"), QStringLiteral("cost,ItemID\n1.5,'I1'\n"), f);
+    ASSERT_TRUE(r) << r.message.toStdString();
+    r = ImportCsvText(DM->Db(), QStringLiteral("Items"), QStringLiteral("Code,Text\n'I2','It''s'\n"), f);
+    ASSERT_TRUE(r) << r.message.toStdString();
+    EXPECT_EQ(Row(QStringLiteral("SELECT ItemID, Description, Cost FROM Items WHERE ItemID='I1'")),
+              (QStringList{"I1", "<null>", "1.5"}));
+    EXPECT_EQ(Row(QStringLiteral("SELECT ItemID, Description FROM Items WHERE ItemID='I2'")),
+              (QStringList{"I2", "It's"}));
+}
+
 TEST(CsvImport, CancelImportsNothing)
 {
     TestEnv env;
