@@ -167,7 +167,17 @@ void TMFStringGrid::Clear()
     Modified = true;
 }
 
-void TMFStringGrid::Changed() { Modified = true; }
+void TMFStringGrid::SetContents(int cols, const QStringList& titles, std::vector<QStringList> rows)
+{
+    m_model->beginResetModel();
+    m_model->cols = std::max(1, cols);
+    m_model->titles = m_model->fixedRows > 0 ? titles : QStringList();
+    m_model->rows = std::move(rows);
+    if (m_model->rows.empty())
+        m_model->rows.resize(1);
+    m_model->endResetModel();
+    Modified = true;
+}
 
 // Structural changes keep the scroll position and the selected cell.
 void TMFStringGrid::KeepView(const std::function<void()>& change)

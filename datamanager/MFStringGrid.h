@@ -58,6 +58,8 @@ public:
     QStringList RowCells(int row) const;
     // The grid back to its title row and one empty data row.
     void Clear();
+    // Every cell at once (one reset of the view instead of a signal per cell).
+    void SetContents(int cols, const QStringList& titles, std::vector<QStringList> rows);
 
     void Sort(int byColumn, bool ascending);
     void DeleteRow(int row);
@@ -102,7 +104,6 @@ protected:
 
 private:
     void TitleClicked(int col);
-    void Changed();
     bool RowBlank(const QStringList& row) const;
     void KeepView(const std::function<void()>& change);
     TStringGridModel* m_model;

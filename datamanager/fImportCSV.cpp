@@ -394,19 +394,26 @@ void TfrmImportCSV::FillGrid(TMFStringGrid* grid, const QStringList& lines, bool
         return;
     const QChar delim = FieldDelimiter.isNull() ? u',' : FieldDelimiter;
     const int cols = std::max(1, CountDelimitedFields(lines.first(), delim));
-    grid->SetColCount(cols);
-    grid->SetRowCount(int(lines.size()) + 1);
-    int row = grid->FixedRows();
+    QStringList titleRow;
+    std::vector<QStringList> rows;
+    rows.reserve(size_t(lines.size()) + 1);
     std::vector<int> longest(size_t(cols), 0);
     for (int i = 0; i < lines.size(); ++i) {
-        const QStringList cells = SplitDelimitedLine(lines[i], delim);
-        const int target = (i == 0 && titles && grid->FixedRows() > 0) ? 0 : row++;
-        for (int c = 0; c < cols; ++c) {
-            const QString cell = c < cells.size() ? cells[c] : QString();
-            grid->SetCell(c, target, cell);
-            longest[size_t(c)] = std::max(longest[size_t(c)], int(cell.size()));
-        }
+        QStringList cells = SplitDelimitedLine(lines[i], delim);
+        while (cells.size() > cols)
+            cells.removeLast();
+        for (int c = 0; c < cells.size(); ++c)
+            longest[size_t(c)] = std::max(longest[size_t(c)], int(cells[c].size()));
+        if (i == 0 && titles && grid->FixedRows() > 0)
+            titleRow = std::move(cells);
+        else
+            rows.push_back(std::move(cells));
     }
+    // The grid counts one row more than the file has lines, title row included.
+    while (int(rows.size()) < lines.size() + 1 - grid->FixedRows())
+        rows.emplace_back();
+    grid->SetContents(cols, titleRow, std::move(rows));
+    // Wide enough for the longest cell, never narrower; a very long field does not take the screen.
     for (int c = 0; c < cols; ++c)
         if (8 * longest[size_t(c)] > grid->columnWidth(c))
             grid->setColumnWidth(c, std::min(8 * longest[size_t(c)], 400));

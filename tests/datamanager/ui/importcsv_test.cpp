@@ -105,6 +105,7 @@ TEST(ImportCSV, SemicolonFileWithDayMonthYearAndCommaDecimals)
     EXPECT_EQ(w.DateFormat, QStringLiteral("dd.mm.yyyy"));
     EXPECT_EQ(w.sgData->RowCells(0).value(0), QStringLiteral("LoginID")) << "names in the title row";
     EXPECT_EQ(w.sgData->RowCells(3).value(0), QStringLiteral("ben"));
+    EXPECT_EQ(w.sgData->RowCount(), 5) << "the file's four lines and one more; the blank line is gone";
     // The file has no key column: the user inserts an empty one before the first.
     w.sgData->InsertColumn(0);
     Shoot(&w, QStringLiteral("semicolon-4-arrange.png"));
@@ -187,6 +188,41 @@ TEST(ImportCSV, ABadValueIsNamedAndNothingIsImported)
     w.btnFinishClick();
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(Rows(QStringLiteral("SELECT ItemID, Cost FROM Items ORDER BY ItemID")), (QStringList{"I1|1.5", "I2|2.25"}));
+}
+
+TEST(ImportCSV, RoughFilesImportOrSayWhy)
+{
+    TestEnv env;
+    const QString big(10000, u'x');
+    const QString file = env.home() + QStringLiteral("/rough.csv");
+    // A byte-order mark, mixed line endings, blank lines, a 10,000-character field and a quote
+    // left open on the last line.
+    const QString text = QStringLiteral("\xFEFF,ann,C1,P1,,2024-03-04 08:05,,\"") + big +
+                         QStringLiteral("\"\r\n\r\n,ben,C2,P2,,2024-03-04 09:00,,short\r   \n,cy,C3,P3,,2024-03-04 10:00,,\"open\n");
+    ASSERT_TRUE(AtomicFile::Write(file, text.toUtf8()));
+    TfrmImportCSV w(DM, Config->DataPath);
+    ASSERT_TRUE(w.Import(file));
+    EXPECT_EQ(w.slFile.size(), 3);
+    ASSERT_NO_FATAL_FAILURE(WalkTo(w, QStringLiteral("TimeHist")));
+    w.btnFinishClick();
+    ASSERT_EQ(w.result(), QDialog::Accepted) << env.messageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT LoginID, StartTime, LENGTH(Comments) FROM TimeHist ORDER BY StartTime")),
+              (QStringList{"ann|2024-03-04 08:05:00.000|10000", "ben|2024-03-04 09:00:00.000|5",
+                           "cy|2024-03-04 10:00:00.000|5"}))
+        << "the open quote stays part of the last value";
+
+    // The same long field where the column is narrower: named, and nothing imported.
+    const QString items = env.home() + QStringLiteral("/items.csv");
+    ASSERT_TRUE(AtomicFile::Write(items, (QStringLiteral("I1,Pen,1\nI2,") + big + QStringLiteral(",2\n")).toUtf8()));
+    TfrmImportCSV v(DM, Config->DataPath);
+    ASSERT_TRUE(v.Import(items));
+    v.edtDecimal->setText(QStringLiteral("."));
+    ASSERT_NO_FATAL_FAILURE(WalkTo(v, QStringLiteral("Items")));
+    v.btnFinishClick();
+    EXPECT_NE(v.result(), QDialog::Accepted);
+    EXPECT_TRUE(env.messageTexts().join(u'\n').contains(QStringLiteral("Line 2, column 2 (Description): \"xxxx")))
+        << env.messageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM Items")).toInt(), 0);
 }
 
 TEST(ImportCSV, RoundTripOfATableExportedWithTheWriter)
