@@ -26,6 +26,29 @@
 #include "TestEnv.h"
 
 namespace {
+// The import's working file has a fixed name in the user's runtime folder; tests running side
+// by side each get a folder of their own.
+class PrivateRuntime {
+public:
+    explicit PrivateRuntime(const TestEnv& env) : m_old(qgetenv("XDG_RUNTIME_DIR"))
+    {
+        const QString dir = env.home() + QStringLiteral("/run");
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
+    }
+    ~PrivateRuntime()
+    {
+        if (m_old.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", m_old);
+    }
+
+private:
+    QByteArray m_old;
+};
+
 QString Fixture(const char* name) { return QStringLiteral(HOURVANE_TEST_DATA "/csv/") + QLatin1String(name); }
 
 // Pictures of the pages only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
@@ -89,6 +112,7 @@ QStringList Rows(const QString& sql)
 TEST(ImportCSV, SemicolonFileWithDayMonthYearAndCommaDecimals)
 {
     TestEnv env;
+    PrivateRuntime run(env);
     TfrmImportCSV w(DM, Config->DataPath);
     ASSERT_TRUE(w.Import(Fixture("expenses_semicolon_dmy.csv")));
     EXPECT_TRUE(w.rbSemicolon->isChecked());
@@ -112,7 +136,7 @@ TEST(ImportCSV, SemicolonFileWithDayMonthYearAndCommaDecimals)
     w.btnFinishClick();
     ASSERT_EQ(w.result(), QDialog::Accepted) << env.messageTexts().join(u'\n').toStdString();
     EXPECT_TRUE(QFile::exists(w.TempFileName)) << "kept after the import";
-    EXPECT_TRUE(w.TempFileName.endsWith(QLatin1String("/_TC1.TMP")));
+    EXPECT_EQ(w.TempFileName, env.home() + QStringLiteral("/run/_TC1.TMP"));
     EXPECT_EQ(Rows(QStringLiteral("SELECT LoginID, ClientID, ProjectID, TaskID, Description, Amount, ExpenseDate, "
                                   "Currency FROM Expenses ORDER BY ExpenseDate")),
               (QStringList{"ben|C2|P7|T1|Taxi|12|2023-12-31|-", "anna|C1|P1|-|Zugfahrt Berlin|125.5|2024-04-03|1",
@@ -122,6 +146,7 @@ TEST(ImportCSV, SemicolonFileWithDayMonthYearAndCommaDecimals)
 TEST(ImportCSV, TabFileWithIsoDatesAndTwentyFourHourTimes)
 {
     TestEnv env;
+    PrivateRuntime run(env);
     TfrmImportCSV w(DM, Config->DataPath);
     ASSERT_TRUE(w.Import(Fixture("timehist_tab_iso.txt")));
     EXPECT_TRUE(w.rbTab->isChecked()) << "tabs win over the commas in the comments";
@@ -142,6 +167,7 @@ TEST(ImportCSV, TabFileWithIsoDatesAndTwentyFourHourTimes)
 TEST(ImportCSV, SpreadsheetExportWithQuotedLineBreaks)
 {
     TestEnv env;
+    PrivateRuntime run(env);
     TfrmImportCSV w(DM, Config->DataPath);
     ASSERT_TRUE(w.Import(Fixture("clients_quoted_linebreaks.csv")));
     EXPECT_TRUE(w.rbComma->isChecked());
@@ -158,6 +184,7 @@ TEST(ImportCSV, SpreadsheetExportWithQuotedLineBreaks)
 TEST(ImportCSV, Utf16FileWithByteOrderMark)
 {
     TestEnv env;
+    PrivateRuntime run(env);
     TfrmImportCSV w(DM, Config->DataPath);
     ASSERT_TRUE(w.Import(Fixture("projects_utf16_bom.csv")));
     w.chkFirstRow->setChecked(true);
@@ -172,6 +199,7 @@ TEST(ImportCSV, Utf16FileWithByteOrderMark)
 TEST(ImportCSV, ABadValueIsNamedAndNothingIsImported)
 {
     TestEnv env;
+    PrivateRuntime run(env);
     const QString file = env.home() + QStringLiteral("/bad.csv");
     ASSERT_TRUE(AtomicFile::Write(file, "I1,Pen,1.5\nI2,Ink,cheap\n"));
     TfrmImportCSV w(DM, Config->DataPath);
@@ -193,6 +221,7 @@ TEST(ImportCSV, ABadValueIsNamedAndNothingIsImported)
 TEST(ImportCSV, RoughFilesImportOrSayWhy)
 {
     TestEnv env;
+    PrivateRuntime run(env);
     const QString big(10000, u'x');
     const QString file = env.home() + QStringLiteral("/rough.csv");
     // A byte-order mark, mixed line endings, blank lines, a 10,000-character field and a quote
@@ -228,6 +257,7 @@ TEST(ImportCSV, RoughFilesImportOrSayWhy)
 TEST(ImportCSV, RoundTripOfATableExportedWithTheWriter)
 {
     TestEnv env;
+    PrivateRuntime run(env);
     ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID, ProjectID, StartTime, EndTime, Comments, Billable) "
                                      "VALUES (?, ?, ?, ?, ?, ?)"),
             {"ann", "P1", "2024-03-04 08:05:00.000", "2024-03-04 12:30:15.250", "Plan, \"draft\" 1", true});
@@ -259,6 +289,7 @@ TEST(ImportCSV, RoundTripOfATableExportedWithTheWriter)
 TEST(ImportCSV, PagesAndButtons)
 {
     TestEnv env;
+    PrivateRuntime run(env);
     TfrmImportCSV w(DM, Config->DataPath);
     ASSERT_TRUE(w.Import(Fixture("clients_quoted_linebreaks.csv")));
     EXPECT_EQ(w.CurrentPage(), TfrmImportCSV::pgDelimiter);
@@ -292,6 +323,7 @@ TEST(ImportCSV, PagesAndButtons)
 TEST(ImportCSV, DraggingAColumnMovesItsCells)
 {
     TestEnv env;
+    PrivateRuntime run(env);
     TfrmImportCSV w(DM, Config->DataPath);
     ASSERT_TRUE(w.Import(Fixture("clients_quoted_linebreaks.csv")));
     ASSERT_NO_FATAL_FAILURE(WalkTo(w, QStringLiteral("Clients")));
