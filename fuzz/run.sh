@@ -3,6 +3,7 @@
 # runs it for a while.
 # Usage: bash fuzz/run.sh [target] [seconds]   (default: text_readers, 60 s)
 # Targets: text_readers config_lock security_record recent_comments settings_file lang_file sql_script
+#          delimited_field date_order time_format
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target="${1:-text_readers}"
@@ -14,6 +15,8 @@ case "$target" in
   settings_file) src="settings/IniFile.cpp base/AtomicFile.cpp" ;;
   lang_file) src="settings/LangFile.cpp base/TextFileCodec.cpp" ;;
   sql_script) src="data/SqlScriptText.cpp" ;;
+  delimited_field) src="base/DelimitedText.cpp" ;;
+  date_order|time_format) src="datamanager/CsvFormats.cpp base/DelimitedText.cpp" ;;
   *) echo "unknown target $target" >&2; exit 2 ;;
 esac
 out=build-fuzz/$target

@@ -6,6 +6,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libsimpleini-dev libzip-dev libcurl4-openssl-dev libsodium-dev
   libsqlite3-dev libgtest-dev libbenchmark-dev
+  # the CSV import benchmark compares the loader with the SQLite shell's .import
+  sqlite3
   postgresql postgresql-common libqt6sql6-psql libpq-dev
   poppler-utils xvfb xauth fonts-dejavu-core
   # backups on the server engine, and the backup benchmark's stock tools

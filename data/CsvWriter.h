@@ -1,0 +1,17 @@
+#pragma once
+#include <QSqlQuery>
+#include <QString>
+
+#include "base/AtomicFile.h"
+
+// The comma-separated writers other windows export and log with. The query must be scrollable
+// (not forward-only): it is left on its first record.
+
+// A line of field names (when asked; texts, dates and stamps in quotes, numbers and booleans
+// bare), then one line per record, every value in quotes with quotes doubled and line breaks
+// turned into blanks.
+QString DataSetToCSV(QSqlQuery& query, bool withNames);
+// The same written to a file in the Windows code page.
+AtomicFile::Result SaveDataSetAsCSV(const QString& fileName, QSqlQuery& query, bool withNames);
+// The current record's values, each in quotes as it is, joined by commas (the audit log's line).
+QString RecordToCSVLine(const QSqlQuery& query);
