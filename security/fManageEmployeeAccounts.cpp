@@ -328,8 +328,8 @@ void TfrmManageEmployeeAccounts::ShowMenu(QTreeWidgetItem* item, const QPoint& g
     menu.setObjectName(QStringLiteral("pmAccount"));
     QAction* del = menu.addAction(Translate(QStringLiteral("&Delete")));
     del->setObjectName(QStringLiteral("mnuDelete"));
-    if (menu.exec(globalPos) == del)
-        DeleteAssignment(item);
+    connect(del, &QAction::triggered, this, [this, item] { DeleteAssignment(item); });
+    menu.exec(globalPos);
 }
 
 void TfrmManageEmployeeAccounts::done(int r)

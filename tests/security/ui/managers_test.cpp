@@ -5,10 +5,13 @@
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QTimer>
 #include <QMimeData>
 #include <QPushButton>
 
@@ -383,4 +386,36 @@ TEST_F(AssignmentWindow, KeyboardAssignsAndDeletes)
     frm.DeleteAssignment(amy);
     EXPECT_TRUE(env.messages.empty());
     EXPECT_EQ(frm.tvUsers->topLevelItemCount(), 2);
+}
+
+TEST_F(AssignmentWindow, RightClickOnAnAccountOffersDelete)
+{
+    Exec("INSERT INTO UserProjects (LoginID, ProjectID) VALUES ('kim', 'P1'), ('kim', 'P2')");
+    TfrmManageEmployeeAccounts frm(AccountKind::Project);
+    frm.show();
+    QTreeWidgetItem* kim = User(frm, "kim");
+    ASSERT_EQ(Children(kim), (QStringList{"P1", "P2"}));
+
+    // Right-clicks a node; returns the texts of the menu that came up, choosing its first entry.
+    const auto rightClick = [&](QTreeWidgetItem* item) {
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : menu->actions())
+                    offered << a->text();
+                menu->actions().first()->trigger();
+                menu->close();
+            }
+        });
+        const QPoint at = frm.tvUsers->visualItemRect(item).center();
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, frm.tvUsers->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(frm.tvUsers->viewport(), &e);
+        QApplication::processEvents();
+        return offered;
+    };
+    EXPECT_EQ(rightClick(kim), QStringList{}) << "a user has no menu";
+    EXPECT_EQ(rightClick(kim->child(1)), QStringList{"&Delete"});
+    EXPECT_TRUE(env.sawMessage(QStringLiteral("Are you sure you wish to delete this item?")));
+    EXPECT_EQ(Children(kim), QStringList{"P1"});
+    EXPECT_EQ(Column("SELECT ProjectID FROM UserProjects"), QStringList{"P1"});
 }
