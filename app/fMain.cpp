@@ -21,6 +21,8 @@
 #include "app/SqlScript.h"
 #include "app/fAbout.h"
 #include "clock/ClockPanel.h"
+#include "clock/ProgramTracking.h"
+#include "clock/fManagePrograms.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "data/TimeRecords.h"
@@ -79,6 +81,7 @@ TfrmMain::TfrmMain(const QStringList& args) : m_args(args)
     setWindowTitle(QStringLiteral("Hourvane"));
     m_clock = new TClockPanel(this);
     setCentralWidget(m_clock);
+    Tracker = new TProgramTracker(this);
     connect(m_clock, &TClockPanel::addHoursRequested, this, [this] {
         ShowAddHours(this, m_clock->CommentList(), [this](const QStringList& items) { m_clock->SetCommentList(items); });
     });
@@ -149,7 +152,8 @@ void TfrmMain::BuildMenus()
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
     AddPendingAction(mnuTools, "mnuOptions", QStringLiteral("&Options"));
-    AddPendingAction(mnuTools, "mnuManagePrograms", QStringLiteral("Manage P&rograms"));
+    connect(AddAction(mnuTools, "mnuManagePrograms", QStringLiteral("Manage P&rograms"), false), &QAction::triggered,
+            this, [this] { ShowManagePrograms(this, Tracker); });
     AddPendingAction(mnuTools, "mnuBackup", QStringLiteral("&Backup Data"));
     AddPendingAction(mnuTools, "mnuSyncWithApp", QStringLiteral("Sync with &app"));
     mnuTools->addSeparator();
@@ -337,6 +341,8 @@ void TfrmMain::RefreshControls()
 {
     m_clock->RefreshControls();
     ApplyFrameSettings();
+    Tracker->SetActive(Config->TrackPrograms);
+    Action(QStringLiteral("mnuManagePrograms"))->setEnabled(Config->TrackPrograms);
 }
 
 void TfrmMain::ApplyFrameSettings()

@@ -8,6 +8,7 @@
 
 class QMenu;
 class TClockPanel;
+class TProgramTracker;
 struct TLoginCommandHost;
 
 // The main window's frame: menus, tray icon, caption, start-up and shutdown.
@@ -35,6 +36,7 @@ public:
     void RefreshControls();
 
     TClockPanel* Clock() const { return m_clock; }
+    TProgramTracker* Tracker = nullptr;  // programs' running times, while TrackPrograms is on
     QAction* Action(const QString& objectName) const;  // any menu entry by its objectName
 
     QMenu* mnuFile = nullptr;

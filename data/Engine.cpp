@@ -309,8 +309,9 @@ bool WriteLockBusy(const QSqlDatabase& db)
 {
     QSqlQuery q(db);
     if (IsPostgres(db)) {
-        // The server has no database-wide write lock; busy means the session itself is gone.
-        return !q.exec(QStringLiteral("SELECT 1"));
+        // The server has no database-wide write lock; busy means a write of this session is
+        // still open or the session itself is gone.
+        return TransactionGuard::AnyOpen() || !q.exec(QStringLiteral("SELECT 1"));
     }
     if (!q.exec(QStringLiteral("PRAGMA busy_timeout")) || !q.next())
         return true;

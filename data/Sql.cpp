@@ -135,6 +135,8 @@ TransactionGuard::~TransactionGuard()
     OfferPendingRepair();
 }
 
+bool TransactionGuard::AnyOpen() { return g_transactions > 0; }
+
 void TransactionGuard::Commit()
 {
     QSqlQuery q(m_db);

@@ -43,6 +43,8 @@ public:
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;
     void Commit();
+    // A guard of this thread is open: its write has not ended yet.
+    static bool AnyOpen();
 
 private:
     QSqlDatabase m_db;
