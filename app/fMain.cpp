@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
+#include <tuple>
 
 #include "base/Clock.h"
 #include "app/Messages.h"
@@ -29,6 +30,8 @@
 #include "entry/fHours.h"
 #include "security/Login.h"
 #include "security/fLogin.h"
+#include "security/fManageEmployeeAccounts.h"
+#include "security/fManageSecurity.h"
 #include "security/LoginCommands.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
@@ -155,6 +158,16 @@ void TfrmMain::BuildMenus()
     connect(AddAction(mnuTools, "mnuBackup", QStringLiteral("&Backup Data")), &QAction::triggered, this,
             [this] { BackupDataClick(this); });
     AddPendingAction(mnuTools, "mnuSyncWithApp", QStringLiteral("Sync with &app"));
+    mnuTools->addSeparator();
+    connect(AddAction(mnuTools, "mnuManageSecurity", QStringLiteral("Manage &Security")), &QAction::triggered, this,
+            [this] { ShowManageSecurity(this); });
+    AddPendingAction(mnuTools, "mnuManageWorkGroups", QStringLiteral("Manage &WorkGroups"));
+    for (const auto& [name, text, kind] : {std::tuple{"mnuManageUserClients", "Manage User C&lients", AccountKind::Client},
+                                           std::tuple{"mnuManageUserProjects", "Manage User Pr&ojects", AccountKind::Project},
+                                           std::tuple{"mnuManageUserTasks", "Manage User T&asks", AccountKind::Task}})
+        connect(AddAction(mnuTools, name, QString::fromLatin1(text)), &QAction::triggered, this,
+                [this, kind = kind] { ShowManageEmployeeAccounts(this, kind); });
+    mnuTools->addSeparator();
     mnuLanguage = mnuTools->addMenu(QStringLiteral("&Language"));
     mnuLanguage->setObjectName(QStringLiteral("mnuLanguage"));
 

@@ -1,0 +1,95 @@
+// Opening the assignment manager for tasks and the login manager on the firm database (20,000
+// active tasks), with 50 logins in Users and Security and 400 tasks assigned to each. The time
+// runs from creating the window until it has been shown and painted once.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <functional>
+
+#include "app/Messages.h"
+#include "data/DM.h"
+#include "data/Sql.h"
+#include "security/Secure.h"
+#include "security/fManageEmployeeAccounts.h"
+#include "security/fManageSecurity.h"
+#include "settings/Config.h"
+#include "support/FirmData.h"
+
+namespace {
+QTemporaryDir* g_home = nullptr;
+
+void Setup()
+{
+    if (g_home)
+        return;
+    g_home = new QTemporaryDir;
+    qputenv("HOME", g_home->path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (g_home->path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (g_home->path() + QStringLiteral("/share")).toUtf8());
+    SetMessageHook([](const MessageRequest&) { return QMessageBox::Yes; });
+    Config = new TConfig;
+    // A copy: the assignments written below stay out of the shared firm database.
+    const QString folder = Config->AllUsersCommonDataPath + QStringLiteral("Data/");
+    QDir().mkpath(folder);
+    if (!QFile::copy(DatabaseFile(CachedFirmDataFolder()), DatabaseFile(folder)))
+        qFatal("could not copy the firm database");
+    Config->Initialize();
+    DM = new TDM;
+    DM->ConnectToDB();
+    const FirmSize size;
+    const QSqlDatabase db = DM->Db();
+    TransactionGuard tx(db);
+    for (int i = 0; i < size.logins; ++i) {
+        ExecSql(db, QStringLiteral("INSERT INTO Users (LoginID) VALUES (?)"), {FirmLogin(i)});
+        ExecSql(db, QStringLiteral("INSERT INTO Security (LoginID, Password, Level) VALUES (?, '', 'U')"), {FirmLogin(i)});
+        for (int t = 0; t < 400; ++t)
+            ExecSql(db, QStringLiteral("INSERT INTO UserTasks (LoginID, TaskID) VALUES (?, ?)"),
+                    {FirmLogin(i), FirmTaskID((i * 400 + t) % size.tasks)});
+    }
+    tx.Commit();
+    Secure->Security = false;
+}
+
+template <typename Window>
+void Open(benchmark::State& state, const std::function<Window*()>& make)
+{
+    Setup();
+    for (auto _ : state) {
+        Window* w = make();
+        w->show();
+        w->repaint();
+        QApplication::processEvents();
+        state.PauseTiming();
+        delete w;
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void BM_OpenTaskAssignments(benchmark::State& state)
+{
+    Open<TfrmManageEmployeeAccounts>(state, [] { return new TfrmManageEmployeeAccounts(AccountKind::Task); });
+}
+BENCHMARK(BM_OpenTaskAssignments)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_OpenLoginManager(benchmark::State& state)
+{
+    Open<TfrmManageSecurity>(state, [] { return new TfrmManageSecurity; });
+}
+BENCHMARK(BM_OpenLoginManager)->Iterations(20)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete DM;
+    delete Config;
+    delete g_home;
+    return 0;
+}

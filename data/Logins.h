@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Table Security as the login manager keeps it: the one place that writes its rows from a
+// window. Passwords arrive already hashed. Every write is one transaction and is announced
+// through DataChanged("Security") once committed. Failures throw DbError.
+
+// The widths of the columns a person types into.
+constexpr int kMaxLoginID = 30;
+constexpr int kMaxLoginLevel = 1;
+
+struct LoginRow {
+    QString loginID;
+    QString level;
+    bool hasPassword = false;  // the stored form itself never leaves this file
+};
+
+namespace Logins {
+
+// Every login, in order.
+QStringList List();
+// The row of a login, its name compared exactly.
+std::optional<LoginRow> Find(const QString& loginID);
+// The stored spelling of a login whose name differs from the given one in letter case only
+// (or is the same); empty when there is none.
+QString SpellingOf(const QString& loginID);
+
+// Writes the row stored under key (renaming it to row.loginID), or appends one when there is
+// none. An empty passwordHash keeps the stored password; a new row then gets none.
+void Save(const QString& key, const QString& loginID, const QString& passwordHash, const QString& level);
+// False when there was no such row.
+bool Delete(const QString& loginID);
+
+}  // namespace Logins

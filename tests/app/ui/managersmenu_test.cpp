@@ -1,0 +1,60 @@
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/fMain.h"
+#include "security/Secure.h"
+#include "settings/Config.h"
+#include "TestEnv.h"
+
+namespace {
+const char* const kManagers[] = {"mnuManageSecurity", "mnuManageUserClients", "mnuManageUserProjects",
+                                 "mnuManageUserTasks"};
+
+// Triggers the entry and returns the caption of the modal window it opened (closed at once),
+// or empty when none opened.
+QString OpenedBy(QAction* action)
+{
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            caption = w->windowTitle();
+            w->close();
+        }
+    });
+    action->trigger();
+    QApplication::processEvents();
+    return caption;
+}
+}  // namespace
+
+TEST(ManagersMenu, ToolsEntriesOpenTheManagersBehindTheirGates)
+{
+    TestEnv env;
+    AllowClose = false;
+    TfrmMain w;
+    EXPECT_FALSE(w.Action("mnuManageWorkGroups")->isEnabled()) << "work groups are kept in the data manager";
+
+    Secure->Security = true;
+    Config->SecurityLevel = QLatin1Char('U');
+    Config->DataReadOnly = true;
+    for (const char* name : kManagers) {
+        env.messages.clear();
+        EXPECT_TRUE(OpenedBy(w.Action(name)).isEmpty()) << name;
+        EXPECT_EQ(env.messageTexts(), QStringList{"Only administrators may view this table."}) << name;
+    }
+
+    // Read-only data off: a user may assign accounts, but still not manage logins.
+    Config->DataReadOnly = false;
+    Config->TaskTerm = QStringLiteral("Step");
+    env.messages.clear();
+    EXPECT_TRUE(OpenedBy(w.Action("mnuManageSecurity")).isEmpty());
+    EXPECT_EQ(OpenedBy(w.Action("mnuManageUserTasks")), QStringLiteral("Manage User Steps"));
+
+    Config->SecurityLevel = QLatin1Char('A');
+    EXPECT_EQ(OpenedBy(w.Action("mnuManageSecurity")), QStringLiteral("Manage Security"));
+    EXPECT_EQ(OpenedBy(w.Action("mnuManageUserClients")), QStringLiteral("Manage User Clients"));
+    EXPECT_EQ(OpenedBy(w.Action("mnuManageUserProjects")), QStringLiteral("Manage User Projects"));
+    EXPECT_EQ(env.messageTexts(), QStringList{"Only administrators may view this table."});
+}
