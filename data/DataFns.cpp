@@ -106,6 +106,9 @@ AccountList ReadList(const ListQuery& lq)
     QSqlQuery q = Run(lq.head + lq.condition + lq.order, lq.values);
     bool have = q.next();
     if (!have && lq.retryWhenEmpty && lq.retryCondition != lq.condition) {
+        // Ended first: the server's driver drops the rows of the newer query when an older one
+        // is cleaned up after it ran.
+        q = QSqlQuery();
         q = Run(lq.head + lq.retryCondition + lq.order, {});
         have = q.next();
     }
