@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "data/Sql.h"
 #include "data/TimeRecords.h"
@@ -104,6 +105,7 @@ std::atomic<int> g_generation{0};
 // Connections whose reopening failed: the server was away. They are tried again when next used.
 std::mutex g_lostMutex;
 std::set<QString> g_lost;
+std::vector<std::function<void(const QSqlDatabase&)>> g_closedHooks;
 
 void ApplySessionSettings(QSqlDatabase& db, bool readOnly)
 {
@@ -125,11 +127,24 @@ bool Alive(const QSqlDatabase& db)
 
 int SessionGeneration() { return g_generation.load(); }
 
+void OnSessionClosed(std::function<void(const QSqlDatabase&)> f)
+{
+    const std::lock_guard<std::mutex> lock(g_lostMutex);
+    g_closedHooks.push_back(std::move(f));
+}
+
 bool Reopen(const QSqlDatabase& handle)
 {
     QSqlDatabase db = handle;
     db.close();
     ++g_generation;
+    std::vector<std::function<void(const QSqlDatabase&)>> hooks;
+    {
+        const std::lock_guard<std::mutex> lock(g_lostMutex);
+        hooks = g_closedHooks;
+    }
+    for (const auto& f : hooks)
+        f(db);
     const std::lock_guard<std::mutex> lock(g_lostMutex);
     if (!db.open()) {
         g_lost.insert(db.connectionName());

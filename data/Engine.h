@@ -2,6 +2,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 // SQL pieces that differ between database engines. Everything else speaks plain SQL.
 namespace Engine {
@@ -30,6 +31,10 @@ bool IsPostgres(const QSqlDatabase& db);
 // of the old session are gone, which SessionGeneration tells their caches.
 bool Reopen(const QSqlDatabase& db);
 int SessionGeneration();
+// Runs f each time Reopen has closed a session, before it opens again. Statements prepared on
+// the old session are dropped there: the driver frees a statement on whatever session is open
+// when it goes, and that error would abort the new session's transaction.
+void OnSessionClosed(std::function<void(const QSqlDatabase& db)> f);
 // Tries again a connection whose reopening failed earlier; false when there was none or the
 // server is still away.
 bool ReopenIfLost(const QSqlDatabase& db);
