@@ -21,6 +21,20 @@ QStringList CopiedTables()
     return t;
 }
 
+// "yyyy-MM-dd hh:mm:ss.zzz" exactly, as the program writes stamps.
+bool IsStoredStamp(const QString& s)
+{
+    if (s.size() != 23)
+        return false;
+    for (int i = 0; i < 23; ++i) {
+        const QChar c = s[i];
+        const char want = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : i == 19 ? '.' : '0';
+        if (want == '0' ? !c.isDigit() : c != QLatin1Char(want))
+            return false;
+    }
+    return true;
+}
+
 // One value as the same text on both engines, so that checksums compare.
 QString Canonical(const QVariant& v, ColumnKind kind)
 {
@@ -33,8 +47,12 @@ QString Canonical(const QVariant& v, ColumnKind kind)
         return QString::number(v.toLongLong());
     case ColumnKind::Float:
         return QString::number(v.toDouble(), 'g', 15);
-    case ColumnKind::Timestamp:
-        return SQLDateTimeLiteral(SQLTextToTimestamp(Engine::StoredText(v)));
+    case ColumnKind::Timestamp: {
+        // Stamps in the stored form are kept as text, never passed through the local clock:
+        // that is slow, and a time the clock skips at a daylight-saving change would not survive.
+        const QString s = Engine::StoredText(v);
+        return IsStoredStamp(s) ? s : SQLDateTimeLiteral(SQLTextToTimestamp(s));
+    }
     case ColumnKind::Date:
         return Engine::StoredText(v).left(10);
     case ColumnKind::Text:
@@ -87,11 +105,22 @@ QString Columns(const std::vector<ColumnInfo>& cols)
     return names.join(QLatin1Char(','));
 }
 
+// The columns to read: stamps and dates as the engine's own text.
+QString SelectList(const QSqlDatabase& db, const std::vector<ColumnInfo>& cols)
+{
+    QStringList items;
+    for (const ColumnInfo& c : cols)
+        items << (c.kind == ColumnKind::Timestamp ? Engine::TimestampText(db, c.name)
+                  : c.kind == ColumnKind::Date    ? Engine::DateText(db, c.name)
+                                                  : c.name);
+    return items.join(QLatin1Char(','));
+}
+
 // Count and checksum of a table as stored.
 std::pair<qint64, QString> Figures(const QSqlDatabase& db, const QString& table)
 {
     const std::vector<ColumnInfo> cols = TableColumns(table);
-    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT %1 FROM %2").arg(Columns(cols), table));
+    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT %1 FROM %2").arg(SelectList(db, cols), table));
     Checksum sum;
     qint64 n = 0;
     QStringList row;
@@ -144,7 +173,7 @@ std::vector<CopiedTable> CopyDatabase(const Engine::Target& from, const Engine::
             const std::vector<ColumnInfo> cols = TableColumns(table);
             const int width = static_cast<int>(cols.size());
             const qint64 total = ScalarSql(src, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
-            QSqlQuery read = ExecSql(src, QStringLiteral("SELECT %1 FROM %2").arg(Columns(cols), table));
+            QSqlQuery read = ExecSql(src, QStringLiteral("SELECT %1 FROM %2").arg(SelectList(src, cols), table));
             const QString rowMarks = QLatin1Char('(') + QStringList(width, QStringLiteral("?")).join(QLatin1Char(',')) +
                                      QLatin1Char(')');
             const QString insertHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, Columns(cols));

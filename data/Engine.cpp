@@ -238,6 +238,16 @@ QString StoredText(const QVariant& v)
     }
 }
 
+QString TimestampText(const QSqlDatabase& db, const QString& column)
+{
+    return IsPostgres(db) ? QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS.MS')").arg(column) : column;
+}
+
+QString DateText(const QSqlDatabase& db, const QString& column)
+{
+    return IsPostgres(db) ? QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(column) : column;
+}
+
 Kind Current() { return g_current.load(); }
 
 void SetCurrent(Kind kind) { g_current.store(kind); }

@@ -51,6 +51,11 @@ Kind Current();
 // as QDateTime and QDate, which become "yyyy-MM-dd hh:mm:ss.zzz" and "yyyy-MM-dd" here.
 // Every reader of stored stamps goes through this (or SQLTextToTimestamp after it).
 QString StoredText(const QVariant& v);
+// A timestamp (a date) column read as that same text by the engine itself. The server's driver
+// would first make a local QDateTime of it, which costs a time-zone lookup a value and cannot
+// hold a time that the local clock skips.
+QString TimestampText(const QSqlDatabase& db, const QString& column);
+QString DateText(const QSqlDatabase& db, const QString& column);
 void SetCurrent(Kind kind);
 
 // True when the database holds every one of the given tables (names as the schema spells them).

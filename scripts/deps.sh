@@ -10,6 +10,8 @@ PACKAGES=(
   poppler-utils xvfb xauth fonts-dejavu-core
   # mail: the secret store, and the loopback SMTP server, certificate and keyring of the tests
   libsecret-1-dev python3-aiosmtpd openssl dbus-daemon gnome-keyring
+  # pictures of the running program for the user guide (import under xvfb-run)
+  imagemagick
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

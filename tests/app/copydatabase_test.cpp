@@ -29,6 +29,7 @@ CommandRun CopyCommand(const QString& home, const QString& from, const QString& 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
         env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/share"));
@@ -124,8 +125,11 @@ void FillFirm(const QString& folder)
                                    "'over midnight', 1, 0, 2, 2), "
                                    "(18, 'bo', 'C2', 'P2', NULL, '2026-03-03 09:15:00.000', NULL, '', NULL, NULL, 0, 1)"),
                 {longComment});
+        // The second charge lies in the hour that clocks in Berlin skip on 29 March 2026 (the
+        // command runs there): a stamp is what was stored, not a time of the local clock.
         ExecSql(db, QStringLiteral("INSERT INTO Archive (ID, LoginID, ProjectID, StartTime, EndTime) VALUES "
-                                   "(2, 'anna', 'P1', '2019-12-31 22:00:00.000', '2020-01-01 01:00:00.000')"));
+                                   "(2, 'anna', 'P1', '2019-12-31 22:00:00.000', '2020-01-01 01:00:00.000'), "
+                                   "(3, 'bo', 'P2', '2026-03-29 02:15:00.000', '2026-03-29 02:45:30.125')"));
         ExecSql(db, QStringLiteral("INSERT INTO Users (LoginID, LastIn, LastOut, VacationTime) VALUES "
                                    "('anna', '2026-03-02 23:59:59.500', '2026-03-03 00:00:00.250', 12.75)"));
         tx.Commit();
