@@ -29,13 +29,24 @@ dropdb --if-exists "$db" >/dev/null 2>&1 || true
 createdb "$db"
 mkdir "$work/back"
 
+# Wall time, and the CPU time of the command and of the server (the machine may be shared).
+server_cpu() {  # clock ticks of every server process so far, the ended sessions included
+  local pid
+  pid=$(psql -d postgres -Atqc "SELECT pg_backend_pid()")
+  awk '{ print $14 + $15 + $16 + $17 }' "/proc/$(ps -o ppid= -p "$pid" | tr -d ' ')/stat"
+}
 run() {  # label from to
-  local start end
+  local start end t0 s0 s1
+  t0=$(awk '{ print $16 + $17 }' /proc/$$/stat)
+  s0=$(server_cpu)
   start=$(date +%s.%N)
   HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share" \
     "$build/hourvane" --copy-database "$2" "$3" >"$work/$1.out"
   end=$(date +%s.%N)
-  awk -v l="$1" -v a="$start" -v b="$end" 'BEGIN { printf "%-22s %7.1f s\n", l, b - a }'
+  s1=$(server_cpu)
+  awk -v l="$1" -v a="$start" -v b="$end" -v c="$(awk '{ print $16 + $17 }' /proc/$$/stat)" -v c0="$t0" \
+      -v s="$s1" -v s0="$s0" -v hz="$(getconf CLK_TCK)" \
+      'BEGIN { printf "%-22s %7.1f s wall, %6.1f s CPU of the command, %6.1f s CPU of the server\n", l, b - a, (c - c0) / hz, (s - s0) / hz }'
 }
 
 run "SQLite -> PostgreSQL" "$firm" "postgresql:dbname=$db"

@@ -13,6 +13,7 @@
 
 namespace {
 constexpr int kBatch = 200;
+constexpr qint64 kProgressStep = 2000;
 
 QStringList CopiedTables()
 {
@@ -177,26 +178,37 @@ std::vector<CopiedTable> CopyDatabase(const Engine::Target& from, const Engine::
             const QString rowMarks = QLatin1Char('(') + QStringList(width, QStringLiteral("?")).join(QLatin1Char(',')) +
                                      QLatin1Char(')');
             const QString insertHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, Columns(cols));
-            QString fullSql;
+            // The server takes many rows a statement, saving round trips. SQLite is in the process
+            // and its driver finds each placeholder by a linear search, so there a statement of
+            // many rows costs the square of its placeholders: one row a statement.
+            const int batch = Engine::IsPostgres(dst) ? kBatch : 1;
+            QSqlQuery full(dst);  // prepared once for every whole batch
+            bool fullPrepared = false;
             Checksum sum;
-            qint64 done = 0;
+            qint64 done = 0, reported = 0;
             QVariantList values;
             QStringList canon;
             const auto flush = [&](int rows) {
                 if (rows == 0)
                     return;
-                if (rows == kBatch && !fullSql.isEmpty()) {
-                    ExecSqlList(dst, fullSql, values);
+                const QString sql = insertHead + QStringList(rows, rowMarks).join(QLatin1Char(','));
+                if (rows == batch) {
+                    if (!fullPrepared && !full.prepare(sql))
+                        ThrowSqlError(full.lastError(), table);
+                    fullPrepared = true;
+                    for (int i = 0; i < values.size(); ++i)
+                        full.bindValue(i, Engine::Bindable(dst, values[i]));
+                    if (!full.exec())
+                        ThrowSqlError(full.lastError(), table);
                 } else {
-                    const QString sql = insertHead + QStringList(rows, rowMarks).join(QLatin1Char(','));
-                    if (rows == kBatch)
-                        fullSql = sql;
                     ExecSqlList(dst, sql, values);
                 }
                 values.clear();
                 done += rows;
-                if (progress)
+                if (progress && (done - reported >= kProgressStep || done == total)) {
                     progress(table, done, total);
+                    reported = done;
+                }
             };
             int pending = 0;
             while (read.next()) {
@@ -207,7 +219,7 @@ std::vector<CopiedTable> CopyDatabase(const Engine::Target& from, const Engine::
                     values << ForTarget(v, cols[i].kind);
                 }
                 sum.add(canon);
-                if (++pending == kBatch) {
+                if (++pending == batch) {
                     flush(pending);
                     pending = 0;
                 }
@@ -215,8 +227,8 @@ std::vector<CopiedTable> CopyDatabase(const Engine::Target& from, const Engine::
             if (read.lastError().isValid())
                 ThrowSqlError(read.lastError(), table);
             flush(pending);
-            if (progress && total == 0)
-                progress(table, 0, 0);
+            if (progress && (done != reported || total == 0))
+                progress(table, done, total);
             figures.sourceRows = done;
             figures.sourceChecksum = sum.text();
             const auto [n, check] = Figures(dst, table);
