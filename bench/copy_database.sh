@@ -30,10 +30,10 @@ createdb "$db"
 mkdir "$work/back"
 
 # Wall time, and the CPU time of the command and of the server (the machine may be shared).
-server_cpu() {  # clock ticks of every server process so far, the ended sessions included
-  local pid
-  pid=$(psql -d postgres -Atqc "SELECT pg_backend_pid()")
-  awk '{ print $14 + $15 + $16 + $17 }' "/proc/$(ps -o ppid= -p "$pid" | tr -d ' ')/stat"
+server_cpu() {  # clock ticks of the server's ended sessions (the copy's among them), 0 when not local
+  local dir
+  dir=$(psql -d postgres -Atqc "SHOW data_directory" 2>/dev/null) || { echo 0; return; }
+  awk '{ print $16 + $17 }' "/proc/$(head -1 "$dir/postmaster.pid")/stat" 2>/dev/null || echo 0
 }
 run() {  # label from to
   local start end t0 s0 s1
@@ -43,6 +43,7 @@ run() {  # label from to
   HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share" \
     "$build/hourvane" --copy-database "$2" "$3" >"$work/$1.out"
   end=$(date +%s.%N)
+  sleep 1  # the server counts a session's time once it has ended
   s1=$(server_cpu)
   awk -v l="$1" -v a="$start" -v b="$end" -v c="$(awk '{ print $16 + $17 }' /proc/$$/stat)" -v c0="$t0" \
       -v s="$s1" -v s0="$s0" -v hz="$(getconf CLK_TCK)" \
