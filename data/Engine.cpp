@@ -1,12 +1,15 @@
 #include "data/Engine.h"
 
 #include <QFileInfo>
+#include <QPointer>
+#include <QSqlError>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStringList>
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "data/Sql.h"
@@ -127,6 +130,53 @@ bool Alive(const QSqlDatabase& db)
 
 int SessionGeneration() { return g_generation.load(); }
 
+namespace {
+struct KeptStatement {
+    QPointer<QSqlDriver> driver;
+    QSqlQuery query;
+};
+// By statement text; the session's statements come from the program's code, so they are few.
+std::unordered_map<QString, KeptStatement> g_kept;
+constexpr size_t kMaxKept = 400;
+}  // namespace
+
+bool KeepsStatements(const QSqlDatabase& db)
+{
+    return IsPostgres(db) && db.connectionName() == QLatin1String("HV");
+}
+
+QSqlQuery RunKept(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    KeptStatement& k = g_kept[sql];
+    if (k.driver.isNull() || k.driver != db.driver()) {
+        if (g_kept.size() > kMaxKept) {
+            ForgetKept(db);
+            return RunKept(db, sql, values);
+        }
+        k.query = QSqlQuery(db);
+        k.query.setForwardOnly(true);
+        if (!k.query.prepare(sql)) {
+            const QSqlError err = k.query.lastError();
+            g_kept.erase(sql);
+            ThrowSqlError(err);
+        }
+        k.driver = db.driver();
+    }
+    for (int i = 0; i < values.size(); ++i)
+        k.query.bindValue(i, Bindable(db, values[i]));
+    if (!k.query.exec()) {
+        const QSqlError err = k.query.lastError();
+        k.query.finish();
+        ThrowSqlError(err);
+    }
+    return k.query;
+}
+
+void ForgetKept(const QSqlDatabase& db)
+{
+    std::erase_if(g_kept, [&db](const auto& entry) { return entry.second.driver.isNull() || entry.second.driver == db.driver(); });
+}
+
 void OnSessionClosed(std::function<void(const QSqlDatabase&)> f)
 {
     const std::lock_guard<std::mutex> lock(g_lostMutex);
@@ -138,6 +188,7 @@ bool Reopen(const QSqlDatabase& handle)
     QSqlDatabase db = handle;
     db.close();
     ++g_generation;
+    ForgetKept(db);
     std::vector<std::function<void(const QSqlDatabase&)>> hooks;
     {
         const std::lock_guard<std::mutex> lock(g_lostMutex);

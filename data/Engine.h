@@ -35,6 +35,13 @@ int SessionGeneration();
 // the old session are dropped there: the driver frees a statement on whatever session is open
 // when it goes, and that error would abort the new session's transaction.
 void OnSessionClosed(std::function<void(const QSqlDatabase& db)> f);
+// Qt's server driver runs a statement with values as PREPARE, EXECUTE and DEALLOCATE, three
+// round trips. The data module's session keeps each such statement prepared instead and runs
+// it with EXECUTE alone, values bound as before. Throws DbError.
+QSqlQuery RunKept(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
+bool KeepsStatements(const QSqlDatabase& db);
+// Frees the kept statements of the session; before it closes.
+void ForgetKept(const QSqlDatabase& db);
 // Tries again a connection whose reopening failed earlier; false when there was none or the
 // server is still away.
 bool ReopenIfLost(const QSqlDatabase& db);
