@@ -13,12 +13,27 @@
 
 namespace {
 constexpr int kBatch = 200;
+constexpr qint64 kProgressStep = 2000;
 
 QStringList CopiedTables()
 {
     QStringList t = AllTables();
     t << QStringLiteral("TableVersions");
     return t;
+}
+
+// "yyyy-MM-dd hh:mm:ss.zzz" exactly, as the program writes stamps.
+bool IsStoredStamp(const QString& s)
+{
+    if (s.size() != 23)
+        return false;
+    for (int i = 0; i < 23; ++i) {
+        const QChar c = s[i];
+        const char want = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : i == 19 ? '.' : '0';
+        if (want == '0' ? !c.isDigit() : c != QLatin1Char(want))
+            return false;
+    }
+    return true;
 }
 
 // One value as the same text on both engines, so that checksums compare.
@@ -33,8 +48,12 @@ QString Canonical(const QVariant& v, ColumnKind kind)
         return QString::number(v.toLongLong());
     case ColumnKind::Float:
         return QString::number(v.toDouble(), 'g', 15);
-    case ColumnKind::Timestamp:
-        return SQLDateTimeLiteral(SQLTextToTimestamp(Engine::StoredText(v)));
+    case ColumnKind::Timestamp: {
+        // Stamps in the stored form are kept as text, never passed through the local clock:
+        // that is slow, and a time the clock skips at a daylight-saving change would not survive.
+        const QString s = Engine::StoredText(v);
+        return IsStoredStamp(s) ? s : SQLDateTimeLiteral(SQLTextToTimestamp(s));
+    }
     case ColumnKind::Date:
         return Engine::StoredText(v).left(10);
     case ColumnKind::Text:
@@ -87,11 +106,22 @@ QString Columns(const std::vector<ColumnInfo>& cols)
     return names.join(QLatin1Char(','));
 }
 
+// The columns to read: stamps and dates as the engine's own text.
+QString SelectList(const QSqlDatabase& db, const std::vector<ColumnInfo>& cols)
+{
+    QStringList items;
+    for (const ColumnInfo& c : cols)
+        items << (c.kind == ColumnKind::Timestamp ? Engine::TimestampText(db, c.name)
+                  : c.kind == ColumnKind::Date    ? Engine::DateText(db, c.name)
+                                                  : c.name);
+    return items.join(QLatin1Char(','));
+}
+
 // Count and checksum of a table as stored.
 std::pair<qint64, QString> Figures(const QSqlDatabase& db, const QString& table)
 {
     const std::vector<ColumnInfo> cols = TableColumns(table);
-    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT %1 FROM %2").arg(Columns(cols), table));
+    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT %1 FROM %2").arg(SelectList(db, cols), table));
     Checksum sum;
     qint64 n = 0;
     QStringList row;
@@ -144,30 +174,41 @@ std::vector<CopiedTable> CopyDatabase(const Engine::Target& from, const Engine::
             const std::vector<ColumnInfo> cols = TableColumns(table);
             const int width = static_cast<int>(cols.size());
             const qint64 total = ScalarSql(src, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
-            QSqlQuery read = ExecSql(src, QStringLiteral("SELECT %1 FROM %2").arg(Columns(cols), table));
+            QSqlQuery read = ExecSql(src, QStringLiteral("SELECT %1 FROM %2").arg(SelectList(src, cols), table));
             const QString rowMarks = QLatin1Char('(') + QStringList(width, QStringLiteral("?")).join(QLatin1Char(',')) +
                                      QLatin1Char(')');
             const QString insertHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, Columns(cols));
-            QString fullSql;
+            // The server takes many rows a statement, saving round trips. SQLite is in the process
+            // and its driver finds each placeholder by a linear search, so there a statement of
+            // many rows costs the square of its placeholders: one row a statement.
+            const int batch = Engine::IsPostgres(dst) ? kBatch : 1;
+            QSqlQuery full(dst);  // prepared once for every whole batch
+            bool fullPrepared = false;
             Checksum sum;
-            qint64 done = 0;
+            qint64 done = 0, reported = 0;
             QVariantList values;
             QStringList canon;
             const auto flush = [&](int rows) {
                 if (rows == 0)
                     return;
-                if (rows == kBatch && !fullSql.isEmpty()) {
-                    ExecSqlList(dst, fullSql, values);
+                const QString sql = insertHead + QStringList(rows, rowMarks).join(QLatin1Char(','));
+                if (rows == batch) {
+                    if (!fullPrepared && !full.prepare(sql))
+                        ThrowSqlError(full.lastError(), table);
+                    fullPrepared = true;
+                    for (int i = 0; i < values.size(); ++i)
+                        full.bindValue(i, Engine::Bindable(dst, values[i]));
+                    if (!full.exec())
+                        ThrowSqlError(full.lastError(), table);
                 } else {
-                    const QString sql = insertHead + QStringList(rows, rowMarks).join(QLatin1Char(','));
-                    if (rows == kBatch)
-                        fullSql = sql;
                     ExecSqlList(dst, sql, values);
                 }
                 values.clear();
                 done += rows;
-                if (progress)
+                if (progress && (done - reported >= kProgressStep || done == total)) {
                     progress(table, done, total);
+                    reported = done;
+                }
             };
             int pending = 0;
             while (read.next()) {
@@ -178,7 +219,7 @@ std::vector<CopiedTable> CopyDatabase(const Engine::Target& from, const Engine::
                     values << ForTarget(v, cols[i].kind);
                 }
                 sum.add(canon);
-                if (++pending == kBatch) {
+                if (++pending == batch) {
                     flush(pending);
                     pending = 0;
                 }
@@ -186,8 +227,8 @@ std::vector<CopiedTable> CopyDatabase(const Engine::Target& from, const Engine::
             if (read.lastError().isValid())
                 ThrowSqlError(read.lastError(), table);
             flush(pending);
-            if (progress && total == 0)
-                progress(table, 0, 0);
+            if (progress && (done != reported || total == 0))
+                progress(table, done, total);
             figures.sourceRows = done;
             figures.sourceChecksum = sum.text();
             const auto [n, check] = Figures(dst, table);

@@ -163,6 +163,7 @@ void TDM::Disconnect()
     if (QSqlDatabase::contains(QLatin1String(ConnectionName))) {
         {
             QSqlDatabase db = Db();
+            Engine::ForgetKept(db);
             db.close();
         }
         QSqlDatabase::removeDatabase(QLatin1String(ConnectionName));

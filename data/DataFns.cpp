@@ -21,6 +21,26 @@ QSqlQuery Run(const QString& sql, const QVariantList& values) { return ExecSqlLi
 
 // The statements of every punch and totals tick stay prepared between calls; a new session
 // (another driver) prepares them again.
+struct PreparedEntry {
+    QPointer<QSqlDriver> driver;
+    QSqlQuery query;
+    int generation = -1;
+};
+
+std::unordered_map<QString, PreparedEntry>& PreparedCache()
+{
+    static std::unordered_map<QString, PreparedEntry> cache;
+    static const bool dropped = [] {
+        // Freed while the old session is closed, never on the new one.
+        Engine::OnSessionClosed([](const QSqlDatabase& db) {
+            std::erase_if(cache, [&db](const auto& entry) { return entry.second.driver == db.driver(); });
+        });
+        return true;
+    }();
+    (void)dropped;
+    return cache;
+}
+
 class PreparedRun {
 public:
     PreparedRun(const QString& sql, const QVariantList& values) { Start(sql, values, false); }
@@ -34,14 +54,8 @@ public:
 private:
     void Start(const QString& sql, const QVariantList& values, bool retried)
     {
-        struct Entry {
-            QPointer<QSqlDriver> driver;
-            QSqlQuery query;
-            int generation = -1;
-        };
-        static std::unordered_map<QString, Entry> cache;
         QSqlDatabase db = Db();
-        Entry& e = cache[sql];
+        PreparedEntry& e = PreparedCache()[sql];
         if (e.driver.isNull() || e.driver != db.driver() || !db.isOpen() ||
             e.generation != Engine::SessionGeneration()) {
             e.query = QSqlQuery(db);
@@ -61,8 +75,8 @@ private:
             const QSqlError err = m_q->lastError();
             m_q->finish();
             // A read on a lost server connection is tried once more on a fresh one.
+            // Reopening drops the session's statements, e with them.
             if (!retried && Engine::IsPostgres(db) && !Engine::Alive(db) && Engine::Reopen(db)) {
-                e.driver = nullptr;
                 Start(sql, values, true);
                 return;
             }
@@ -106,6 +120,9 @@ AccountList ReadList(const ListQuery& lq)
     QSqlQuery q = Run(lq.head + lq.condition + lq.order, lq.values);
     bool have = q.next();
     if (!have && lq.retryWhenEmpty && lq.retryCondition != lq.condition) {
+        // Ended first: the server's driver drops the rows of the newer query when an older one
+        // is cleaned up after it ran.
+        q = QSqlQuery();
         q = Run(lq.head + lq.retryCondition + lq.order, {});
         have = q.next();
     }

@@ -1,12 +1,16 @@
 #include "data/Engine.h"
 
 #include <QFileInfo>
+#include <QPointer>
+#include <QSqlError>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStringList>
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "data/Sql.h"
 #include "data/TimeRecords.h"
@@ -104,6 +108,7 @@ std::atomic<int> g_generation{0};
 // Connections whose reopening failed: the server was away. They are tried again when next used.
 std::mutex g_lostMutex;
 std::set<QString> g_lost;
+std::vector<std::function<void(const QSqlDatabase&)>> g_closedHooks;
 
 void ApplySessionSettings(QSqlDatabase& db, bool readOnly)
 {
@@ -125,11 +130,72 @@ bool Alive(const QSqlDatabase& db)
 
 int SessionGeneration() { return g_generation.load(); }
 
+namespace {
+struct KeptStatement {
+    QPointer<QSqlDriver> driver;
+    QSqlQuery query;
+};
+// By statement text; the session's statements come from the program's code, so they are few.
+std::unordered_map<QString, KeptStatement> g_kept;
+constexpr size_t kMaxKept = 400;
+}  // namespace
+
+bool KeepsStatements(const QSqlDatabase& db)
+{
+    return IsPostgres(db) && db.connectionName() == QLatin1String("HV");
+}
+
+QSqlQuery RunKept(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    KeptStatement& k = g_kept[sql];
+    if (k.driver.isNull() || k.driver != db.driver()) {
+        if (g_kept.size() > kMaxKept) {
+            ForgetKept(db);
+            return RunKept(db, sql, values);
+        }
+        k.query = QSqlQuery(db);
+        k.query.setForwardOnly(true);
+        if (!k.query.prepare(sql)) {
+            const QSqlError err = k.query.lastError();
+            g_kept.erase(sql);
+            ThrowSqlError(err);
+        }
+        k.driver = db.driver();
+    }
+    for (int i = 0; i < values.size(); ++i)
+        k.query.bindValue(i, Bindable(db, values[i]));
+    if (!k.query.exec()) {
+        const QSqlError err = k.query.lastError();
+        k.query.finish();
+        ThrowSqlError(err);
+    }
+    return k.query;
+}
+
+void ForgetKept(const QSqlDatabase& db)
+{
+    std::erase_if(g_kept, [&db](const auto& entry) { return entry.second.driver.isNull() || entry.second.driver == db.driver(); });
+}
+
+void OnSessionClosed(std::function<void(const QSqlDatabase&)> f)
+{
+    const std::lock_guard<std::mutex> lock(g_lostMutex);
+    g_closedHooks.push_back(std::move(f));
+}
+
 bool Reopen(const QSqlDatabase& handle)
 {
     QSqlDatabase db = handle;
     db.close();
     ++g_generation;
+    ForgetKept(db);
+    std::vector<std::function<void(const QSqlDatabase&)>> hooks;
+    {
+        const std::lock_guard<std::mutex> lock(g_lostMutex);
+        hooks = g_closedHooks;
+    }
+    for (const auto& f : hooks)
+        f(db);
     const std::lock_guard<std::mutex> lock(g_lostMutex);
     if (!db.open()) {
         g_lost.insert(db.connectionName());
@@ -221,6 +287,16 @@ QString StoredText(const QVariant& v)
     default:
         return v.toString();
     }
+}
+
+QString TimestampText(const QSqlDatabase& db, const QString& column)
+{
+    return IsPostgres(db) ? QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS.MS')").arg(column) : column;
+}
+
+QString DateText(const QSqlDatabase& db, const QString& column)
+{
+    return IsPostgres(db) ? QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(column) : column;
 }
 
 Kind Current() { return g_current.load(); }

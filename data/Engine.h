@@ -2,6 +2,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 // SQL pieces that differ between database engines. Everything else speaks plain SQL.
 namespace Engine {
@@ -30,6 +31,17 @@ bool IsPostgres(const QSqlDatabase& db);
 // of the old session are gone, which SessionGeneration tells their caches.
 bool Reopen(const QSqlDatabase& db);
 int SessionGeneration();
+// Runs f each time Reopen has closed a session, before it opens again. Statements prepared on
+// the old session are dropped there: the driver frees a statement on whatever session is open
+// when it goes, and that error would abort the new session's transaction.
+void OnSessionClosed(std::function<void(const QSqlDatabase& db)> f);
+// Qt's server driver runs a statement with values as PREPARE, EXECUTE and DEALLOCATE, three
+// round trips. The data module's session keeps each such statement prepared instead and runs
+// it with EXECUTE alone, values bound as before. Throws DbError.
+QSqlQuery RunKept(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
+bool KeepsStatements(const QSqlDatabase& db);
+// Frees the kept statements of the session; before it closes.
+void ForgetKept(const QSqlDatabase& db);
 // Tries again a connection whose reopening failed earlier; false when there was none or the
 // server is still away.
 bool ReopenIfLost(const QSqlDatabase& db);
@@ -46,6 +58,11 @@ Kind Current();
 // as QDateTime and QDate, which become "yyyy-MM-dd hh:mm:ss.zzz" and "yyyy-MM-dd" here.
 // Every reader of stored stamps goes through this (or SQLTextToTimestamp after it).
 QString StoredText(const QVariant& v);
+// A timestamp (a date) column read as that same text by the engine itself. The server's driver
+// would first make a local QDateTime of it, which costs a time-zone lookup a value and cannot
+// hold a time that the local clock skips.
+QString TimestampText(const QSqlDatabase& db, const QString& column);
+QString DateText(const QSqlDatabase& db, const QString& column);
 void SetCurrent(Kind kind);
 
 // True when the database holds every one of the given tables (names as the schema spells them).

@@ -101,6 +101,8 @@ QSqlQuery ExecSqlList(const QSqlDatabase& db, const QString& sql, const QVariant
             ThrowSqlError(q.lastError());
         return q;
     }
+    if (Engine::KeepsStatements(db))
+        return Engine::RunKept(db, sql, values);
     if (!q.prepare(sql))
         ThrowSqlError(q.lastError());
     int i = 0;

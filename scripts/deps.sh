@@ -14,6 +14,8 @@ PACKAGES=(
   postgresql-client sqlite3 zip
   # mail: the secret store, and the loopback SMTP server, certificate and keyring of the tests
   libsecret-1-dev python3-aiosmtpd openssl dbus-daemon gnome-keyring
+  # pictures of the running program for the user guide (import under xvfb-run)
+  imagemagick
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -7,7 +7,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "TestEnv.h"
 #include "data/DM.h"
+#include "data/Engine.h"
 #include "base/AtomicFile.h"
 #include "data/Sql.h"
 
@@ -19,6 +21,14 @@ public:
     {
         QDir().mkpath(runtime());
         QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // On the server the data folder names an empty database of its own, as a firm sets it up.
+        if (TestOnPostgres())
+            m_serverDatabase = CreateServerDatabase(dataPath());
+    }
+    ~ProgramHome()
+    {
+        if (!m_serverDatabase.isEmpty())
+            DropServerDatabase(m_serverDatabase);
     }
     QString home() const { return m_dir.path(); }
     QString runtime() const { return m_dir.path() + "/run"; }
@@ -74,7 +84,7 @@ public:
     {
         QVariant v;
         {
-            QSqlDatabase db = OpenSqlite("probe", DatabaseFile(dataPath()), true);
+            QSqlDatabase db = Engine::Open("probe", Engine::TargetOfFolder(dataPath()), true);
             v = ScalarSql(db, sql);
             db.close();
         }
@@ -84,6 +94,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_serverDatabase;
 };
 
 bool WaitFor(const std::function<bool()>& cond, int ms = 20000)
@@ -104,6 +115,8 @@ TEST(Program, FirstStartCreatesTheDatabaseShowsTheClockAndLogsTheRun)
     ProgramHome h;
     EXPECT_EQ(h.run({}), 0);
     EXPECT_TRUE(TablesExist(h.dataPath()));
+    // On the server the folder keeps no database file of its own.
+    EXPECT_EQ(QFile::exists(h.dataPath() + "HV.db"), !TestOnPostgres());
     const QStringList lines = h.usageLog().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].count(','), 4);

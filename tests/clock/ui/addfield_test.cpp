@@ -78,8 +78,8 @@ TEST(AddField, SixteenCharacterIDIsRefused)
 TEST(AddField, WritesRecordsWithRateAndParent)
 {
     TestEnv env;
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Clients (ClientID, Name, Active) VALUES ('C1', 'Acme', 1)"));
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Web', 1)"));
+    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Clients (ClientID, Name, Active) VALUES ('C1', 'Acme', TRUE)"));
+    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Web', TRUE)"));
     struct Case {
         int term;
         QString rate;
@@ -119,7 +119,7 @@ TEST(AddField, WritesRecordsWithRateAndParent)
 TEST(AddField, HeadingAndParentListFollowTheTerm)
 {
     TestEnv env;
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Web', 1)"));
+    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Web', TRUE)"));
     Config->TaskTerm = QStringLiteral("Step");
     Config->ProjectTerm = QStringLiteral("Matter");
     TfrmAddField task(TfrmAddField::Task, nullptr, QStringLiteral("P1"));

@@ -148,7 +148,8 @@ TEST(FillProjects, ErrorIsShownAndTheListKeepsItsRows)
     FillProjects(&c);
     ASSERT_EQ(env.messages.size(), 1u);
     EXPECT_EQ(env.messages[0].icon, MsgIcon::Warning);
-    EXPECT_TRUE(env.messages[0].text.contains("Projects")) << env.messages[0].text.toStdString();
+    // The engine's own text; the server spells the table in lower case.
+    EXPECT_TRUE(env.messages[0].text.contains("Projects", Qt::CaseInsensitive)) << env.messages[0].text.toStdString();
     EXPECT_EQ(Ids(c), QStringList({"P1"}));
 }
 

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Times "hourvane --copy-database" with the firm database (1,000,000 time records): from its
+# SQLite folder to a PostgreSQL server, and from there to a new SQLite folder; then compares
+# the row counts and checksums both copies printed. The server comes from libpq's environment;
+# without one the script runs itself again under a throw-away server (pg_virtualenv).
+#   bash bench/copy_database.sh [BUILD_DIR]      (default: build; needs hourvane and make_firm_db)
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+if ! psql -d postgres -Atqc 'SELECT 1' >/dev/null 2>&1; then
+  if [ -n "${HOURVANE_COPY_BENCH_INNER:-}" ]; then
+    echo "no PostgreSQL server answers" >&2
+    exit 1
+  fi
+  export HOURVANE_COPY_BENCH_INNER=1
+  exec pg_virtualenv -t bash "$0" "$build"
+fi
+
+db=hourvane_copy_bench
+work=$(mktemp -d)
+trap 'rm -rf "$work"; dropdb --if-exists "$db" >/dev/null 2>&1 || true' EXIT
+# The benchmarks' cached firm database when there is one, else a fresh one (same seed, same rows).
+firm=/tmp/hourvane_firm_v1_1000000/Data
+if [ ! -f "$firm/.complete" ]; then
+  firm="$work/firm"
+  echo "making the firm database ..."
+  "$build/bench/make_firm_db" "$firm" >/dev/null
+fi
+dropdb --if-exists "$db" >/dev/null 2>&1 || true
+createdb "$db"
+mkdir "$work/back"
+
+# Wall time, and the CPU time of the command and of the server (the machine may be shared).
+server_cpu() {  # clock ticks of the server's ended sessions (the copy's among them), 0 when not local
+  local dir
+  dir=$(psql -d postgres -Atqc "SHOW data_directory" 2>/dev/null) || { echo 0; return; }
+  awk '{ print $16 + $17 }' "/proc/$(head -1 "$dir/postmaster.pid")/stat" 2>/dev/null || echo 0
+}
+run() {  # label from to
+  local start end t0 s0 s1
+  t0=$(awk '{ print $16 + $17 }' /proc/$$/stat)
+  s0=$(server_cpu)
+  start=$(date +%s.%N)
+  HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share" \
+    "$build/hourvane" --copy-database "$2" "$3" >"$work/$1.out"
+  end=$(date +%s.%N)
+  sleep 1  # the server counts a session's time once it has ended
+  s1=$(server_cpu)
+  awk -v l="$1" -v a="$start" -v b="$end" -v c="$(awk '{ print $16 + $17 }' /proc/$$/stat)" -v c0="$t0" \
+      -v s="$s1" -v s0="$s0" -v hz="$(getconf CLK_TCK)" \
+      'BEGIN { printf "%-22s %7.1f s wall, %6.1f s CPU of the command, %6.1f s CPU of the server\n", l, b - a, (c - c0) / hz, (s - s0) / hz }'
+}
+
+run "SQLite -> PostgreSQL" "$firm" "postgresql:dbname=$db"
+run "PostgreSQL -> SQLite" "postgresql:dbname=$db" "$work/back"
+grep ' rows, checksum ' "$work/SQLite -> PostgreSQL.out" >"$work/there"
+grep ' rows, checksum ' "$work/PostgreSQL -> SQLite.out" >"$work/back.txt"
+if diff -q "$work/there" "$work/back.txt" >/dev/null; then
+  echo "equal counts and checksums on both copies:"
+  cat "$work/there"
+else
+  echo "the copies differ:" >&2
+  diff "$work/there" "$work/back.txt" >&2
+  exit 1
+fi
