@@ -14,6 +14,7 @@
 #include "data/DbFile.h"
 #include "data/Engine.h"
 #include "data/Schema.h"
+#include "data/Upgrade.h"
 #include "data/Sql.h"
 #include "data/Table.h"
 #include "data/TimeRecords.h"
@@ -220,6 +221,7 @@ bool TDM::ConnectToDB()
     OpenSession(Config->DataPath);
     if (repair)
         RepairDatabaseTables(Db());
+    UpgradeSchema(Db());
     // A database missing only optional tables gets them; a complete one is not written to.
     if (!Engine::HasTables(Db(), {QStringLiteral("Currencies"), QStringLiteral("UserTasks"), QStringLiteral("UserClients"),
                                   QStringLiteral("TableVersions")}))

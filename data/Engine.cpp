@@ -324,4 +324,37 @@ bool WriteLockBusy(const QSqlDatabase& db)
     return busy;
 }
 
+QString ColumnType(const QSqlDatabase& db, const QString& table, const QString& column)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (IsPostgres(db)) {
+        q.prepare(QStringLiteral("SELECT CASE WHEN character_maximum_length IS NULL THEN data_type "
+                                 "ELSE data_type || '(' || character_maximum_length || ')' END "
+                                 "FROM information_schema.columns WHERE table_schema = current_schema() "
+                                 "AND table_name = ? AND column_name = ?"));
+        q.addBindValue(table.toLower());
+        q.addBindValue(column.toLower());
+    } else {
+        q.prepare(QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"));
+        q.addBindValue(table);
+        q.addBindValue(column);
+    }
+    if (!q.exec())
+        ThrowSqlError(q.lastError());
+    return q.next() ? q.value(0).toString().toLower() : QString();
+}
+
+bool HasIndex(const QSqlDatabase& db, const QString& name)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(IsPostgres(db) ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?")
+                             : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"));
+    q.addBindValue(name);
+    if (!q.exec())
+        ThrowSqlError(q.lastError());
+    return q.next();
+}
+
 }  // namespace Engine

@@ -80,4 +80,10 @@ void LockLogin(const QSqlDatabase& db, const QString& login);
 // connection holds it, or a write of this session is still open. Waits for nothing.
 bool WriteLockBusy(const QSqlDatabase& db);
 
+// The declared type of a column, in lower case ("clob", "varchar(255)", "text" ...); empty when
+// the table or column is missing.
+QString ColumnType(const QSqlDatabase& db, const QString& table, const QString& column);
+// True when the database holds an index of that name.
+bool HasIndex(const QSqlDatabase& db, const QString& name);
+
 }  // namespace Engine

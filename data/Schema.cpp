@@ -364,3 +364,33 @@ void ResetCountingKeys(const QSqlDatabase& db)
                                            "COALESCE(MAX(%2), 0) + 1, false) FROM %1")
                                 .arg(QString::fromLatin1(d.name).toLower(), QString::fromLatin1(c.name).toLower()));
 }
+
+QString CreateTableStatement(const QSqlDatabase& db, const QString& table, const QString& as)
+{
+    for (const TableDef& d : defs()) {
+        if (table != QLatin1String(d.name))
+            continue;
+        const bool pg = Engine::IsPostgres(db);
+        QString sql = CreateTableSql(d, pg);
+        if (!as.isEmpty()) {
+            // Only the table's own name is replaced: the width checks keep naming the real table.
+            const QString from = pg ? QStringLiteral("EXISTS %1 (").arg(table) : QStringLiteral("EXISTS \"%1\" (").arg(table);
+            const QString to = pg ? QStringLiteral("EXISTS %1 (").arg(as) : QStringLiteral("EXISTS \"%1\" (").arg(as);
+            sql.replace(sql.indexOf(from), from.size(), to);
+        }
+        return sql;
+    }
+    return {};
+}
+
+QStringList IndexStatements(const QSqlDatabase& db, const QString& table)
+{
+    QStringList out;
+    const QString on = QStringLiteral(" ON \"%1\" ").arg(table);
+    for (const char* sql : kIndexes) {
+        const QString s = QString::fromLatin1(sql);
+        if (s.contains(on))
+            out << IndexSql(sql, Engine::IsPostgres(db));
+    }
+    return out;
+}

@@ -29,3 +29,9 @@ struct ColumnInfo {
 std::vector<ColumnInfo> TableColumns(const QString& table);
 // Moves each counting key past the highest key present (after rows were copied in with keys).
 void ResetCountingKeys(const QSqlDatabase& db);
+
+// The statement that creates the table with its current columns, under another name when given
+// (a rebuild creates the new table beside the old one).
+QString CreateTableStatement(const QSqlDatabase& db, const QString& table, const QString& as = {});
+// The index statements that belong to one table.
+QStringList IndexStatements(const QSqlDatabase& db, const QString& table);
