@@ -118,6 +118,9 @@ public:
     }
     ~Session()
     {
+        // A command is no program session: the presence rows stay the window's.
+        if (DM)
+            DM->Disconnect();
         delete DM;
         DM = nullptr;
         delete Config;

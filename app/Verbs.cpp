@@ -345,8 +345,8 @@ VerbOutcome RunVerb(const VerbRequest& r, ClockHost& h)
         case VerbKind::PunchOut: ok = PunchOut(r, h, o); break;
         case VerbKind::HoursAdd: ok = AddHours(r, o); break;
         case VerbKind::Status:
+            // The totals are fresh: restored with the clock, or kept by the window's timers.
             h.totals.UpdateTime(false);
-            h.totals.UpdateDayTotal();
             o.out = StatusText(r, h);
             ok = true;
             break;

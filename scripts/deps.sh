@@ -8,6 +8,8 @@ PACKAGES=(
   libsqlite3-dev libgtest-dev libbenchmark-dev
   postgresql postgresql-common libqt6sql6-psql libpq-dev
   poppler-utils xvfb xauth fonts-dejavu-core
+  # the command-line benchmark pairs the program with the sqlite3 tool
+  sqlite3
   # mail: the secret store, and the loopback SMTP server, certificate and keyring of the tests
   libsecret-1-dev python3-aiosmtpd openssl dbus-daemon gnome-keyring
 )

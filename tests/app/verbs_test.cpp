@@ -1,6 +1,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "StoredRows.h"
 #include "TestEnv.h"
@@ -273,5 +277,53 @@ TEST_F(VerbTest, AHandedOverCommandRunsOnTheClockThatAnswers)
     // Usage mistakes come back as such.
     EXPECT_EQ(AnswerHandedVerb(EncodeVerbCall({"punch", "up"}, "alice"), host).exitCode, ExitUsage);
     EXPECT_EQ(AnswerHandedVerb("not json", host).exitCode, ExitFailed);
+}
+// Every statement the session runs, as SQLite expands it with its values.
+int RecordStatement(unsigned, void* context, void* statement, void*)
+{
+    if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
+        static_cast<QStringList*>(context)->append(QString::fromUtf8(sql));
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+TEST_F(VerbTest, StatusAndPunchesReachTimeRecordsOnlyThroughIndexes)
+{
+    if (TestOnPostgres())
+        GTEST_SKIP() << "SQLite's query plans";
+    QStringList statements;
+    sqlite3* handle = *static_cast<sqlite3**>(DM->Db().driver()->handle().data());
+    ASSERT_NE(handle, nullptr);
+    sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &RecordStatement, &statements);
+    Config->CurrentProject = QStringLiteral("P1");
+    ASSERT_EQ(Run({"status"}).exitCode, ExitOk);
+    ASSERT_EQ(Run({"punch", "in", "--project", "P1", "--task", "Design", "--comment", "c"}).exitCode, ExitOk);
+    ASSERT_EQ(Run({"status", "--json"}).exitCode, ExitOk);
+    At(kDay, QTime(10, 0));
+    ASSERT_EQ(Run({"punch", "out"}).exitCode, ExitOk);
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+
+    int planned = 0;
+    static const QRegularExpression alias(QStringLiteral("\\bTimeHist\\s+(?:AS\\s+)?(?!WHERE\\b|JOIN\\b|ON\\b|SET\\b|ORDER\\b|GROUP\\b|LIMIT\\b|VALUES\\b|\\()(\\w+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (const QString& sql : statements) {
+        if (!sql.contains(QLatin1String("TimeHist"), Qt::CaseInsensitive) || sql.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive))
+            continue;
+        QStringList names{QStringLiteral("TimeHist")};
+        for (auto it = alias.globalMatch(sql); it.hasNext();)
+            names << it.next().captured(1);
+        QSqlQuery plan(DM->Db());
+        ASSERT_TRUE(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql)) << sql.toStdString();
+        ++planned;
+        while (plan.next()) {
+            const QString detail = plan.value(3).toString();
+            for (const QString& name : names)
+                EXPECT_FALSE(detail.startsWith(QStringLiteral("SCAN ") + name + QLatin1Char(' '))
+                             || detail == QStringLiteral("SCAN ") + name)
+                    << sql.toStdString() << " -> " << detail.toStdString();
+        }
+    }
+    EXPECT_GT(planned, 0) << statements.join('\n').toStdString();
 }
 }  // namespace
