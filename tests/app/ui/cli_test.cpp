@@ -185,6 +185,16 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
     EXPECT_TRUE(window.err.contains("no display")) << Shown(window);
 }
 
+TEST(CommandLine, TheLanguageTemplateIsWrittenWithoutADisplay)
+{
+    Terminal t;
+    const Terminal::Result r = t.run({"--write-language-template", t.home() + "/English.lng"});
+    EXPECT_EQ(r.code, 0) << Shown(r);
+    QFile f(t.home() + "/English.lng");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("frmMain")) << "the windows' texts are in it";
+}
+
 TEST(CommandLine, ExecSqlTellsSuccessFailureAndAMissingFileApart)
 {
     Terminal t;
