@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -14,13 +15,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/CommandLine.h"
 #include "app/CopyCommand.h"
 #include "app/Icons.h"
 #include "app/Messages.h"
 #include "app/SingleInstance.h"
+#include "app/Verbs.h"
 #include "app/fMain.h"
+#include "clock/ClockPanel.h"
 #include "data/DM.h"
 #include "data/Sql.h"
+#include "security/Secure.h"
 #include "settings/Config.h"
 #include "settings/LangTemplate.h"
 #include "settings/Localizer.h"
@@ -61,6 +66,27 @@ QPixmap SplashPicture()
 }
 
 int g_signalFd[2] = {-1, -1};
+// Set once the session ends by a signal: whatever start-up step a cancelled dialog returns to,
+// the program does not go on to show its window.
+bool g_terminating = false;
+
+// Dialogs open in nested event loops would keep the program alive: each is cancelled, and its
+// caller goes on as after Cancel once the signal's handling returns.
+void CancelModalDialogs()
+{
+    for (int guard = 0; guard < 32; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        // A dialog that refuses to go is hidden anyway; the event loop it runs ends with quit().
+        if (modal->isVisible())
+            modal->hide();
+    }
+}
 
 void OnTerminateSignal(int)
 {
@@ -79,7 +105,10 @@ void WatchTerminateSignals(QObject* parent, std::function<void()> onSignal)
         char c;
         [[maybe_unused]] auto r = ::read(g_signalFd[1], &c, 1);
         n->setEnabled(false);
+        g_terminating = true;
+        CancelModalDialogs();
         onSignal();
+        QCoreApplication::exit(0);
     });
     struct sigaction sa {};
     sa.sa_handler = OnTerminateSignal;
@@ -135,9 +164,26 @@ bool ReportUncaughtException(std::exception_ptr error)
 
 int RunHourvane(int argc, char** argv)
 {
+    HookSecuritySwitch();
     // A terminal command: no display, no window.
     if (IsCopyDatabaseCommand(argc, argv))
         return RunCopyDatabase(argc, argv);
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    if (IsTerminalCommand(words))
+        return RunTerminalCommand(argc, argv);
+    const bool templateOnly = words.contains(QLatin1String("--write-language-template"));
+    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                           && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (noDisplay && templateOnly) {
+        // The template is collected from windows that are made but never shown.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (noDisplay) {
+        fprintf(stderr, "hourvane: no display to show the clock window on (DISPLAY and WAYLAND_DISPLAY are "
+                        "not set); hourvane --help lists the commands that need none\n");
+        return ExitFailed;
+    }
     HourvaneApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Hourvane"));
     QApplication::setOrganizationName(QStringLiteral("Zandrel"));
@@ -190,6 +236,16 @@ int RunHourvane(int argc, char** argv)
         QObject::connect(&instance, &SingleInstance::wakeRequested, main, &TfrmMain::RestoreWindow);
         QObject::connect(main, &TfrmMain::closed, &app, &QApplication::quit, Qt::QueuedConnection);
         WatchTerminateSignals(main, [main] { main->EndSession(); });
+        // A command from the terminal runs on this window's clock once it is set up.
+        bool ready = false;
+        instance.SetRequestHandler([main, &ready](const QByteArray& call) {
+            if (!ready || g_terminating)
+                return QByteArray();
+            TClockPanel* clock = main->Clock();
+            ClockHost host{*clock, clock->Logic(), clock->Commands(), clock->Totals()};
+            const VerbOutcome o = AnswerHandedVerb(call, host);
+            return EncodeOutcome(o);
+        });
         if (splash)
             splash->close();
 
@@ -216,7 +272,8 @@ int RunHourvane(int argc, char** argv)
                 run = true;
             }
         }
-        if (run) {
+        if (run && !g_terminating) {
+            ready = true;
             main->ShowOnStart();
             // Used by the start-up benchmark: end as soon as the window is on screen.
             if (qEnvironmentVariableIsSet("HOURVANE_QUIT_WHEN_SHOWN"))
@@ -225,10 +282,12 @@ int RunHourvane(int argc, char** argv)
                     main->close();
                 });
             rc = app.exec();
-        } else {
+        } else if (!g_terminating) {
             AllowClose = true;
             main->close();
         }
+        ready = false;
+        instance.SetRequestHandler({});
         delete main;
         delete DM;
         DM = nullptr;

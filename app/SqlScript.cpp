@@ -7,13 +7,16 @@
 #include "data/Sql.h"
 
 namespace {
-void RunStatements(const QStringList& statements)
+void RunStatements(const QStringList& statements, QString* failedStatement)
 {
     TransactionGuard tx(DM->Db());
     for (const QString& s : statements) {
         QSqlQuery q(DM->Db());
-        if (!q.exec(s))
+        if (!q.exec(s)) {
+            if (failedStatement)
+                *failedStatement = s;
             ThrowSqlError(q.lastError());
+        }
     }
     tx.Commit();
 }
@@ -28,18 +31,18 @@ bool ReadFile(const QString& fileName, QString* text)
 }
 }  // namespace
 
-void RunSqlFile(const QString& fileName)
+void RunSqlFile(const QString& fileName, QString* failedStatement)
 {
     QString text;
     if (!ReadFile(fileName, &text))
         return;
-    RunStatements({text});
+    RunStatements({text}, failedStatement);
 }
 
-void RunSqlScriptFile(const QString& fileName)
+void RunSqlScriptFile(const QString& fileName, QString* failedStatement)
 {
     QString text;
     if (!ReadFile(fileName, &text))
         return;
-    RunStatements(SplitSqlScript(text));
+    RunStatements(SplitSqlScript(text), failedStatement);
 }

@@ -1,4 +1,5 @@
 #include "base/Prompt.h"
+#include "base/PromptCapture.h"
 
 #include <cstdio>
 
@@ -11,6 +12,11 @@ MessageHook& hook()
 InputHook& inputHook()
 {
     static InputHook h;
+    return h;
+}
+MessageHook& capture()
+{
+    static MessageHook h;
     return h;
 }
 MessageHook& presenter()
@@ -39,6 +45,13 @@ int SafeAnswer(int buttons)
 }
 }  // namespace
 
+ScopedPromptCapture::ScopedPromptCapture(MessageHook hook) : m_previous(std::move(capture()))
+{
+    capture() = std::move(hook);
+}
+
+ScopedPromptCapture::~ScopedPromptCapture() { capture() = std::move(m_previous); }
+
 void SetMessageHook(MessageHook h) { hook() = std::move(h); }
 void SetInputHook(InputHook h) { inputHook() = std::move(h); }
 void SetMessagePresenter(MessageHook p) { presenter() = std::move(p); }
@@ -63,6 +76,8 @@ QString CaptionForIcon(MsgIcon icon)
 int ShowCaptionedBox(const QString& caption, const QString& text, MsgIcon icon, int buttons)
 {
     MessageRequest req{caption, text, icon, buttons};
+    if (capture())
+        return capture()(req);
     if (hook())
         return hook()(req);
     if (presenter())
@@ -83,6 +98,8 @@ int AskConfirmation(const QString& text, int buttons)
 
 std::optional<QString> AskText(const QString& caption, const QString& prompt, const QString& initial)
 {
+    if (capture())
+        return std::nullopt;
     if (inputHook())
         return inputHook()(caption, prompt);
     if (inputPresenter())

@@ -10,7 +10,7 @@ PACKAGES=(
   sqlite3
   postgresql postgresql-common libqt6sql6-psql libpq-dev
   poppler-utils xvfb xauth fonts-dejavu-core
-  # backups on the server engine, and the backup benchmark's stock tools
+  # backups on the server engine, and the backup and command-line benchmarks' stock tools
   postgresql-client sqlite3 zip
   # mail: the secret store, and the loopback SMTP server, certificate and keyring of the tests
   libsecret-1-dev python3-aiosmtpd openssl dbus-daemon gnome-keyring

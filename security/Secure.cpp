@@ -13,24 +13,30 @@
 TSecure* Secure = nullptr;
 
 // The switch lives and loads with the settings.
-static const bool kHooked = [] {
-    SetSecuritySwitch([] { return Secure && Secure->Security; });
-    ConfigHooks().created = [] { Secure = new TSecure; };
-    ConfigHooks().destroyed = [] {
-        delete Secure;
-        Secure = nullptr;
-    };
-    ConfigHooks().loading = [] {
-        if (!Secure)
-            return;
-        Secure->Security = false;
-        if (QDir(Config->DataPath).exists()) {
-            Secure->CheckSecurityFile();
-            Secure->RefreshSecurity();
-        }
-    };
-    return true;
-}();
+bool HookSecuritySwitch()
+{
+    static const bool hooked = [] {
+        SetSecuritySwitch([] { return Secure && Secure->Security; });
+        ConfigHooks().created = [] { Secure = new TSecure; };
+        ConfigHooks().destroyed = [] {
+            delete Secure;
+            Secure = nullptr;
+        };
+        ConfigHooks().loading = [] {
+            if (!Secure)
+                return;
+            Secure->Security = false;
+            if (QDir(Config->DataPath).exists()) {
+                Secure->CheckSecurityFile();
+                Secure->RefreshSecurity();
+            }
+        };
+        return true;
+    }();
+    return hooked;
+}
+
+static const bool kHooked = HookSecuritySwitch();
 
 namespace {
 // Another workstation holds the file only for the moment of an update; wait that out rather

@@ -29,3 +29,7 @@ private:
 };
 
 extern TSecure* Secure;
+
+// Ties the switch to the settings (made, loaded, deleted with them). It happens on its own
+// wherever this file is linked; the program calls it so that a static link cannot leave it out.
+bool HookSecuritySwitch();

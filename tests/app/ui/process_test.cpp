@@ -68,6 +68,17 @@ public:
         return p->exitCode();
     }
 
+    // Like run, keeping what the program wrote to standard error.
+    int runReadingErrors(const QStringList& args, QString* errors) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(env(false));
+        p.start(QStringLiteral(HOURVANE_BINARY), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *errors = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    }
+
     QString messages() const
     {
         QFile f(messageLog());
@@ -154,8 +165,8 @@ TEST(Program, ExecSqlOptionInAnyCaseRunsAndCloses)
     ASSERT_TRUE(AtomicFile::Write(sql, "INSERT INTO Items (ItemID, Description) VALUES ('I1', 'it''s')"));
     EXPECT_EQ(h.run({"/execsql", sql}, false), 0);
     EXPECT_EQ(h.scalar("SELECT Description FROM Items WHERE ItemID = 'I1'").toString(), "it's");
-    // A missing file runs nothing, and the program still closes on its own.
-    EXPECT_EQ(h.run({"/ExecSql", h.home() + "/missing.sql"}, false), 0);
+    // A missing file runs nothing, and the program ends on its own, saying so.
+    EXPECT_EQ(h.run({"/ExecSql", h.home() + "/missing.sql"}, false), 1);
     EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM Items").toInt(), 1);
 }
 
@@ -188,13 +199,15 @@ TEST(Program, ExecSqlScriptRunsEveryStatementInOneTransaction)
     EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM Items").toInt(), 2);
     EXPECT_EQ(h.scalar("SELECT Description FROM Items WHERE ItemID = 'I1'").toString(), "a;b");
 
-    // A failing statement takes the earlier ones of its script back with it; the error is shown.
+    // A failing statement takes the earlier ones of its script back with it; the error is told
+    // on standard error and in the exit code.
     const QString bad = write("bad.sql",
                               "INSERT INTO Items (ItemID, Description) VALUES ('I3', 'three');\n"
                               "INSERT INTO NoSuchTable VALUES (1);\n");
-    EXPECT_EQ(h.run({"/EXECSQLSCRIPT", bad}), 0);
+    QString errors;
+    EXPECT_EQ(h.runReadingErrors({"/EXECSQLSCRIPT", bad}, &errors), 1);
     EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM Items").toInt(), 2);
-    EXPECT_TRUE(h.messages().contains("NoSuchTable", Qt::CaseInsensitive)) << h.messages().toStdString();
+    EXPECT_TRUE(errors.contains("NoSuchTable", Qt::CaseInsensitive)) << errors.toStdString();
 }
 
 TEST(Program, RefusedStartSavesNothingOverTheUsersSettings)

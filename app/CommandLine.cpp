@@ -1,0 +1,342 @@
+#include "app/CommandLine.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <termios.h>
+#include <unistd.h>
+
+#include "app/HeadlessClock.h"
+#include "app/SingleInstance.h"
+#include "app/SqlScript.h"
+#include "app/Verbs.h"
+#include "base/PromptCapture.h"
+#include "data/DM.h"
+#include "data/Sql.h"
+#include "security/Login.h"
+#include "settings/Access.h"
+#include "settings/Config.h"
+
+namespace {
+// A handed-over command waits this long for the window (a punch may wait for the database).
+constexpr int kHandOverTimeoutMs = 60000;
+
+void PrintLine(FILE* f, const QString& text)
+{
+    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), f);
+    std::fflush(f);
+}
+
+void PrintError(const QString& text) { PrintLine(stderr, QStringLiteral("hourvane: ") + text); }
+
+int Usage(const QString& text)
+{
+    PrintError(text);
+    PrintError(QStringLiteral("see hourvane --help"));
+    return ExitUsage;
+}
+
+bool IsSqlOption(const QString& w)
+{
+    return w.compare(QLatin1String("/EXECSQL"), Qt::CaseInsensitive) == 0
+           || w.compare(QLatin1String("/EXECSQLSCRIPT"), Qt::CaseInsensitive) == 0;
+}
+
+// Options that may stand anywhere: taken out of the words.
+struct GlobalOptions {
+    QString login;
+    bool passwordStdin = false;
+};
+
+bool TakeGlobalOptions(QStringList& words, GlobalOptions* g, QString* error)
+{
+    for (qsizetype i = 0; i < words.size();) {
+        if (words.at(i) == QLatin1String("--password-stdin")) {
+            g->passwordStdin = true;
+            words.removeAt(i);
+        } else if (words.at(i) == QLatin1String("--login")) {
+            if (i + 1 >= words.size() || words.at(i + 1).isEmpty()) {
+                *error = QStringLiteral("--login needs a login name");
+                return false;
+            }
+            g->login = words.at(i + 1);
+            words.remove(i, 2);
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}
+
+// The password from the terminal, typed without echo, or the first line of standard input.
+std::optional<QString> ReadPassword(const QString& login, bool fromStdin, QString* error)
+{
+    if (fromStdin) {
+        QTextStream in(stdin);
+        const QString line = in.readLine();
+        if (line.isNull()) {
+            *error = QStringLiteral("no password on standard input");
+            return std::nullopt;
+        }
+        return line;
+    }
+    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0) {
+        *error = QStringLiteral("no terminal to read the password from; use --password-stdin");
+        return std::nullopt;
+    }
+    const QByteArray prompt = QStringLiteral("Password for %1: ").arg(login).toLocal8Bit();
+    [[maybe_unused]] auto w = ::write(tty, prompt.constData(), size_t(prompt.size()));
+    termios old{};
+    const bool isTerm = ::tcgetattr(tty, &old) == 0;
+    if (isTerm) {
+        termios quiet = old;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        quiet.c_lflag |= ECHONL;
+        ::tcsetattr(tty, TCSAFLUSH, &quiet);
+    }
+    QByteArray typed;
+    char c;
+    while (::read(tty, &c, 1) == 1 && c != '\n')
+        typed.append(c);
+    if (isTerm)
+        ::tcsetattr(tty, TCSAFLUSH, &old);
+    ::close(tty);
+    return QString::fromLocal8Bit(typed);
+}
+
+// Settings and database for one command; gone again when the command ends.
+class Session {
+public:
+    Session()
+    {
+        Config = new TConfig;
+        Config->Initialize();
+    }
+    ~Session()
+    {
+        // A command is no program session: the presence rows stay the window's.
+        if (DM)
+            DM->Disconnect();
+        delete DM;
+        DM = nullptr;
+        delete Config;
+        Config = nullptr;
+    }
+    bool Connect()
+    {
+        DM = new TDM;
+        try {
+            return DM->ConnectToDB();
+        } catch (const std::exception& e) {
+            PrintError(QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+};
+
+// The login the window would ask for. False when the command must end (messages printed).
+bool LogIn(const GlobalOptions& g, int* exitCode)
+{
+    Config->SecurityLevel = QLatin1Char('U');
+    *exitCode = ExitFailed;
+    if (!SecurityOn())
+        return true;
+    if (g.login.isEmpty()) {
+        if (!Config->ForceLogin)
+            return true;
+        *exitCode = ExitUsage;
+        PrintError(QStringLiteral("logins are on: give --login NAME"));
+        return false;
+    }
+    QString error;
+    const std::optional<QString> password = ReadPassword(g.login, g.passwordStdin, &error);
+    if (!password) {
+        *exitCode = ExitUsage;
+        PrintError(error);
+        return false;
+    }
+    const auto check = [&] {
+        const int r = CheckLogin(MatchListedLogin(LoginList(), g.login), *password);
+        if (r == LoginWrongPassword)
+            Warn(QStringLiteral("Invalid Password."));
+        else if (r == LoginNoSuchLogin)
+            Warn(QStringLiteral("Invalid Login."));
+        return r == LoginAccepted;
+    };
+    try {
+        // The window's rules after the dialog: the work group of a non-administrator.
+        const bool ok = Config->ForceLogin ? StartupLogin(check) : check();
+        if (!ok)
+            return false;
+        DM->ApplyLoginFilter();
+    } catch (const DbError& e) {
+        PrintError(e.message());
+        return false;
+    }
+    return true;
+}
+
+int RunSql(const QString& option, const QString& file, const GlobalOptions& g)
+{
+    const QFileInfo fi(file);
+    if (!fi.isFile() || !fi.isReadable()) {
+        PrintError(QStringLiteral("%1: cannot read %2").arg(option, file));
+        return ExitFailed;
+    }
+    Session s;
+    if (!s.Connect())
+        return ExitFailed;
+    int rc = ExitFailed;
+    if (!LogIn(g, &rc))
+        return rc;
+    if (SecurityOn() && !Config->IsAdmin()) {
+        PrintError(QStringLiteral("%1: only an administrator may run SQL").arg(option));
+        return ExitFailed;
+    }
+    QString failed;
+    try {
+        if (option.compare(QLatin1String("/EXECSQL"), Qt::CaseInsensitive) == 0)
+            RunSqlFile(file, &failed);
+        else
+            RunSqlScriptFile(file, &failed);
+    } catch (const DbError& e) {
+        const QString firstLine = failed.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+        PrintError(QStringLiteral("%1 %2: nothing was changed; the statement \"%3\" failed: %4")
+                       .arg(option.toUpper(), file, firstLine, e.message().simplified()));
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+int Report(const VerbOutcome& o)
+{
+    if (!o.out.isEmpty())
+        PrintLine(stdout, o.out);
+    for (const QString& m : o.messages)
+        PrintError(m);
+    return o.exitCode;
+}
+
+int RunClockVerb(const QStringList& words, const GlobalOptions& g)
+{
+    QString error;
+    const std::optional<VerbRequest> request = ParseVerb(words, &error);
+    if (!request)
+        return Usage(error);
+    Session s;
+    if (!s.Connect())
+        return ExitFailed;
+    int rc = ExitFailed;
+    if (!LogIn(g, &rc))
+        return rc;
+    // One clock, not two: a running window of this user takes the command and shows it.
+    SingleInstance instance;
+    if (const std::optional<QByteArray> answer =
+            instance.Ask(EncodeVerbCall(words, Config->LoginID), kHandOverTimeoutMs)) {
+        if (const std::optional<VerbOutcome> o = DecodeOutcome(*answer))
+            return Report(*o);
+        PrintError(QStringLiteral("the running window gave no answer"));
+        return ExitFailed;
+    }
+    THeadlessClock clock;
+    clock.Restore();
+    ClockHost host{clock.view, clock.logic, clock.commands, clock.totals};
+    const VerbOutcome o = RunVerb(*request, host);
+    if (o.exitCode == ExitOk && request->kind != VerbKind::Status) {
+        clock.SaveSelection();
+        Config->SaveUserSettings();
+    }
+    return Report(o);
+}
+}  // namespace
+
+QString VersionText() { return QStringLiteral("Hourvane %1").arg(TConfig::Build, 0, 'f', 2); }
+
+QString CommandLineHelp()
+{
+    return QStringLiteral(
+        "Usage: hourvane [COMMAND] [OPTIONS]\n"
+        "Without a command the clock window starts.\n"
+        "\n"
+        "Commands (no display needed):\n"
+        "  punch in --project P [--client C] [--task T] [--item I --amount N] [--comment TEXT] [--at HH:MM] [--yes]\n"
+        "                          start a time charge\n"
+        "  punch out [--comment TEXT] [--at HH:MM] [--yes]\n"
+        "                          end the running charge (--yes confirms one over 18 hours)\n"
+        "  status [--json]         the running charge, its time so far, today's and the project's totals\n"
+        "  hours add --date YYYY-MM-DD --hours H:MM [--project P] [--client C] [--task T] [--comment TEXT]\n"
+        "                          book hours on a day as Add Hours does\n"
+        "  /EXECSQL FILE           run the SQL statement in FILE (administrators when logins are on)\n"
+        "  /EXECSQLSCRIPT FILE     run the statements in FILE, separated by semicolons, in one transaction\n"
+        "  --write-language-template FILE\n"
+        "                          write a language file with every text of the program in English\n"
+        "  --copy-database FROM TO copy a database between folders or to PostgreSQL\n"
+        "  --help                  this text\n"
+        "  --version               the program's version\n"
+        "\n"
+        "Accounts are given by ID or by name; a name that fits several is refused with the candidates.\n"
+        "When logins are on: --login NAME, the password typed at the terminal (not shown) or with\n"
+        "--password-stdin the first line of standard input.\n"
+        "A clock window of the same user that is running carries out the command and shows it.\n"
+        "\n"
+        "Exit codes: 0 done, 1 failed (the reason on standard error, nothing changed by failed SQL),\n"
+        "2 usage mistake.\n");
+}
+
+bool IsTerminalCommand(const QStringList& words)
+{
+    // The first word that is not a login option decides.
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& w = words.at(i);
+        if (w == QLatin1String("--login")) {
+            ++i;
+            continue;
+        }
+        if (w == QLatin1String("--password-stdin"))
+            continue;
+        return w == QLatin1String("--help") || w == QLatin1String("-h") || w == QLatin1String("--version")
+               || IsSqlOption(w) || IsVerbWord(w);
+    }
+    // Login options alone are a usage mistake the terminal reports.
+    return !words.isEmpty();
+}
+
+int RunTerminalCommand(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Hourvane"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Zandrel"));
+    QStringList words = QCoreApplication::arguments().mid(1);
+    if (words.contains(QLatin1String("--help")) || words.contains(QLatin1String("-h"))) {
+        std::fputs(CommandLineHelp().toLocal8Bit().constData(), stdout);
+        return ExitOk;
+    }
+    if (words.contains(QLatin1String("--version"))) {
+        PrintLine(stdout, VersionText());
+        return ExitOk;
+    }
+    GlobalOptions g;
+    QString error;
+    if (!TakeGlobalOptions(words, &g, &error))
+        return Usage(error);
+    if (words.isEmpty())
+        return Usage(QStringLiteral("a command is missing"));
+    // What the rules say goes to standard error, a line each; questions get their safe answer.
+    ScopedPromptCapture capture([](const MessageRequest& m) {
+        PrintError(QString(m.text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        for (int b : {Btn::No, Btn::Cancel, Btn::Ok})
+            if (m.buttons & b)
+                return b;
+        return Btn::Ok;
+    });
+    if (IsSqlOption(words.first())) {
+        if (words.size() != 2)
+            return Usage(QStringLiteral("%1 needs one file name").arg(words.first()));
+        return RunSql(words.at(0), words.at(1), g);
+    }
+    return RunClockVerb(words, g);
+}

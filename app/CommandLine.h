@@ -1,0 +1,13 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// The modes that answer in the terminal and need no display: --help, --version, /EXECSQL,
+// /EXECSQLSCRIPT and the clock's commands (Verbs.h). Exit codes: ExitCode of Verbs.h.
+
+// True when the words (program name left off) ask for one of them.
+bool IsTerminalCommand(const QStringList& words);
+// Runs it on a core application object; errors go to standard error, one line each.
+int RunTerminalCommand(int argc, char** argv);
+QString CommandLineHelp();
+QString VersionText();

@@ -1,0 +1,355 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "TestEnv.h"
+#include "base/AtomicFile.h"
+#include "data/DM.h"
+#include "data/Sql.h"
+#include "security/Passwords.h"
+#include "security/Secure.h"
+#include "settings/Config.h"
+
+namespace {
+// The real program in a private home, run from a terminal with no display at all.
+class Terminal {
+public:
+    Terminal()
+    {
+        QDir().mkpath(runtime());
+        QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QString home() const { return m_dir.path(); }
+    QString runtime() const { return m_dir.path() + "/run"; }
+    QString dataPath() const { return m_dir.path() + "/share/Zandrel/Data/"; }
+
+    QProcessEnvironment env(bool window) const
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("HOME", home());
+        e.insert("XDG_CONFIG_HOME", home() + "/config");
+        e.insert("XDG_DATA_HOME", home() + "/share");
+        e.insert("XDG_RUNTIME_DIR", runtime());
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "HOURVANE_MESSAGE_LOG",
+                                 "HOURVANE_QUIT_WHEN_SHOWN"})
+            e.remove(name);
+        if (window)
+            e.insert("QT_QPA_PLATFORM", "offscreen");
+        return e;
+    }
+
+    struct Result {
+        int code = -1;
+        QString out, err;
+    };
+    Result run(const QStringList& args, const QByteArray& input = {}) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(env(false));
+        // As from cron: no terminal to type a password at.
+        p.setChildProcessModifier([] { ::setsid(); });
+        p.start(QStringLiteral(HOURVANE_BINARY), args);
+        EXPECT_TRUE(p.waitForStarted(10000));
+        if (!input.isEmpty())
+            p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // The clock window, offscreen; quitWhenShown ends it at once (it makes the database).
+    std::unique_ptr<QProcess> startWindow(bool quitWhenShown) const
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment e = env(true);
+        if (quitWhenShown)
+            e.insert("HOURVANE_QUIT_WHEN_SHOWN", "1");
+        p->setProcessEnvironment(e);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(QStringLiteral(HOURVANE_BINARY), {});
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+    void makeDatabase() const
+    {
+        auto p = startWindow(true);
+        ASSERT_TRUE(p->waitForFinished(60000));
+        ASSERT_TRUE(TablesExist(dataPath()));
+    }
+
+    QString write(const QString& name, const QByteArray& text) const
+    {
+        const QString path = home() + "/" + name;
+        EXPECT_TRUE(AtomicFile::Write(path, text));
+        return path;
+    }
+    // Appends settings to the shared settings file of the data folder.
+    void options(const QByteArray& lines) const
+    {
+        QFile f(dataPath() + "Hourvane.ini");
+        QByteArray text;
+        if (f.open(QIODevice::ReadOnly))
+            text = f.readAll();
+        f.close();
+        ASSERT_TRUE(AtomicFile::Write(dataPath() + "Hourvane.ini", text + "\n[Options]\n" + lines));
+    }
+
+    // Appends settings of this computer (the common settings file).
+    void machine(const QByteArray& lines) const
+    {
+        const QString file = home() + "/share/Zandrel/Hourvane.ini";
+        QFile f(file);
+        QByteArray text;
+        if (f.open(QIODevice::ReadOnly))
+            text = f.readAll();
+        f.close();
+        ASSERT_TRUE(AtomicFile::Write(file, text + "\n[Defaults]\n" + lines));
+    }
+
+    QVariant scalar(const QString& sql) const
+    {
+        QVariant v;
+        {
+            QSqlDatabase db = OpenSqlite("probe", DatabaseFile(dataPath()), true);
+            v = ScalarSql(db, sql);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("probe");
+        return v;
+    }
+    void exec(const QString& sql) const
+    {
+        {
+            QSqlDatabase db = OpenSqlite("probe", DatabaseFile(dataPath()), false);
+            ExecSql(db, sql);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("probe");
+    }
+    QString usageLog() const
+    {
+        QFile f(dataPath() + "Hourvane.log");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+std::string Shown(const Terminal::Result& r) { return ("out: " + r.out + " err: " + r.err).toStdString(); }
+
+TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
+{
+    Terminal t;
+    const Terminal::Result help = t.run({"--help"});
+    EXPECT_EQ(help.code, 0) << Shown(help);
+    for (const char* mode : {"punch in", "punch out", "status", "hours add", "/EXECSQL", "/EXECSQLSCRIPT",
+                             "--write-language-template", "--version", "Exit codes"})
+        EXPECT_TRUE(help.out.contains(mode)) << mode;
+    const Terminal::Result version = t.run({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_TRUE(version.out.startsWith("Hourvane 10.")) << Shown(version);
+
+    // Usage mistakes: exit 2 with a line on standard error, nothing on standard output.
+    for (const QStringList& words : {QStringList{"punch", "sideways"}, QStringList{"status", "--verbose"},
+                                     QStringList{"/EXECSQL"}, QStringList{"--login"}}) {
+        const Terminal::Result r = t.run(words);
+        EXPECT_EQ(r.code, 2) << words.join(' ').toStdString() << Shown(r);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.startsWith("hourvane: ")) << Shown(r);
+    }
+    // The window itself needs a display and says so instead of aborting.
+    const Terminal::Result window = t.run({});
+    EXPECT_EQ(window.code, 1);
+    EXPECT_TRUE(window.err.contains("no display")) << Shown(window);
+}
+
+TEST(CommandLine, TheLanguageTemplateIsWrittenWithoutADisplay)
+{
+    Terminal t;
+    const Terminal::Result r = t.run({"--write-language-template", t.home() + "/English.lng"});
+    EXPECT_EQ(r.code, 0) << Shown(r);
+    QFile f(t.home() + "/English.lng");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("frmMain")) << "the windows' texts are in it";
+}
+
+TEST(CommandLine, ExecSqlTellsSuccessFailureAndAMissingFileApart)
+{
+    Terminal t;
+    t.makeDatabase();
+    const QString good = t.write("good.sql", "INSERT INTO Items (ItemID, Description) VALUES ('I1', 'one')");
+    Terminal::Result r = t.run({"/EXECSQL", good});
+    EXPECT_EQ(r.code, 0) << Shown(r);
+    EXPECT_TRUE(r.err.isEmpty()) << Shown(r);
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM Items").toInt(), 1);
+
+    // A failing script changes nothing; the line names the statement and the engine's words.
+    const QString bad = t.write("bad.sql",
+                                "INSERT INTO Items (ItemID, Description) VALUES ('I2', 'two');\n"
+                                "INSERT INTO NoSuchTable\n  VALUES (1);\n");
+    r = t.run({"/execsqlscript", bad});
+    EXPECT_EQ(r.code, 1) << Shown(r);
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM Items").toInt(), 1);
+    EXPECT_EQ(r.err.count('\n'), 1) << Shown(r);
+    EXPECT_TRUE(r.err.contains("INSERT INTO NoSuchTable")) << Shown(r);
+    EXPECT_FALSE(r.err.contains("VALUES (1)")) << "only the statement's first line";
+    EXPECT_TRUE(r.err.contains("no such table", Qt::CaseInsensitive)) << Shown(r);
+
+    r = t.run({"/EXECSQL", t.home() + "/missing.sql"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("missing.sql")) << Shown(r);
+}
+
+TEST(CommandLine, PunchRoundTripWithoutAWindow)
+{
+    Terminal t;
+    t.makeDatabase();
+    t.exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Website', TRUE)");
+    t.exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P2', 'Support', TRUE)");
+    t.exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P3', 'Support', TRUE)");
+
+    Terminal::Result r = t.run({"punch", "in", "--project", "Support"});
+    EXPECT_EQ(r.code, 1) << Shown(r);
+    EXPECT_TRUE(r.err.contains("P2 (Support)") && r.err.contains("P3 (Support)")) << Shown(r);
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM TimeHist").toInt(), 0);
+
+    r = t.run({"punch", "in", "--project", "Website", "--comment", "from a terminal"});
+    ASSERT_EQ(r.code, 0) << Shown(r);
+    EXPECT_TRUE(r.out.contains("P1 (Website)")) << Shown(r);
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM TimeHist WHERE EndTime IS NULL AND ProjectID = 'P1'").toInt(), 1);
+
+    r = t.run({"status", "--json"});
+    ASSERT_EQ(r.code, 0) << Shown(r);
+    const QJsonObject s = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_TRUE(s.value("punchedIn").toBool()) << Shown(r);
+    EXPECT_EQ(s.value("project").toString(), "P1");
+
+    r = t.run({"punch", "out"});
+    ASSERT_EQ(r.code, 0) << Shown(r);
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM TimeHist WHERE EndTime IS NOT NULL AND ProjectID = 'P1' "
+                       "AND Comments = 'from a terminal'").toInt(), 1);
+    r = t.run({"punch", "out"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("You have not punched in.")) << Shown(r);
+}
+
+TEST(CommandLine, LoginsAreCheckedWithThePasswordFromStandardInput)
+{
+    Terminal t;
+    t.makeDatabase();
+    t.exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Website', TRUE)");
+    t.exec(QStringLiteral("INSERT INTO Security (LoginID, Password, Level) VALUES ('cy', '%1', 'U')")
+               .arg(HashPassword("Zz 9")));
+    t.options("ForceLogin=1\n");
+    {
+        // Logins on: the switch file of the data folder says so.
+        TestEnv env(false);
+        Config->DataPath = t.dataPath();
+        Secure->CheckSecurityFile();
+        Secure->Security = true;
+        ASSERT_TRUE(Secure->UpdateSecurity());
+    }
+    ASSERT_TRUE(QFile::exists(t.dataPath() + "hourvane.sec"));
+    const QString sql = t.write("items.sql", "INSERT INTO Items (ItemID, Description) VALUES ('I1', 'one')");
+    struct Case {
+        QStringList words;
+        QByteArray input;
+        int code;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"status"}, {}, 2, "--login"},
+        {{"--login", "cy", "status", "--password-stdin"}, "wrong\n", 1, "Invalid Password."},
+        {{"--login", "nobody", "--password-stdin", "status"}, "Zz 9\n", 1, "Invalid Login."},
+        {{"--login", "cy", "--password-stdin", "/EXECSQL", sql}, "Zz 9\n", 1, "administrator"},
+        // Not a terminal and no --password-stdin: nowhere to read the password from.
+        {{"--login", "cy", "status"}, {}, 2, "--password-stdin"},
+    };
+    for (const Case& c : cases) {
+        const Terminal::Result r = t.run(c.words, c.input);
+        EXPECT_EQ(r.code, c.code) << c.words.join(' ').toStdString() << Shown(r);
+        EXPECT_TRUE(r.err.contains(c.said)) << Shown(r);
+    }
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM Items").toInt(), 0);
+
+    Terminal::Result r = t.run({"--login", "cy", "--password-stdin", "punch", "in", "--project", "P1"}, "Zz 9\n");
+    ASSERT_EQ(r.code, 0) << Shown(r);
+    EXPECT_EQ(t.scalar("SELECT LoginID FROM TimeHist WHERE EndTime IS NULL").toString(), "cy");
+}
+
+TEST(CommandLine, APunchIsHandedToTheRunningWindow)
+{
+    Terminal t;
+    t.makeDatabase();
+    t.exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Website', TRUE)");
+    t.machine("PunchOutOnWindowsClose=1\n");
+    auto window = t.startWindow(false);
+    // The window answers once it is set up; until then the socket says it is starting.
+    Terminal::Result r;
+    ASSERT_TRUE(WaitFor([&] {
+        r = t.run({"status"});
+        return r.code == 0 && QFile::exists(t.runtime() + "/HourvaneMutex.socket");
+    })) << Shown(r);
+    r = t.run({"punch", "in", "--project", "P1"});
+    ASSERT_EQ(r.code, 0) << Shown(r);
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM TimeHist WHERE EndTime IS NULL").toInt(), 1);
+    // The window's own In field shows it: the status it answers comes from that field.
+    r = t.run({"status", "--json"});
+    EXPECT_TRUE(QJsonDocument::fromJson(r.out.toUtf8()).object().value("punchedIn").toBool()) << Shown(r);
+
+    // The session ends: the window punches out quietly, which it does only for a charge its
+    // own In field shows.
+    window->terminate();
+    ASSERT_TRUE(window->waitForFinished(30000));
+    EXPECT_EQ(window->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM TimeHist WHERE EndTime IS NULL").toInt(), 0);
+    EXPECT_EQ(t.usageLog().split('\n', Qt::SkipEmptyParts).size(), 2);
+}
+
+TEST(CommandLine, SigtermCancelsAnOpenDialogAndStillEndsInOrder)
+{
+    Terminal t;
+    t.makeDatabase();
+    t.exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Website', TRUE)");
+    // A charge left running, and a start that punches in again: the window opens with the
+    // warning "Cannot punch in more than once." waiting for a person.
+    ASSERT_EQ(t.run({"punch", "in", "--project", "P1"}).code, 0);
+    t.options("AllowMultPunchIn=0\n");
+    t.machine("PunchInOnStart=1\nPunchOutOnWindowsClose=1\n");
+
+    auto window = t.startWindow(false);
+    // Presence is recorded before the clock is restored and the warning shows.
+    ASSERT_TRUE(WaitFor([&] {
+        return t.scalar("SELECT COUNT(*) FROM Users WHERE LastIn IS NOT NULL AND LastOut IS NULL").toInt() == 1;
+    }));
+    QThread::msleep(1500);
+    EXPECT_EQ(window->state(), QProcess::Running);
+    window->terminate();
+    ASSERT_TRUE(window->waitForFinished(30000)) << "the open warning kept the program alive";
+    EXPECT_EQ(window->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM TimeHist WHERE EndTime IS NULL").toInt(), 0) << "quiet punch-out";
+    EXPECT_EQ(t.usageLog().split('\n', Qt::SkipEmptyParts).size(), 2) << t.usageLog().toStdString();
+}
+}  // namespace
