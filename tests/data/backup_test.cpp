@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -411,9 +412,10 @@ TEST(Restore, BadArchivesChangeNothing)
         {"path outside", [&](const QString& f) { MakeZip(f, {{DatabaseEntry(), db}, {"../escaped.txt", "x"}}); },
          "no plain file name"},
         {"no database", [](const QString& f) { MakeZip(f, {{"TimeHist.log", "x"}}); }, "holds no Hourvane database"},
-        // A dump that lists is only proven by loading it: the server loads it in one transaction.
+        // Where the wiped bytes land in a dump decides whether its listing already fails or only
+        // the load does (the server loads it in one transaction); either refusal is right.
         {"damaged database", [&](const QString& f) { MakeZip(f, {{DatabaseEntry(), damaged}}); },
-         TestOnPostgres() ? "Not all tables could be restored" : "is damaged"},
+         TestOnPostgres() ? "is damaged|Not all tables could be restored" : "is damaged"},
         {"damaged entry", [&](const QString& f) {
              Put(f, ReadAll(good));
              // Flip bytes inside the first entry's compressed data: its checksum no longer fits.
@@ -429,7 +431,9 @@ TEST(Restore, BadArchivesChangeNothing)
         c.make(file);
         EXPECT_FALSE(RestoreData(file)) << c.name;
         const QString said = env.messageTexts().join('|');
-        EXPECT_TRUE(said.contains(c.says) && said.contains("Your data has not been changed."))
+        const QStringList either = QString::fromLatin1(c.says).split('|');
+        EXPECT_TRUE(std::any_of(either.begin(), either.end(), [&](const QString& w) { return said.contains(w); }) &&
+                    said.contains("Your data has not been changed."))
             << c.name << ": " << said.toStdString();
         ASSERT_TRUE(DM->Connected()) << c.name;
         EXPECT_EQ(Comments(), QStringList{"current"}) << c.name;

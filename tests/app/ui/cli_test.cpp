@@ -340,11 +340,10 @@ TEST(CommandLine, SigtermCancelsAnOpenDialogAndStillEndsInOrder)
     t.machine("PunchInOnStart=1\nPunchOutOnWindowsClose=1\n");
 
     auto window = t.startWindow(false);
-    // Presence is recorded before the clock is restored and the warning shows.
-    ASSERT_TRUE(WaitFor([&] {
-        return t.scalar("SELECT COUNT(*) FROM Users WHERE LastIn IS NOT NULL AND LastOut IS NULL").toInt() == 1;
-    }));
-    QThread::msleep(1500);
+    // The single-instance channel opens before the clock is restored and the warning shows
+    // (the presence row waits until the window is shown, which the warning holds up).
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(t.runtime() + "/HourvaneMutex.socket"); }));
+    QThread::msleep(2000);
     EXPECT_EQ(window->state(), QProcess::Running);
     window->terminate();
     ASSERT_TRUE(window->waitForFinished(30000)) << "the open warning kept the program alive";
