@@ -373,3 +373,27 @@ TEST(CommentDisplay, GridsShowTheFirstFiftyCharacters)
     EXPECT_EQ(t->data(cell, Qt::EditRole).toString(), comment);
     EXPECT_EQ(CommentDisplayText("short"), "short");
 }
+
+// The record writes the clock and Add Hours use log the same lines as the table object.
+TEST(AuditLog, RecordWritesLogTheirLines)
+{
+    TestEnv env;
+    Config->LogTimeHistoryChanges = true;
+    const QDateTime start(QDate(2026, 3, 5), QTime(22, 0));
+    const qint64 id = TimeRecords::Insert({.login = "ann", .comments = "open", .start = start});
+    ASSERT_TRUE(TimeRecords::Update(id, {.comments = "renamed"}));
+    ASSERT_TRUE(TimeRecords::Close(id, {.end = start.addSecs(7200)}, {{.login = "ann", .comments = "next day"}}));
+    ASSERT_TRUE(TimeRecords::Delete(id));
+    EXPECT_FALSE(TimeRecords::Update(id, {.comments = "gone"}));
+
+    const QStringList lines = LogLines();
+    const std::pair<QString, QString> expected[] = {
+        {",added,", "open"},       {",edited from,", "open"},   {",edited to,", "renamed"}, {",edited from,", "renamed"},
+        {",edited to,", "renamed"}, {",added,", "next day"}, {",deleted,", "renamed"},
+    };
+    ASSERT_EQ(lines.size(), std::size(expected)) << lines.join('\n').toStdString();
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_TRUE(lines[i].contains(expected[i].first + SessionUserName() + ",")) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].contains('"' + expected[i].second + '"')) << lines[i].toStdString();
+    }
+}
