@@ -12,7 +12,7 @@ QString AuditLogFile() { return Config->DataPath + QStringLiteral("TimeHist.log"
 QString AuditLogLine(const QDateTime& at, const QString& kind, const QString& user, const QString& recordCsv)
 {
     const QLocale loc;
-    const QString dateFormat = Config->ShortDateFormat.isEmpty() ? loc.dateFormat(QLocale::ShortFormat)
+    const QString dateFormat = !Config || Config->ShortDateFormat.isEmpty() ? loc.dateFormat(QLocale::ShortFormat)
                                                                   : Config->ShortDateFormat;
     // The long time format without its zone, as the locale's date-time text shows it.
     QString timeFormat = loc.timeFormat(QLocale::LongFormat);
