@@ -104,7 +104,10 @@ bool TTable::Edit(int row)
 {
     if (m_editRow == row)
         return true;
-    if (m_editRow >= 0 || row < 0 || row >= rowCount())
+    if (row < 0 || row >= rowCount())
+        return false;
+    // Moving to another row posts the one being edited, as a grid does when it leaves a row.
+    if (m_editRow >= 0 && !Post())
         return false;
     if (BeforeEdit && !BeforeEdit(row))
         return false;

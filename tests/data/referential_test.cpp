@@ -397,3 +397,19 @@ TEST(AuditLog, RecordWritesLogTheirLines)
         EXPECT_TRUE(lines[i].contains('"' + expected[i].second + '"')) << lines[i].toStdString();
     }
 }
+
+TEST(TableEdit, EditingAnotherRowPostsThePendingOne)
+{
+    TestEnv env;
+    Config->LogTimeHistoryChanges = true;
+    for (const char* c : {"one", "two"})
+        ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID, Comments) VALUES (?, ?)"), {"ann", c});
+    TTable* t = DM->tblHist();
+    t->setSort(t->fieldIndex("ID"), Qt::AscendingOrder);
+    OpenTable(t);
+    ASSERT_TRUE(t->SetValue(0, "Comments", "one changed"));
+    ASSERT_TRUE(t->Edit(1));
+    EXPECT_EQ(Count("TimeHist", "Comments", "one changed"), 1);
+    EXPECT_EQ(DM->wChangeHistoryRecord, 2);
+    EXPECT_EQ(LogLines().size(), 3) << "edited from, edited to, edited from";
+}
