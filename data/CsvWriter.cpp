@@ -85,9 +85,10 @@ AtomicFile::Result SaveDataSetAsCSV(const QString& fileName, QSqlQuery& query, b
     return AtomicFile::Write(fileName, EncodeWindows1252(DataSetToCSV(query, withNames)));
 }
 
-QString RecordToCSVLine(const QSqlQuery& query)
+QString RecordToCSVLine(const QSqlQuery& query) { return RecordToCSVLine(query.record()); }
+
+QString RecordToCSVLine(const QSqlRecord& row)
 {
-    const QSqlRecord row = query.record();
     QStringList values;
     for (int i = 0; i < row.count(); ++i)
         values << u'"' + ValueText(row.field(i), row.value(i)) + u'"';

@@ -1,5 +1,6 @@
 #pragma once
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 
 #include "base/AtomicFile.h"
@@ -15,3 +16,4 @@ QString DataSetToCSV(QSqlQuery& query, bool withNames);
 AtomicFile::Result SaveDataSetAsCSV(const QString& fileName, QSqlQuery& query, bool withNames);
 // The current record's values, each in quotes as it is, joined by commas (the audit log's line).
 QString RecordToCSVLine(const QSqlQuery& query);
+QString RecordToCSVLine(const QSqlRecord& row);

@@ -13,6 +13,7 @@
 #include "data/Backup.h"
 #include "data/DataEvents.h"
 #include "data/DbFile.h"
+#include "data/Referential.h"
 #include "data/Engine.h"
 #include "data/Schema.h"
 #include "data/Upgrade.h"
@@ -252,6 +253,7 @@ TTable* TDM::Table(const QString& name)
     auto* t = new TTable(name, Db());
     m_tables.emplace(name, t);
     ApplyLoginFilterTo(t);
+    AttachTableRules(t);
     return t;
 }
 

@@ -87,3 +87,117 @@ bool OpenTable(TTable* table)
     }
     return wasClosed;
 }
+
+QVariant TTable::Value(int row, const QString& column) const
+{
+    const int col = fieldIndex(column);
+    return col < 0 ? QVariant() : QSqlTableModel::data(index(row, col), Qt::EditRole);
+}
+
+bool TTable::SetValue(int row, const QString& column, const QVariant& value)
+{
+    const int col = fieldIndex(column);
+    return col >= 0 && setData(index(row, col), value, Qt::EditRole);
+}
+
+bool TTable::Edit(int row)
+{
+    if (m_editRow == row)
+        return true;
+    if (row < 0 || row >= rowCount())
+        return false;
+    // Moving to another row posts the one being edited, as a grid does when it leaves a row.
+    if (m_editRow >= 0 && !Post())
+        return false;
+    if (BeforeEdit && !BeforeEdit(row))
+        return false;
+    m_editRow = row;
+    if (AfterEdit)
+        AfterEdit(row);
+    return true;
+}
+
+int TTable::Append()
+{
+    if (m_editRow >= 0)
+        Cancel();
+    if (BeforeInsert)
+        BeforeInsert();
+    const int row = rowCount();
+    insertRow(row);
+    m_inserted.insert(row);
+    m_editRow = row;
+    return row;
+}
+
+bool TTable::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || ReadOnly)
+        return role == Qt::EditRole ? false : QSqlTableModel::setData(index, value, role);
+    const int row = index.row();
+    if (!Edit(row))
+        return false;
+    // The linked rows follow the key as it changes, before this row is posted.
+    if (KeyChanged && !m_inserted.contains(row) && !KeyColumn.isEmpty() && index.column() == fieldIndex(KeyColumn)) {
+        const QVariant old = QSqlTableModel::data(index, Qt::EditRole);
+        if (old.toString() != value.toString())
+            KeyChanged(old, value);
+    }
+    return QSqlTableModel::setData(index, value, role);
+}
+
+QVariant TTable::data(const QModelIndex& index, int role) const
+{
+    const QVariant v = QSqlTableModel::data(index, role);
+    if (role == Qt::DisplayRole && DisplayText)
+        return DisplayText(index.column(), v);
+    return v;
+}
+
+bool TTable::Post()
+{
+    if (m_editRow < 0)
+        return true;
+    if (BeforePost && !BeforePost(m_editRow))
+        return false;
+    {
+        TransactionGuard tx(database());
+        if (!submitAll())
+            ThrowSqlError(lastError(), m_name);
+        tx.Commit();
+    }
+    EndEdit();
+    if (AfterPost)
+        AfterPost();
+    return true;
+}
+
+void TTable::Cancel()
+{
+    revertAll();
+    EndEdit();
+}
+
+void TTable::EndEdit()
+{
+    m_editRow = -1;
+    m_inserted.clear();
+}
+
+bool TTable::DeleteRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return false;
+    if (m_editRow >= 0)
+        Cancel();
+    if (BeforeDelete && !BeforeDelete(row))
+        return false;
+    TransactionGuard tx(database());
+    if (!removeRow(row) || !submitAll()) {
+        const QSqlError err = lastError();
+        revertAll();
+        ThrowSqlError(err, m_name);
+    }
+    tx.Commit();
+    return true;
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include <QSqlError>
 #include <QSqlTableModel>
+#include <QSet>
 #include <functional>
 
 // One table's data object: the model grids and record windows use. It carries the
@@ -22,10 +23,40 @@ public:
     bool Filtered() const { return m_filtered; }
 
     bool ReadOnly = false;
+    // The key column whose change fires KeyChanged (empty: none).
+    QString KeyColumn;
+    // A false return cancels the edit, post or delete silently; a thrown DbError goes on.
     std::function<bool(int row)> BeforeEdit;
+    std::function<void(int row)> AfterEdit;
+    std::function<void()> BeforeInsert;
     std::function<bool(int row)> BeforePost;
+    std::function<void()> AfterPost;
     std::function<bool(int row)> BeforeDelete;
-    std::function<void(const QString& oldKey, const QString& newKey)> KeyChanged;
+    std::function<void(const QVariant& oldKey, const QVariant& newKey)> KeyChanged;
+    // What a grid shows for a column's value (the stored value stays whole).
+    std::function<QVariant(int column, const QVariant& value)> DisplayText;
+
+    // Puts a stored row into edit mode; false when BeforeEdit refused it.
+    bool Edit(int row);
+    // Appends a new row in insert mode; its row number.
+    int Append();
+    // Writes the row being edited or inserted in one transaction; false when BeforePost
+    // refused it. Throws DbError when the write fails (the row stays in edit).
+    bool Post();
+    // Drops the pending edit or insert.
+    void Cancel();
+    // Deletes a stored row in one transaction, after BeforeDelete; false when refused.
+    // Throws DbError when the rule or the write fails, leaving the row in place.
+    bool DeleteRow(int row);
+    bool Editing() const { return m_editRow >= 0; }
+    bool Inserting(int row) const { return m_inserted.contains(row); }
+    // A column's value by name, pending changes included.
+    QVariant Value(int row, const QString& column) const;
+    // Sets a column by name through setData, so the edit and key rules fire.
+    bool SetValue(int row, const QString& column, const QVariant& value);
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     // Rows fetched after Open (while a grid scrolls) can still meet a damaged page; the
     // first such error is kept here and signalled, since the model itself drops it.
@@ -42,6 +73,9 @@ private:
     bool m_filtered = false;
     bool m_active = false;
     QSqlError m_fetchError;
+    int m_editRow = -1;      // the row in edit or insert mode
+    QSet<int> m_inserted;    // rows appended and not yet posted
+    void EndEdit();
 };
 
 // Opens a table object; true when it was closed before the call. A table SQLite reports

@@ -1,7 +1,9 @@
 #include "data/TimeRecords.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
+#include "data/AuditLog.h"
 #include "data/DM.h"
 #include "data/DataEvents.h"
 #include "data/DataFns.h"
@@ -94,6 +96,31 @@ int UpdateRow(const QSqlDatabase& db, qint64 id, const TimeRecordFields& f, cons
                               values);
     return q.numRowsAffected();
 }
+
+// Audit lines of a write, gathered inside its transaction and appended once it committed, so a
+// write that fails logs nothing and the log file is not written under the write lock.
+class AuditLines {
+public:
+    explicit AuditLines(const QSqlDatabase& db) : m_db(db), m_on(Config && Config->LogTimeHistoryChanges) {}
+    void Add(const QString& kind, qint64 id)
+    {
+        if (!m_on)
+            return;
+        QSqlQuery q = ExecSql(m_db, QStringLiteral("SELECT * FROM TimeHist WHERE ID=?"), {id});
+        if (q.next())
+            m_lines.append({kind, q.record()});
+    }
+    void Write() const
+    {
+        for (const auto& [kind, record] : m_lines)
+            LogTimeHistoryChange(kind, record);
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_on;
+    QList<std::pair<QString, QSqlRecord>> m_lines;
+};
 }  // namespace
 
 // ---------------------------------------------------------------- stored date-times
@@ -138,8 +165,11 @@ qint64 Insert(const TimeRecordFields& fields)
 {
     const QSqlDatabase db = Db();
     TransactionGuard tx(db);
+    AuditLines audit(db);
     const qint64 id = InsertRow(db, fields);
+    audit.Add(AuditKind::Added, id);
     tx.Commit();
+    audit.Write();
     NotifyDataChanged(kTable, {id});
     return id;
 }
@@ -152,14 +182,19 @@ qint64 WriteOpen(const QString& projectChoice, bool replaceOpen, const TimeRecor
     // on the server that lock is the login's own.
     Engine::LockLogin(db, Config ? Config->LoginID.left(30) : QString());
     qint64 id = FindOpenRecord(projectChoice);
+    AuditLines audit(db);
     if (id != -1 && replaceOpen) {
+        audit.Add(AuditKind::EditedFrom, id);
         UpdateRow(db, id, fields);
+        audit.Add(AuditKind::EditedTo, id);
     } else {
         TimeRecordFields open = fields;
         open.end = QDateTime();
         id = InsertRow(db, open);
+        audit.Add(AuditKind::Added, id);
     }
     tx.Commit();
+    audit.Write();
     NotifyDataChanged(kTable, {id});
     return id;
 }
@@ -168,10 +203,14 @@ bool Update(qint64 id, const TimeRecordFields& fields)
 {
     const QSqlDatabase db = Db();
     TransactionGuard tx(db);
+    AuditLines audit(db);
+    audit.Add(AuditKind::EditedFrom, id);
     const int changed = UpdateRow(db, id, fields);
+    audit.Add(AuditKind::EditedTo, id);
     tx.Commit();
     if (changed != 1)
         return false;
+    audit.Write();
     NotifyDataChanged(kTable, {id});
     return true;
 }
@@ -180,13 +219,19 @@ bool Close(qint64 id, const TimeRecordFields& closing, const std::vector<TimeRec
 {
     const QSqlDatabase db = Db();
     TransactionGuard tx(db);
+    AuditLines audit(db);
+    audit.Add(AuditKind::EditedFrom, id);
     // A record closed meanwhile (same login elsewhere) is left alone.
     if (UpdateRow(db, id, closing, QStringLiteral(" AND EndTime IS NULL")) != 1)
         return false;
+    audit.Add(AuditKind::EditedTo, id);
     QList<qint64> ids{id};
-    for (const TimeRecordFields& day : followingDays)
+    for (const TimeRecordFields& day : followingDays) {
         ids << InsertRow(db, day);
+        audit.Add(AuditKind::Added, ids.last());
+    }
     tx.Commit();
+    audit.Write();
     NotifyDataChanged(kTable, ids);
     return true;
 }
@@ -195,10 +240,13 @@ bool Delete(qint64 id)
 {
     const QSqlDatabase db = Db();
     TransactionGuard tx(db);
+    AuditLines audit(db);
+    audit.Add(AuditKind::Deleted, id);
     const int deleted = ExecSql(db, QStringLiteral("DELETE FROM TimeHist WHERE ID=?"), {id}).numRowsAffected();
     tx.Commit();
     if (deleted == 0)
         return false;
+    audit.Write();
     NotifyDataChanged(kTable, {id});
     return true;
 }

@@ -1,0 +1,44 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+class TTable;
+
+// The rename and delete rules of the seven parent tables: the database declares no links, so
+// the program offers to carry a changed or deleted key into the tables that name it.
+
+// A table and column that name a parent's key.
+struct LinkedColumn {
+    QString table, column;
+};
+
+struct ParentRule {
+    QString table, key;
+    LinkedColumn probe;             // a row here is what makes the rule ask
+    QString deleteQuestion;
+    std::vector<LinkedColumn> deletes;  // in the order they run
+    QString renameQuestion;
+    std::vector<LinkedColumn> renames;
+    bool numericKey = false;        // the currency number is bound as a number
+};
+
+const std::vector<ParentRule>& ParentRules();
+// The rule of a parent table, or null for any other table.
+const ParentRule* FindParentRule(const QString& table);
+
+// Whether a time record (program time for programs, expenses for currencies) the login may
+// see names the key: the probe table object's per-login filter applies.
+bool KeyIsReferenced(const ParentRule& rule, const QVariant& key);
+// Before a parent row is deleted: when the key is referenced, asks, and on Yes makes a silent
+// backup and deletes the linked rows in one transaction. Throws DbError (after rolling back)
+// when a statement fails, so the parent row stays.
+void RunDeleteRule(const ParentRule& rule, const QVariant& key);
+// When a stored parent row's key changes: asks, and on Yes moves the linked rows to the new
+// key in one transaction. No backup. Throws DbError after rolling back.
+void RunRenameRule(const ParentRule& rule, const QVariant& oldKey, const QVariant& newKey);
+
+// Hooks the rules onto a table object: the parent rules, and on TimeHist the printed-record
+// lock, the audit log and the short comment.
+void AttachTableRules(TTable* table);

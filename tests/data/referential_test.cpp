@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSqlQuery>
+
+#include "base/TextFileCodec.h"
+#include "data/AuditLog.h"
+#include "data/Backup.h"
+#include "data/DM.h"
+#include "data/Referential.h"
+#include "data/Sql.h"
+#include "data/Table.h"
+#include "data/TimeRecords.h"
+#include "security/Secure.h"
+#include "settings/Config.h"
+#include "TestEnv.h"
+
+namespace {
+
+int Count(const QString& table, const QString& column, const QVariant& value)
+{
+    QSqlQuery q = ExecSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, column), {value});
+    q.next();
+    return q.value(0).toInt();
+}
+
+QVariant KeyValue(const ParentRule& rule, const QString& key)
+{
+    return rule.numericKey ? QVariant(key.toLongLong()) : QVariant(key);
+}
+
+void InsertRow(const QString& table, const QString& column, const QVariant& value, const QString& login = "ann")
+{
+    // Tables with a login column get one, so the per-login filter has something to read.
+    static const QStringList withLogin = {"TimeHist", "Estimate", "Expenses", "ProgramTime", "UserProjects", "UserTasks"};
+    if (withLogin.contains(table))
+        ExecSql(DM->Db(), QStringLiteral("INSERT INTO %1 (LoginID, %2) VALUES (?, ?)").arg(table, column), {login, value});
+    else
+        ExecSql(DM->Db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, column), {value});
+}
+
+// The parent row with key `key` and one row naming it in every table either rule touches.
+void SeedParentAndLinks(const ParentRule& rule, const QString& key)
+{
+    InsertRow(rule.table, rule.key, KeyValue(rule, key));
+    QSet<QString> seen;
+    auto seed = [&](const LinkedColumn& link) {
+        if (!seen.contains(link.table + '.' + link.column)) {
+            seen.insert(link.table + '.' + link.column);
+            InsertRow(link.table, link.column, KeyValue(rule, key));
+        }
+    };
+    seed(rule.probe);
+    for (const LinkedColumn& l : rule.deletes)
+        seed(l);
+    for (const LinkedColumn& l : rule.renames)
+        seed(l);
+}
+
+int RowOf(TTable* t, const QString& column, const QString& value)
+{
+    for (int r = 0; r < t->rowCount(); ++r)
+        if (t->Value(r, column).toString() == value)
+            return r;
+    return -1;
+}
+
+bool Contains(const std::vector<LinkedColumn>& links, const LinkedColumn& l)
+{
+    for (const LinkedColumn& x : links)
+        if (x.table == l.table && x.column == l.column)
+            return true;
+    return false;
+}
+
+// Makes every delete from a table fail, as a lock or a broken disk would.
+void FailDeletesOn(const QString& table)
+{
+    if (TestOnPostgres()) {
+        ExecSql(DM->Db(), QStringLiteral("CREATE OR REPLACE FUNCTION fail_delete() RETURNS trigger LANGUAGE plpgsql "
+                                         "AS $$BEGIN RAISE EXCEPTION 'refused'; END$$"));
+        ExecSql(DM->Db(), QStringLiteral("CREATE TRIGGER fail_delete BEFORE DELETE ON %1 "
+                                         "FOR EACH ROW EXECUTE FUNCTION fail_delete()").arg(table));
+    } else {
+        ExecSql(DM->Db(), QStringLiteral("CREATE TRIGGER fail_delete BEFORE DELETE ON %1 "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(table));
+    }
+}
+
+QStringList LogLines()
+{
+    QFile f(AuditLogFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray raw = f.readAll();
+    return DecodeText(raw, DetectTextEncoding(raw)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+// Every parent: a referenced key deleted with Yes takes exactly its delete tables' rows along,
+// after a silent backup; rows of the rename-only links stay.
+TEST(DeleteRule, YesDeletesTheLinkedRowsOfEachParentAfterABackup)
+{
+    for (const ParentRule& rule : ParentRules()) {
+        SCOPED_TRACE(rule.table.toStdString());
+        TestEnv env;
+        Config->DataBackupPath = env.home() + "/backups/";
+        const QString key = rule.numericKey ? "7" : "K1";
+        SeedParentAndLinks(rule, key);
+        InsertRow(rule.table, rule.key, KeyValue(rule, rule.numericKey ? "8" : "K2"));  // a neighbour kept whole
+        env.answers = {Btn::Yes};
+
+        TTable* t = DM->Table(rule.table);
+        OpenTable(t);
+        ASSERT_TRUE(t->DeleteRow(RowOf(t, rule.key, key)));
+
+        ASSERT_EQ(env.messages.size(), 1u);
+        EXPECT_EQ(env.messages[0].caption, "Confirmation");
+        EXPECT_EQ(env.messages[0].text, rule.deleteQuestion);
+        EXPECT_EQ(env.messages[0].buttons, Btn::Yes | Btn::No);
+        EXPECT_TRUE(QFile::exists(LastBackupFile())) << LastBackupFile().toStdString();
+        EXPECT_EQ(Count(rule.table, rule.key, KeyValue(rule, key)), 0);
+        EXPECT_EQ(Count(rule.table, rule.key, KeyValue(rule, rule.numericKey ? "8" : "K2")), 1);
+        for (const LinkedColumn& l : rule.deletes)
+            EXPECT_EQ(Count(l.table, l.column, KeyValue(rule, key)), 0) << l.table.toStdString();
+        for (const LinkedColumn& l : rule.renames)
+            if (!Contains(rule.deletes, l))
+                EXPECT_EQ(Count(l.table, l.column, KeyValue(rule, key)), 1) << l.table.toStdString();
+    }
+}
+
+TEST(DeleteRule, UnreferencedProjectAsksNothingAndDeletesOnlyTheProject)
+{
+    TestEnv env;
+    const ParentRule& rule = *FindParentRule("Projects");
+    SeedParentAndLinks(rule, "P1");
+    ExecSql(DM->Db(), QStringLiteral("DELETE FROM TimeHist"));
+
+    TTable* t = DM->tblProjects();
+    OpenTable(t);
+    ASSERT_TRUE(t->DeleteRow(RowOf(t, "ProjectID", "P1")));
+
+    EXPECT_TRUE(env.messages.empty());
+    EXPECT_EQ(Count("Projects", "ProjectID", "P1"), 0);
+    for (const QString& table : {"UserProjects", "Estimate", "Expenses", "Tasks"})
+        EXPECT_EQ(Count(table, "ProjectID", "P1"), 1) << table.toStdString();
+}
+
+TEST(DeleteRule, NoDeletesOnlyTheParent)
+{
+    TestEnv env;
+    const ParentRule& rule = *FindParentRule("Projects");
+    SeedParentAndLinks(rule, "P1");
+    env.answers = {Btn::No};
+
+    TTable* t = DM->tblProjects();
+    OpenTable(t);
+    ASSERT_TRUE(t->DeleteRow(RowOf(t, "ProjectID", "P1")));
+
+    EXPECT_EQ(env.messages.size(), 1u);
+    EXPECT_EQ(Count("Projects", "ProjectID", "P1"), 0);
+    for (const QString& table : {"TimeHist", "UserProjects", "Estimate", "Expenses", "Tasks"})
+        EXPECT_EQ(Count(table, "ProjectID", "P1"), 1) << table.toStdString();
+}
+
+TEST(DeleteRule, FailingStatementLeavesEveryTableAndTheParentAsTheyWere)
+{
+    TestEnv env;
+    Config->DataBackupPath = env.home() + "/backups/";
+    const ParentRule& rule = *FindParentRule("Projects");
+    SeedParentAndLinks(rule, "P1");
+    FailDeletesOn("Tasks");  // the last statement of the cascade
+    env.answers = {Btn::Yes};
+
+    TTable* t = DM->tblProjects();
+    OpenTable(t);
+    EXPECT_THROW(t->DeleteRow(RowOf(t, "ProjectID", "P1")), DbError);
+
+    EXPECT_EQ(Count("Projects", "ProjectID", "P1"), 1);
+    EXPECT_GE(RowOf(t, "ProjectID", "P1"), 0);
+    for (const QString& table : {"TimeHist", "UserProjects", "Estimate", "Expenses", "Tasks"})
+        EXPECT_EQ(Count(table, "ProjectID", "P1"), 1) << table.toStdString();
+}
+
+// The probe sees only the rows the login filter lets through; the delete then takes every
+// login's rows.
+TEST(DeleteRule, ProbeKeepsToTheLoginsOwnRows)
+{
+    struct Case {
+        const char* timeOwner;
+        bool asked;
+    };
+    for (const Case& c : {Case{"ann", false}, Case{"bob", true}}) {
+        SCOPED_TRACE(c.timeOwner);
+        TestEnv env;
+        InsertRow("Projects", "ProjectID", "P1");
+        InsertRow("TimeHist", "ProjectID", "P1", c.timeOwner);
+        InsertRow("TimeHist", "ProjectID", "P1", "carl");
+        DM->tblHist()->SetFilterText("LoginID = 'bob'");
+        DM->tblHist()->SetFiltered(true);
+        env.answers = {Btn::Yes};
+
+        TTable* t = DM->tblProjects();
+        OpenTable(t);
+        ASSERT_TRUE(t->DeleteRow(RowOf(t, "ProjectID", "P1")));
+
+        EXPECT_EQ(env.messages.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(Count("TimeHist", "ProjectID", "P1"), c.asked ? 0 : 2);
+    }
+}
+
+// Every parent: changing a stored key and answering Yes moves exactly its rename tables'
+// rows, at once (before the parent is posted); other links keep the old key.
+TEST(RenameRule, YesMovesTheLinkedRowsOfEachParentBeforeThePost)
+{
+    for (const ParentRule& rule : ParentRules()) {
+        SCOPED_TRACE(rule.table.toStdString());
+        TestEnv env;
+        const QString oldKey = rule.numericKey ? "7" : "OLD";
+        const QString newKey = rule.numericKey ? "9" : "NEW";
+        SeedParentAndLinks(rule, oldKey);
+        env.answers = {Btn::Yes};
+
+        TTable* t = DM->Table(rule.table);
+        OpenTable(t);
+        const int row = RowOf(t, rule.key, oldKey);
+        ASSERT_TRUE(t->SetValue(row, rule.key, KeyValue(rule, newKey)));
+
+        ASSERT_EQ(env.messages.size(), 1u);
+        EXPECT_EQ(env.messages[0].text, rule.renameQuestion);
+        EXPECT_FALSE(QFile::exists(LastBackupFile()) && LastBackupFile().startsWith(env.home())) << "no backup";
+        for (const LinkedColumn& l : rule.renames) {
+            EXPECT_EQ(Count(l.table, l.column, KeyValue(rule, newKey)), 1) << l.table.toStdString();
+            EXPECT_EQ(Count(l.table, l.column, KeyValue(rule, oldKey)), 0) << l.table.toStdString();
+        }
+        for (const LinkedColumn& l : rule.deletes)
+            if (!Contains(rule.renames, l))
+                EXPECT_EQ(Count(l.table, l.column, KeyValue(rule, oldKey)), 1) << l.table.toStdString();
+        EXPECT_EQ(Count(rule.table, rule.key, KeyValue(rule, oldKey)), 1) << "parent not posted yet";
+        ASSERT_TRUE(t->Post());
+        EXPECT_EQ(Count(rule.table, rule.key, KeyValue(rule, newKey)), 1);
+    }
+}
+
+TEST(RenameRule, NoOrACancelledEditLeaveTheLinksWhereTheAnswerPutThem)
+{
+    struct Case {
+        int answer;
+        const char* timeKeyAfterCancel;
+    };
+    for (const Case& c : {Case{Btn::No, "C1"}, Case{Btn::Yes, "C2"}}) {
+        TestEnv env;
+        SeedParentAndLinks(*FindParentRule("Clients"), "C1");
+        env.answers = {c.answer};
+        TTable* t = DM->tblClients();
+        OpenTable(t);
+        ASSERT_TRUE(t->SetValue(RowOf(t, "ClientID", "C1"), "ClientID", "C2"));
+        t->Cancel();
+        EXPECT_EQ(Count("Clients", "ClientID", "C1"), 1);
+        EXPECT_EQ(Count("TimeHist", "ClientID", c.timeKeyAfterCancel), 1);
+        EXPECT_EQ(Count("Invoices", "Client", c.timeKeyAfterCancel), 1);
+    }
+}
+
+TEST(RenameRule, KeyTypedIntoANewRowAsksNothing)
+{
+    TestEnv env;
+    InsertRow("TimeHist", "ProjectID", "");
+    InsertRow("TimeHist", "ProjectID", "P9");
+    TTable* t = DM->tblProjects();
+    OpenTable(t);
+    const int row = t->Append();
+    ASSERT_TRUE(t->SetValue(row, "ProjectID", "P9"));
+    ASSERT_TRUE(t->SetValue(row, "ProjectID", "P10"));
+    ASSERT_TRUE(t->Post());
+    EXPECT_TRUE(env.messages.empty());
+    EXPECT_EQ(Count("Projects", "ProjectID", "P10"), 1);
+    EXPECT_EQ(Count("TimeHist", "ProjectID", "P9"), 1);
+}
+
+TEST(PrintedLock, PrintedRecordEditsDependOnSecurityAndTheSetting)
+{
+    struct Case {
+        bool security, allowPrinted, printed, editable;
+    };
+    const Case cases[] = {
+        {true, false, true, false}, {true, true, true, true}, {false, false, true, true}, {true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.security << c.allowPrinted << c.printed);
+        TestEnv env;
+        Secure->Security = c.security;
+        Config->AllowPrintedEdits = c.allowPrinted;
+        ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID, Comments, Printed) VALUES (?, ?, ?)"),
+                {"ann", "before", c.printed});
+        TTable* t = DM->tblHist();
+        OpenTable(t);
+        EXPECT_EQ(t->Edit(0), c.editable);
+        EXPECT_EQ(t->SetValue(0, "Comments", "after"), c.editable);
+        t->Post();
+        EXPECT_EQ(Count("TimeHist", "Comments", c.editable ? "after" : "before"), 1);
+        EXPECT_TRUE(env.messages.empty()) << "refused silently";
+    }
+}
+
+TEST(AuditLog, InsertEditAndDeleteThroughTheTableAreLogged)
+{
+    TestEnv env;
+    Config->LogTimeHistoryChanges = true;
+    TTable* t = DM->tblHist();
+    OpenTable(t);
+
+    const int row = t->Append();
+    EXPECT_EQ(DM->wChangeHistoryRecord, 1);
+    t->SetValue(row, "LoginID", "ann");
+    t->SetValue(row, "Comments", "first");
+    ASSERT_TRUE(t->Post());
+    EXPECT_EQ(DM->wChangeHistoryRecord, 0);
+    ASSERT_TRUE(t->Edit(0));
+    EXPECT_EQ(DM->wChangeHistoryRecord, 2);
+    t->SetValue(0, "Comments", "second");
+    ASSERT_TRUE(t->Post());
+    ASSERT_TRUE(t->DeleteRow(0));
+
+    const QStringList lines = LogLines();
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    const QStringList kinds = {",added,", ",edited from,", ",edited to,", ",deleted,"};
+    const QStringList comments = {"first", "first", "second", "second"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(lines[i].contains(kinds[i] + SessionUserName() + ",\"")) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].contains("\"ann\"")) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].contains('"' + comments[i] + '"')) << lines[i].toStdString();
+    }
+}
+
+TEST(AuditLog, OffWritesNothingAndStillResetsTheState)
+{
+    TestEnv env;
+    Config->LogTimeHistoryChanges = false;
+    ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID) VALUES (?)"), {"ann"});
+    TTable* t = DM->tblHist();
+    OpenTable(t);
+    ASSERT_TRUE(t->Edit(0));
+    t->SetValue(0, "Comments", "x");
+    ASSERT_TRUE(t->Post());
+    EXPECT_EQ(DM->wChangeHistoryRecord, 0);
+    EXPECT_FALSE(QFile::exists(AuditLogFile()));
+}
+
+TEST(AuditLog, LineLayoutAndPostKinds)
+{
+    const QDateTime at(QDate(2026, 3, 5), QTime(14, 7, 9));
+    const QString line = AuditLogLine(at, AuditKind::Added, "ann", "\"1\",\"x\"");
+    EXPECT_TRUE(line.endsWith(",added,ann,\"1\",\"x\"")) << line.toStdString();
+    EXPECT_TRUE(line.contains("14") && line.contains("07") && line.contains("09")) << line.toStdString();
+    EXPECT_TRUE(line.contains("2026") || line.contains("26")) << line.toStdString();
+
+    const std::pair<quint16, QString> kinds[] = {{1, ",added,"}, {2, ",edited to,"}, {0, ",unknown,"}, {7, ",unknown,"}};
+    for (const auto& [state, kind] : kinds)
+        EXPECT_EQ(PostKind(state), kind) << state;
+}
+
+TEST(CommentDisplay, GridsShowTheFirstFiftyCharacters)
+{
+    TestEnv env;
+    const QString comment = QString(50, 'a') + QString(30, 'b');
+    ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID, Comments) VALUES (?, ?)"), {"ann", comment});
+    TTable* t = DM->tblHist();
+    OpenTable(t);
+    const QModelIndex cell = t->index(0, t->fieldIndex("Comments"));
+    EXPECT_EQ(t->data(cell, Qt::DisplayRole).toString(), QString(50, 'a'));
+    EXPECT_EQ(t->data(cell, Qt::EditRole).toString(), comment);
+    EXPECT_EQ(CommentDisplayText("short"), "short");
+}
+
+// The record writes the clock and Add Hours use log the same lines as the table object.
+TEST(AuditLog, RecordWritesLogTheirLines)
+{
+    TestEnv env;
+    Config->LogTimeHistoryChanges = true;
+    const QDateTime start(QDate(2026, 3, 5), QTime(22, 0));
+    const qint64 id = TimeRecords::Insert({.login = "ann", .comments = "open", .start = start});
+    ASSERT_TRUE(TimeRecords::Update(id, {.comments = "renamed"}));
+    ASSERT_TRUE(TimeRecords::Close(id, {.end = start.addSecs(7200)}, {{.login = "ann", .comments = "next day"}}));
+    ASSERT_TRUE(TimeRecords::Delete(id));
+    EXPECT_FALSE(TimeRecords::Update(id, {.comments = "gone"}));
+
+    const QStringList lines = LogLines();
+    const std::pair<QString, QString> expected[] = {
+        {",added,", "open"},       {",edited from,", "open"},   {",edited to,", "renamed"}, {",edited from,", "renamed"},
+        {",edited to,", "renamed"}, {",added,", "next day"}, {",deleted,", "renamed"},
+    };
+    ASSERT_EQ(lines.size(), std::size(expected)) << lines.join('\n').toStdString();
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_TRUE(lines[i].contains(expected[i].first + SessionUserName() + ",")) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].contains('"' + expected[i].second + '"')) << lines[i].toStdString();
+    }
+}
+
+TEST(TableEdit, EditingAnotherRowPostsThePendingOne)
+{
+    TestEnv env;
+    Config->LogTimeHistoryChanges = true;
+    for (const char* c : {"one", "two"})
+        ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID, Comments) VALUES (?, ?)"), {"ann", c});
+    TTable* t = DM->tblHist();
+    t->setSort(t->fieldIndex("ID"), Qt::AscendingOrder);
+    OpenTable(t);
+    ASSERT_TRUE(t->SetValue(0, "Comments", "one changed"));
+    ASSERT_TRUE(t->Edit(1));
+    EXPECT_EQ(Count("TimeHist", "Comments", "one changed"), 1);
+    EXPECT_EQ(DM->wChangeHistoryRecord, 2);
+    EXPECT_EQ(LogLines().size(), 3) << "edited from, edited to, edited from";
+}
