@@ -12,21 +12,9 @@
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
+#include "DriverProcess.h"
 
 namespace {
-// Starts the headless clock in this test's home.
-void StartDriver(QProcess& p, const TestEnv& env, const QStringList& args)
-{
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("HOME"), env.home());
-    e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.home() + QStringLiteral("/config"));
-    e.insert(QStringLiteral("XDG_DATA_HOME"), env.home() + QStringLiteral("/share"));
-    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(e);
-    p.start(QStringLiteral(PUNCH_DRIVER), args);
-    ASSERT_TRUE(p.waitForStarted(10000));
-}
-
 TEST(PunchProcess, ChargeOfAKilledProgramRunsOnAtTheNextStart)
 {
     TestEnv env;

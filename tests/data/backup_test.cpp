@@ -14,6 +14,7 @@
 
 #include "LimitedChild.h"
 #include "StoredRows.h"
+#include "RawFiles.h"
 #include "TestEnv.h"
 #include "base/Clock.h"
 #include "data/Archive.h"
@@ -28,19 +29,6 @@
 namespace {
 
 const QDateTime kAfternoon(QDate(2026, 3, 5), QTime(14, 7, 9));
-
-QByteArray ReadAll(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void Put(const QString& file, const QByteArray& bytes)
-{
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // Entry name -> contents.
 std::map<QString, QByteArray> ZipEntries(const QString& file)

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "LimitedChild.h"
+#include "RawFiles.h"
 #include "TestEnv.h"
 #include "base/AtomicFile.h"
 #include "clock/CommentHistory.h"
@@ -16,19 +17,6 @@
 #include "settings/IniFile.h"
 
 namespace {
-QByteArray ReadAll(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void Put(const QString& file, const QByteArray& bytes)
-{
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 QString Messages(const TestEnv& env) { return env.messageTexts().join(QLatin1Char('|')); }
 
 // Every writer of the program, each given more to write than the disk has room for.
