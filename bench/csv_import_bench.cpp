@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <random>
 
+#include "base/AtomicFile.h"
 #include "data/CsvImport.h"
 #include "data/DM.h"
 
@@ -47,9 +48,8 @@ void GenerateCsv()
                words[rng() % 15] + "\",0,," + (rng() % 4 ? "0" : "1") + ',' + (rng() % 3 ? "1" : "0") + ",," +
                QByteArray::number(rng() % 4) + ',' + QByteArray::number(rng() % 3) + '\n';
     }
-    QFile f(CsvFile());
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(CsvFile()));
+    if (const AtomicFile::Result r = AtomicFile::Write(CsvFile(), out); !r) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.error));
         std::exit(1);
     }
 }

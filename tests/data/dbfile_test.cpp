@@ -9,20 +9,15 @@
 #include "data/DM.h"
 #include "data/DbFile.h"
 #include "settings/Config.h"
+#include "RawFiles.h"
 #include "TestEnv.h"
 
 namespace {
-QByteArray ReadAll(const QString& file)
+// A missing file reads as no bytes at all.
+QByteArray BytesOrNothing(const QString& file)
 {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void Put(const QString& file, const QByteArray& bytes)
-{
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 QByteArray EmptySqlite(const QString& scratch)
@@ -34,7 +29,7 @@ QByteArray EmptySqlite(const QString& scratch)
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("empty-sqlite"));
-    return ReadAll(scratch);
+    return BytesOrNothing(scratch);
 }
 }  // namespace
 
@@ -47,7 +42,7 @@ TEST(DatabaseFile, MissingUnreadableAndDamagedAreToldApartAndLeftAlone)
         GTEST_SKIP() << "the folder's own SQLite file";
     const QString file = DatabaseFile(Config->DataPath);
     DM->Disconnect();
-    const QByteArray good = ReadAll(file);
+    const QByteArray good = BytesOrNothing(file);
     ASSERT_GT(good.size(), 8192);
     QByteArray random(6000, '\0');
     for (int i = 0; i < random.size(); ++i)
@@ -94,7 +89,7 @@ TEST(DatabaseFile, MissingUnreadableAndDamagedAreToldApartAndLeftAlone)
         if (c.folder)
             EXPECT_TRUE(QFileInfo(file).isDir()) << c.name;
         else
-            EXPECT_EQ(ReadAll(file), c.bytes) << c.name << ": the file was touched";
+            EXPECT_EQ(BytesOrNothing(file), c.bytes) << c.name << ": the file was touched";
         EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal"))) << c.name;
     }
 

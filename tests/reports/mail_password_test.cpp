@@ -7,6 +7,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "base/AtomicFile.h"
 #include "settings/Config.h"
 #include "settings/IniFile.h"
 #include "TestEnv.h"
@@ -73,15 +74,11 @@ public:
         qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
         // A bus that starts no services of its own: only the daemon below may answer.
         const QString config = m_runtime.filePath(QStringLiteral("bus.conf"));
-        QFile conf(config);
-        if (conf.open(QIODevice::WriteOnly)) {
-            conf.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+        AtomicFile::Write(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
                        "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig><type>session</type>"
                        "<listen>unix:path=" + m_runtime.filePath(QStringLiteral("bus")).toUtf8() + "</listen>"
                        "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-            conf.close();
-        }
         m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                                                     QStringLiteral("--print-address=1")});
         if (!m_bus.waitForStarted(5000) || !m_bus.waitForReadyRead(5000)) {

@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <gtest/gtest.h>
 
+#include "base/AtomicFile.h"
 #include "reports/MailSender.h"
 #include "settings/Config.h"
 #include "SmtpServer.h"
@@ -74,10 +75,7 @@ TEST(MailSend, RecipientsReceiptAndAttachment)
     for (int i = 0; i < 3000; ++i)
         bytes += static_cast<char>(i % 256);
     const QString file = env.home() + QStringLiteral("/Backup 2026.zip");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
+    ASSERT_TRUE(AtomicFile::Write(file, bytes).ok);
 
     TMail& m = MailTo(server.port);
     m.Too = QStringLiteral("Boss <boss@example.org>; second@example.org");

@@ -4,6 +4,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include "base/AtomicFile.h"
+
 // Bytes of a file as the test finds them; "<unreadable>" stands out in a failure message.
 inline QByteArray ReadAll(const QString& file)
 {
@@ -11,10 +13,9 @@ inline QByteArray ReadAll(const QString& file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-// Puts exact bytes in place, damaged ones included: a fixture, not a file the program writes.
+// Puts exact bytes in place, damaged ones included.
 inline void Put(const QString& file, const QByteArray& bytes)
 {
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    const AtomicFile::Result r = AtomicFile::Write(file, bytes);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
 }

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "base/AtomicFile.h"
 #include "app/SingleInstance.h"
 
 namespace {
@@ -81,11 +82,8 @@ TEST(SingleInstance, ASocketALiveCopyServesIsNeverRemoved)
     ASSERT_TRUE(dead->Acquire());
     const QString stale = dead->ServerName();
     delete dead;  // its lock goes; a leftover socket file stands in for a killed copy's
-    QFile leftover(stale);
-    if (!leftover.exists()) {
-        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-        leftover.close();
-    }
+    if (!QFile::exists(stale))
+        ASSERT_TRUE(AtomicFile::Write(stale, {}).ok);
     SingleInstance next;
     EXPECT_TRUE(next.Acquire());
 }
