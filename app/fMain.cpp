@@ -146,13 +146,20 @@ void TfrmMain::BuildMenus()
     mnuView->setObjectName(QStringLiteral("mnuView"));
     AddPendingAction(mnuView, "mnuReports", QStringLiteral("&Reports"));
     AddPendingAction(mnuView, "mnuDataManager", QStringLiteral("&Data Manager"));
-    AddPendingAction(mnuView, "mnuTimeHistory", QStringLiteral("Time &History"));
-    AddPendingAction(mnuView, "mnuExpenses", QStringLiteral("&Expenses"));
-    AddPendingAction(mnuView, "mnuInvoices", QStringLiteral("&Invoices"));
 
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
     AddPendingAction(mnuTools, "mnuOptions", QStringLiteral("&Options"));
+    AddPendingAction(mnuTools, "mnuBilling", QStringLiteral("&Billing"));
+    mnuTools->addSeparator();
+    AddPendingAction(mnuTools, "mnuManageClients", QStringLiteral("Manage &Clients"));
+    AddPendingAction(mnuTools, "mnuManageProjects", QStringLiteral("Manage &Projects"));
+    AddPendingAction(mnuTools, "mnuManageTasks", QStringLiteral("Manage &Tasks"));
+    AddPendingAction(mnuTools, "mnuManageItems", QStringLiteral("Manage &Items"));
+    AddPendingAction(mnuTools, "mnuManageTimeHistory", QStringLiteral("Manage Time &History"));
+    AddPendingAction(mnuTools, "mnuManageEstimates", QStringLiteral("Manage Esti&mates"));
+    AddPendingAction(mnuTools, "mnuManageExpenses", QStringLiteral("Manage E&xpenses"));
+    mnuTools->addSeparator();
     connect(AddAction(mnuTools, "mnuManagePrograms", QStringLiteral("Manage P&rograms"), false), &QAction::triggered,
             this, [this] { ShowManagePrograms(this, Tracker); });
     connect(AddAction(mnuTools, "mnuBackup", QStringLiteral("&Backup Data")), &QAction::triggered, this,

@@ -353,6 +353,9 @@ void MarkPrinted(const QDate& fromDate, const QDate& toDate)
     // The report's own WHERE text: program-built, its values are the two bound dates.
     if (!q.prepare(QStringLiteral("UPDATE TimeHist SET Printed=TRUE WHERE ") + where))
         ThrowSqlError(q.lastError());
+    for (auto it = Config->strWhereValues.cbegin(); it != Config->strWhereValues.cend(); ++it)
+        if (where.contains(it.key()))
+            q.bindValue(it.key(), it.value());
     if (where.contains(QLatin1String(":Date1")))
         q.bindValue(QStringLiteral(":Date1"), SQLDayStart(fromDate));
     if (where.contains(QLatin1String(":Date2")))

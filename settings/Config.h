@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QVariantMap>
 #include <memory>
 
 #include "settings/Mail.h"
@@ -131,6 +132,8 @@ public:
     QDateTime StartTime;
     qint32 LastTimeRecordID = -1;
     QString strWhere;
+    // Values of strWhere's named placeholders (":Login", ":Date1" ...): filter values are bound, never spliced.
+    QVariantMap strWhereValues;
     bool EmptyingTable = false, CascadedDeletes = false;
     bool b24Hour = true;
     TDayOfWeekName StartOfWeek = TDayOfWeekName::Mon;
