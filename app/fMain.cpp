@@ -18,7 +18,6 @@
 #include "base/Clock.h"
 #include "app/Messages.h"
 #include "app/Shell.h"
-#include "app/SqlScript.h"
 #include "app/fAbout.h"
 #include "clock/ClockPanel.h"
 #include "clock/ProgramTracking.h"
@@ -308,18 +307,6 @@ bool TfrmMain::InitializeWindow()
             Action(QStringLiteral("mnuChangePassword"))->setEnabled(true);
             Action(QStringLiteral("mnuLogin"))->setEnabled(false);
         }
-    }
-    const bool adminOrOpen = !SecurityOn() || Config->IsAdmin();
-    const QString cmd = m_args.value(1);
-    if (adminOrOpen && cmd.compare(QLatin1String("/EXECSQL"), Qt::CaseInsensitive) == 0) {
-        RunSqlFile(m_args.value(2));
-        AllowClose = true;
-        return false;
-    }
-    if (adminOrOpen && cmd.compare(QLatin1String("/EXECSQLSCRIPT"), Qt::CaseInsensitive) == 0) {
-        RunSqlScriptFile(m_args.value(2));
-        AllowClose = true;
-        return false;
     }
     if (!loginOk) {
         AllowClose = true;

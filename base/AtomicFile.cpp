@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,8 +47,9 @@ void SyncFolder(const QByteArray& dir)
     }
 }
 
-// The whole file as a replacement, from two pieces so that an append needs no copy.
-Result Replace(const QString& path, const QByteArray& head, const QByteArray& tail, Access access)
+// The whole file as a replacement; `fill` writes the new contents to the temporary file and leaves
+// errno set when it fails.
+Result Replace(const QString& path, Access access, const std::function<bool(int fd)>& fill)
 {
     Result r;
     const QByteArray name = QFile::encodeName(path);
@@ -93,7 +95,7 @@ Result Replace(const QString& path, const QByteArray& head, const QByteArray& ta
         ::fchmod(fd, 0600);
     }
 
-    if (!WriteAll(fd, head.constData(), head.size()) || !WriteAll(fd, tail.constData(), tail.size()))
+    if (!fill(fd))
         return fail("write");
     if (::fsync(fd) != 0)
         return fail("sync");
@@ -146,7 +148,7 @@ Result Write(const QString& path, const QByteArray& data, Access access)
     QFile cur(path);
     if (cur.size() == data.size() && cur.open(QIODevice::ReadOnly) && cur.readAll() == data)
         return {};
-    return Replace(path, data, {}, access);
+    return Replace(path, access, [&](int fd) { return WriteAll(fd, data.constData(), data.size()); });
 }
 
 Result Append(const QString& path, const QByteArray& data, Access access)
@@ -157,7 +159,37 @@ Result Append(const QString& path, const QByteArray& data, Access access)
         return Result{false, err};
     if (data.isEmpty())
         return {};
-    return Replace(path, old, data, access);
+    return Replace(path, access, [&](int fd) {
+        return WriteAll(fd, old.constData(), old.size()) && WriteAll(fd, data.constData(), data.size());
+    });
+}
+
+Result Copy(const QString& from, const QString& to, Access access)
+{
+    QFile src(from);
+    if (!src.open(QIODevice::ReadOnly))
+        return Result{false, QStringLiteral("Cannot read file \"%1\" (%2).").arg(from, src.errorString())};
+    bool readFailed = false;
+    Result r = Replace(to, access, [&](int fd) {
+        // In pieces: a database copied this way need not fit in memory.
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = src.read(chunk.data(), chunk.size());
+            if (n < 0) {
+                readFailed = true;
+                errno = EIO;
+                return false;
+            }
+            if (n == 0)
+                return true;
+            if (!WriteAll(fd, chunk.constData(), n))
+                return false;
+        }
+    });
+    if (readFailed)
+        r.error = QStringLiteral("Cannot read file \"%1\" (%2). \"%3\" was left as it was.")
+                      .arg(from, src.errorString(), to);
+    return r;
 }
 
 }  // namespace AtomicFile

@@ -27,6 +27,10 @@ Result Write(const QString& path, const QByteArray& data, Access access = Access
 // file whole.
 Result Append(const QString& path, const QByteArray& data, Access access = Access::FromFolder);
 
+// Copies a file's bytes over `to` as one replacement (the copy's permissions follow `to` or
+// `access`, not the source's).
+Result Copy(const QString& from, const QString& to, Access access = Access::FromFolder);
+
 // Reads the whole file; false with a message naming it when it exists but cannot be read.
 // A missing file gives true and empty data, with *exists false.
 bool Read(const QString& path, QByteArray* data, QString* error, bool* exists = nullptr);

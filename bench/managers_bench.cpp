@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <functional>
 
+#include "base/AtomicFile.h"
 #include "app/Messages.h"
 #include "data/DM.h"
 #include "data/Sql.h"
@@ -33,7 +34,7 @@ void Setup()
     // A copy: the assignments written below stay out of the shared firm database.
     const QString folder = Config->AllUsersCommonDataPath + QStringLiteral("Data/");
     QDir().mkpath(folder);
-    if (!QFile::copy(DatabaseFile(CachedFirmDataFolder()), DatabaseFile(folder)))
+    if (!AtomicFile::Copy(DatabaseFile(CachedFirmDataFolder()), DatabaseFile(folder)))
         qFatal("could not copy the firm database");
     Config->Initialize();
     DM = new TDM;

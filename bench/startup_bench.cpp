@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "base/AtomicFile.h"
 #include "data/DM.h"
 #include "support/FirmData.h"
 
@@ -72,7 +73,7 @@ struct Home {
                 std::fprintf(stderr, "blank database: %s\n", qPrintable(err));
                 std::exit(1);
             }
-        } else if (!QFile::copy(databaseFile, DatabaseFile(data))) {
+        } else if (!AtomicFile::Copy(databaseFile, DatabaseFile(data))) {
             std::fprintf(stderr, "cannot copy %s\n", qPrintable(databaseFile));
             std::exit(1);
         }

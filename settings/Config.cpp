@@ -1,8 +1,11 @@
 #include "settings/Config.h"
 
+#include "base/AtomicFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <cstdio>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
@@ -38,8 +41,9 @@ QString ZandrelFolder(QStandardPaths::StandardLocation loc)
 // Moves a file, across volumes when needed, replacing the target.
 void MoveFileReplacing(const QString& from, const QString& to)
 {
-    QFile::remove(to);
-    if (!QFile::rename(from, to) && QFile::copy(from, to))
+    // rename(2) replaces the target in one step; the copy does the same across volumes.
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 &&
+        AtomicFile::Copy(from, to, AtomicFile::Access::Private))
         QFile::remove(from);
 }
 
@@ -99,7 +103,7 @@ TConfig::TConfig()
     DefaultIniFile = UserDataPath + QStringLiteral("Hourvane.ini");
     // An ini shipped beside the program seeds a user who has none.
     if (QFileInfo::exists(AppPath + QStringLiteral("Hourvane.ini")) && !QFileInfo::exists(DefaultIniFile))
-        QFile::copy(AppPath + QStringLiteral("Hourvane.ini"), DefaultIniFile);
+        AtomicFile::Copy(AppPath + QStringLiteral("Hourvane.ini"), DefaultIniFile);
     EmptyingTable = false;
     CascadedDeletes = false;
 }

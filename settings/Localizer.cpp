@@ -1,5 +1,7 @@
 #include "settings/Localizer.h"
 
+#include "base/AtomicFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -88,11 +90,9 @@ int InstallShippedLanguages(const QString& dataPath)
             if (!QDir().mkpath(target))
                 return copied;
             const QString dest = target + fi.fileName();
-            if (!QFileInfo::exists(dest) && QFile::copy(fi.filePath(), dest)) {
-                // Shipped files may be read-only; the user's copy is theirs to edit.
-                QFile::setPermissions(dest, QFile::permissions(dest) | QFile::WriteOwner);
+            // The copy is the user's to edit, even when the shipped file is read-only.
+            if (!QFileInfo::exists(dest) && AtomicFile::Copy(fi.filePath(), dest))
                 ++copied;
-            }
         }
     }
     return copied;

@@ -29,6 +29,10 @@ struct Writer {
 
 std::vector<Writer> Writers()
 {
+    // The copy's source is written here, before the size limit of the child applies.
+    static QTemporaryDir sourceDir;
+    const QString source = sourceDir.filePath(QStringLiteral("shipped.lng"));
+    Put(source, QByteArray(3 << 20, 'l'));  // more than one piece of the copy
     return {
         {"atomic file", "plain.txt", "old contents\n",
          [](const QString& path, const TestEnv&) { return AtomicFile::Write(path, QByteArray(8192, 'x')).error; }},
@@ -55,6 +59,8 @@ std::vector<Writer> Writers()
                         ? QString()
                         : Messages(env);
          }},
+        {"copied file", "German.lng", "[Main]\n",
+         [source](const QString& path, const TestEnv&) { return AtomicFile::Copy(source, path).error; }},
         {"comments", "Comments.txt", "first\n",
          [](const QString& path, const TestEnv&) {
              QString err;
