@@ -540,8 +540,9 @@ void TfrmManageAccounts::btnDeleteClick()
         if (r != index)
             rows.push_back({cboList->Cell(r, 0), cboList->Cell(r, 1), cboList->Cell(r, 2)});
     cboList->Model()->ReplaceRows(std::move(rows));
-    const int count = cboList->RowCount();
-    cboList->SetItemIndex(count == 0 ? -1 : index <= 0 ? count - 1 : index - 1);
+    // The row before, unless that is the blank first row: then the last one.
+    const int count = cboList->RowCount(), before = index - 1;
+    cboList->SetItemIndex(count == 0 ? -1 : before <= 0 ? count - 1 : before);
     const QString shown = GetSelectedID(cboList);
     if (shown.isEmpty())
         ClearFields();
