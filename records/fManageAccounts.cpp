@@ -136,7 +136,8 @@ TfrmManageAccounts::TfrmManageAccounts(ManagerKind kind, QWidget* parent) : QDia
     edtID->setMaxLength(15);  // as wide as every ID column
     edtID->setAccessibleName(member.key);
     edtID->setVisible(false);
-    lblList = new QLabel(member.key + QLatin1Char(':'), this);
+    static const char* const listLabels[] = {"Client:", "Project ID:", "Task ID:", "Item ID:"};
+    lblList = new QLabel(QString::fromLatin1(listLabels[static_cast<int>(kind)]), this);
     lblList->setObjectName(QStringLiteral("lbl") + member.key);
     lblList->setBuddy(cboList);
 
@@ -306,6 +307,8 @@ void TfrmManageAccounts::FormShow()
     Browse();
     ShowRecord(GetSelectedID(cboList));
     btnNew->setEnabled(!(kind == ManagerKind::Items && ItemsReadOnly()));
+    // The labels just took the firm's terms: room for them before the first paint.
+    layout()->activate();
     cboList->setFocus();
 }
 
