@@ -175,7 +175,7 @@ TfrmManageAccounts::TfrmManageAccounts(ManagerKind kind, QWidget* parent) : QDia
             auto* d = new QDateEdit(m_panel);
             d->setObjectName(QStringLiteral("dtp") + f.column);
             d->setCalendarPopup(true);
-            if (!Config->ShortDateFormat.isEmpty())
+            if (Config && !Config->ShortDateFormat.isEmpty())
                 d->setDisplayFormat(Config->ShortDateFormat);
             d->setMinimumDate(kNoDate);
             d->setSpecialValueText(QStringLiteral(" "));
@@ -218,6 +218,7 @@ TfrmManageAccounts::TfrmManageAccounts(ManagerKind kind, QWidget* parent) : QDia
     btnDelete = Button(this, "btnDelete", QStringLiteral("&Delete"));
     btnHelp = Button(this, "btnHelp", QStringLiteral("&Help"));
     btnOK = Button(this, "btnOK", QStringLiteral("&OK"));
+    btnOK->setDefault(true);
 
     auto* grid = new QGridLayout(this);
     auto* top = new QHBoxLayout;

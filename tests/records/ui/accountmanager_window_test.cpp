@@ -456,3 +456,28 @@ TEST_F(ManagerWindow, ClockListsAndQuickPunchMenuFollowAfterTheManagerCloses)
     quick->hide();
     EXPECT_EQ(captions, (QStringList{"", "P1", "P2", "P5"}));
 }
+
+TEST_F(ManagerWindow, RefusedTaskDeleteWarnsAndKeepsTheTaskShown)
+{
+    // Deletes of tasks fail, as a lock or a broken disk would make them.
+    if (TestOnPostgres()) {
+        Exec("CREATE OR REPLACE FUNCTION fail_delete() RETURNS trigger LANGUAGE plpgsql "
+             "AS $$BEGIN RAISE EXCEPTION 'refused'; END$$");
+        Exec("CREATE TRIGGER fail_delete BEFORE DELETE ON Tasks FOR EACH ROW EXECUTE FUNCTION fail_delete()");
+    } else {
+        Exec("CREATE TRIGGER fail_delete BEFORE DELETE ON Tasks BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    auto frm = Open(ManagerKind::Tasks);
+    Pick(frm->cboList, "T1");
+    env.answers = {Btn::Yes, Btn::Ok};
+    frm->btnDelete->click();
+    ASSERT_EQ(env.messages.size(), 2u);
+    EXPECT_EQ(env.messages[1].text, QStringLiteral("This record cannot be deleted due to links to other tables. You must "
+                                                   "delete all records in the other tables that reference this ID field "
+                                                   "first."));
+    EXPECT_EQ(env.messages[1].icon, MsgIcon::Warning);
+    EXPECT_EQ(ListedIDs(frm->cboList), (QStringList{"T2", "T1", "T3"}));
+    EXPECT_EQ(GetSelectedID(frm->cboList), QStringLiteral("T1"));
+    EXPECT_EQ(frm->Edit("Description")->text(), QStringLiteral("Design"));
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM Tasks"), QStringList{"3"});
+}
