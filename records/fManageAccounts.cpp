@@ -129,17 +129,17 @@ TfrmManageAccounts::TfrmManageAccounts(ManagerKind kind, QWidget* parent) : QDia
     cboList = new TAccountCombo(this);
     cboList->setObjectName(QStringLiteral("cbo") + member.key);
     cboList->setMinimumWidth(clients ? 220 : 200);
-    cboList->setAccessibleName(member.key);
     SetDesignColumns(cboList, clients ? 80 : 75, member.listWidth2);
     edtID = new QLineEdit(this);
     edtID->setObjectName(QStringLiteral("edt") + member.key);
     edtID->setMaxLength(15);  // as wide as every ID column
-    edtID->setAccessibleName(member.key);
     edtID->setVisible(false);
     static const char* const listLabels[] = {"Client:", "Project ID:", "Task ID:", "Item ID:"};
     lblList = new QLabel(QString::fromLatin1(listLabels[static_cast<int>(kind)]), this);
     lblList->setObjectName(QStringLiteral("lbl") + member.key);
     lblList->setBuddy(cboList);
+    cboList->setAccessibleName(Plain(lblList->text()));
+    edtID->setAccessibleName(Plain(lblList->text()));
 
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("pnlFields"));
@@ -296,16 +296,17 @@ void TfrmManageAccounts::FormShow()
     if (lblParent)
         lblParent->setText(ParentTerm(kind) + QLatin1Char(' ') + id);
     if (kind != ManagerKind::Items) {
-        cboList->setAccessibleName(lblList->text());
-        edtID->setAccessibleName(lblList->text());
+        cboList->setAccessibleName(Plain(lblList->text()));
+        edtID->setAccessibleName(Plain(lblList->text()));
     }
     if (cboParent)
-        cboParent->setAccessibleName(lblParent->text());
+        cboParent->setAccessibleName(Plain(lblParent->text()));
 
     FillList();
     FillParentList();
     cboList->SetItemIndex(cboList->RowCount() > 0 ? 0 : -1);
     Browse();
+    SetEditDelete(false);
     ShowRecord(GetSelectedID(cboList));
     btnNew->setEnabled(!(kind == ManagerKind::Items && ItemsReadOnly()));
     // The labels just took the firm's terms: room for them before the first paint.

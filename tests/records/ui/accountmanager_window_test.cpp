@@ -125,6 +125,8 @@ TEST_F(ManagerWindow, ClientBrowsingThenNewWalksTheStates)
     EXPECT_EQ(frm->Edit("Phone")->maxLength(), 20);
     EXPECT_EQ(frm->findChild<QLabel*>("lblName")->buddy(), frm->Edit("Name"));
     EXPECT_EQ(frm->Edit("Email")->accessibleName(), QStringLiteral("E-Mail"));
+    EXPECT_EQ(frm->cboList->accessibleName(), QStringLiteral("Client"));
+    EXPECT_EQ(frm->lblList->buddy(), frm->cboList);
 
     // Browsing, record shown.
     Pick(frm->cboList, "C2");
@@ -138,6 +140,7 @@ TEST_F(ManagerWindow, ClientBrowsingThenNewWalksTheStates)
     frm->btnNew->click();
     EXPECT_TRUE(frm->edtID->isVisible());
     EXPECT_FALSE(frm->cboList->isVisible());
+    EXPECT_EQ(frm->lblList->buddy(), frm->edtID);
     EXPECT_TRUE(frm->edtID->isEnabled());
     EXPECT_FALSE(frm->Edit("Name")->isEnabled());
     EXPECT_TRUE(frm->Edit("Name")->text().isEmpty());
@@ -359,6 +362,9 @@ TEST_F(ManagerWindow, ItemsRefuseABadCostAndRenameTheirTime)
 {
     auto frm = Open(ManagerKind::Items);
     EXPECT_EQ(frm->windowTitle(), QStringLiteral("Manage Items"));
+    EXPECT_EQ(frm->lblList->text(), QStringLiteral("Item ID:"));
+    EXPECT_FALSE(frm->btnEdit->isEnabled()) << "nothing shown yet";
+    EXPECT_FALSE(frm->btnDelete->isEnabled());
     frm->btnNew->click();
     EXPECT_TRUE(frm->Edit("Description")->isEnabled()) << "items take every box at once";
     EXPECT_FALSE(frm->btnSave->isEnabled());
