@@ -27,6 +27,7 @@
 #include "data/Sql.h"
 #include "data/TimeRecords.h"
 #include "entry/fHours.h"
+#include "records/fManageAccounts.h"
 #include "security/Login.h"
 #include "security/fLogin.h"
 #include "security/fManageEmployeeAccounts.h"
@@ -151,10 +152,13 @@ void TfrmMain::BuildMenus()
     AddPendingAction(mnuTools, "mnuOptions", QStringLiteral("&Options"));
     AddPendingAction(mnuTools, "mnuBilling", QStringLiteral("&Billing"));
     mnuTools->addSeparator();
-    AddPendingAction(mnuTools, "mnuManageClients", QStringLiteral("Manage &Clients"));
-    AddPendingAction(mnuTools, "mnuManageProjects", QStringLiteral("Manage &Projects"));
-    AddPendingAction(mnuTools, "mnuManageTasks", QStringLiteral("Manage &Tasks"));
-    AddPendingAction(mnuTools, "mnuManageItems", QStringLiteral("Manage &Items"));
+    // The clock refills its lists and quick-punch menus from the managers' change notices once they close.
+    for (const auto& [name, text, kind] : {std::tuple{"mnuManageClients", "Manage &Clients", ManagerKind::Clients},
+                                           std::tuple{"mnuManageProjects", "Manage &Projects", ManagerKind::Projects},
+                                           std::tuple{"mnuManageTasks", "Manage &Tasks", ManagerKind::Tasks},
+                                           std::tuple{"mnuManageItems", "Manage &Items", ManagerKind::Items}})
+        connect(AddAction(mnuTools, name, QString::fromLatin1(text)), &QAction::triggered, this,
+                [this, kind = kind] { ShowAccountManager(this, kind); });
     AddPendingAction(mnuTools, "mnuManageTimeHistory", QStringLiteral("Manage Time &History"));
     AddPendingAction(mnuTools, "mnuManageEstimates", QStringLiteral("Manage Esti&mates"));
     AddPendingAction(mnuTools, "mnuManageExpenses", QStringLiteral("Manage E&xpenses"));

@@ -1,0 +1,91 @@
+// Opening the client, project, task and item managers on the firm database (2,000 clients,
+// 5,000 projects, 20,000 tasks, 1,000,000 time records), and picking a task in the task
+// manager. An opening runs from creating the window until it has been shown and painted once.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "app/Messages.h"
+#include "clock/AccountCombo.h"
+#include "data/DM.h"
+#include "records/fManageAccounts.h"
+#include "settings/Config.h"
+#include "support/FirmData.h"
+
+namespace {
+QTemporaryDir* g_home = nullptr;
+
+void Setup()
+{
+    if (g_home)
+        return;
+    g_home = new QTemporaryDir;
+    qputenv("HOME", g_home->path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (g_home->path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (g_home->path() + QStringLiteral("/share")).toUtf8());
+    SetMessageHook([](const MessageRequest&) { return QMessageBox::Yes; });
+    Config = new TConfig;
+    const QString folder = Config->AllUsersCommonDataPath + QStringLiteral("Data/");
+    QDir().mkpath(folder);
+    if (!QFile::copy(DatabaseFile(CachedFirmDataFolder()), DatabaseFile(folder)))
+        qFatal("could not copy the firm database");
+    Config->Initialize();
+    DM = new TDM;
+    DM->ConnectToDB();
+}
+
+void Open(benchmark::State& state, ManagerKind kind)
+{
+    Setup();
+    for (auto _ : state) {
+        auto* w = new TfrmManageAccounts(kind);
+        w->show();
+        w->repaint();
+        QApplication::processEvents();
+        state.PauseTiming();
+        w->reject();
+        delete w;
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void BM_OpenClientManager(benchmark::State& state) { Open(state, ManagerKind::Clients); }
+void BM_OpenProjectManager(benchmark::State& state) { Open(state, ManagerKind::Projects); }
+void BM_OpenTaskManager(benchmark::State& state) { Open(state, ManagerKind::Tasks); }
+void BM_OpenItemManager(benchmark::State& state) { Open(state, ManagerKind::Items); }
+BENCHMARK(BM_OpenClientManager)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProjectManager)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTaskManager)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenItemManager)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// A person moving through the task list: each step reads and shows one task.
+void BM_PickTask(benchmark::State& state)
+{
+    Setup();
+    TfrmManageAccounts w(ManagerKind::Tasks);
+    w.show();
+    int row = 1;
+    for (auto _ : state) {
+        w.cboList->setCurrentIndex(row);
+        row = row % (w.cboList->RowCount() - 1) + 1;
+    }
+    w.reject();
+}
+BENCHMARK(BM_PickTask)->Iterations(200)->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete DM;
+    delete Config;
+    delete g_home;
+    return 0;
+}
