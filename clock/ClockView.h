@@ -99,4 +99,7 @@ public:
     virtual void SetEditLastCaption(const QString& /*caption*/) {}
     // Day-total colours: DayTotalColours(usedUp) of Totals.h.
     virtual void SetDepositWarning(bool /*usedUp*/) {}
+    // The shared mail object (Config->Mail) holds a near-completion notice: the mail window
+    // shows it to be sent or dropped.
+    virtual void ShowCompletionNotice() {}
 };
