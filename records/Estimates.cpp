@@ -65,6 +65,9 @@ EstimateRow RowOf(const QSqlQuery& q)
     return r;
 }
 
+// No account is stored as an empty text; a null one would bind as NULL and match nothing.
+QString NotNull(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
+
 bool Unsigned(const QString& text)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
@@ -267,8 +270,9 @@ EstimateSave SaveEstimate(const EstimateEdit& edit, bool deleteEnabled)
     return result;
 }
 
-Completion EstimateCompletion(const QString& client, const QString& project, const QString& task)
+Completion EstimateCompletion(const QString& clientID, const QString& projectID, const QString& taskID)
 {
+    const QString client = NotNull(clientID), project = NotNull(projectID), task = NotNull(taskID);
     const QSqlDatabase db = DM->Db();
     Completion c;
     qint64 estimate = -1;

@@ -95,6 +95,19 @@ TEST(EstimateCompletion, ANotifiedEstimateIsSkippedAndTheNextOneMarked)
     EXPECT_TRUE(second.address.isEmpty());
 }
 
+TEST(EstimateCompletion, AnAccountWithoutClientOrTaskMatchesItsEmptyIDs)
+{
+    TestEnv env;
+    AddEstimate("ann", "P1", 10, "pm@firm.example", false, "", "");
+    ExecSql(DM->Db(),
+            "INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, BillingType) "
+            "VALUES ('ann', '', 'P1', '', '2024-03-04 09:00:00.000', '2024-03-04 17:00:00.000', 0)");
+    // The clock hands a selector's "none" on as a null text.
+    const Completion c = EstimateCompletion(QString(), "P1", QString());
+    EXPECT_DOUBLE_EQ(c.ratio, 0.8);
+    EXPECT_EQ(c.address, "pm@firm.example");
+}
+
 namespace {
 struct NoticeView : FakeClockView {
     int notices = 0;
