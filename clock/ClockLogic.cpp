@@ -298,7 +298,7 @@ bool TClockLogic::PunchOut(const QString& sProject, bool bQuiet, bool bManual, T
     m_view.SetCancelChargeEnabled(true);
     m_view.SetPreviousAccountEnabled(true);
     m_view.SetPauseEnabled(false);
-    if (Config->NotifyOnNearProjectCompletion)
+    if (Config->NotifyOnNearProjectCompletion && m_view.ShowsCompletionNotices())
         NotifyNearCompletion(m_view, sProject, m_lastClient, m_lastTask);
     return true;
 }

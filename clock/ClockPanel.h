@@ -137,6 +137,7 @@ public:
     void BeginPause() override;
     void SetEditLastCaption(const QString& caption) override;
     void SetDepositWarning(bool usedUp) override;
+    bool ShowsCompletionNotices() const override { return true; }
     void ShowCompletionNotice() override { emit completionNoticeReady(); }
     TSpecialPunches& Special() { return m_special; }
     TTotals& Totals() { return m_totals; }

@@ -292,6 +292,7 @@ void TfrmExpenses::RefreshList()
             grdExpenses->setItem(r, c, item);
         }
     }
+    grdExpenses->resizeColumnsToContents();
 }
 
 void TfrmExpenses::LoadExpense()

@@ -351,6 +351,8 @@ void TfrmManageEstimates::RefreshList()
         for (int c = 0; c < int(std::size(headers)); ++c)
             m_list->setHeaderData(c, Qt::Horizontal, Translate(QString::fromLatin1(headers[c])));
     });
+    // Measured on the rows read so far, which is at most one batch of the model.
+    grdEstimates->resizeColumnsToContents();
 }
 
 int TfrmManageEstimates::ListRowCount() const

@@ -111,6 +111,8 @@ TEST(EstimateCompletion, AnAccountWithoutClientOrTaskMatchesItsEmptyIDs)
 namespace {
 struct NoticeView : FakeClockView {
     int notices = 0;
+    bool showsNotices = true;
+    bool ShowsCompletionNotices() const override { return showsNotices; }
     void ShowCompletionNotice() override { ++notices; }
 };
 
@@ -179,10 +181,17 @@ TEST_F(CompletionNotice, NothingWhenTheSettingIsOffOrTheEstimateNotReached)
     EXPECT_FALSE(Notified("P1"));
 
     Config->NotifyOnNearProjectCompletion = true;
-    Charge(17, 18);  // 9 of 10 hours
+    // A clock without a mail window (the command line's) leaves the estimate armed.
+    v.showsNotices = false;
+    Charge(17, 18);
+    EXPECT_EQ(v.notices, 0);
+    EXPECT_FALSE(Notified("P1"));
+
+    v.showsNotices = true;
+    Charge(18, 19);  // 10 of 10 hours
     EXPECT_EQ(v.notices, 1);
     EXPECT_EQ(Config->Mail.From, "clock@firm.example");
-    EXPECT_EQ(Config->Mail.Body, "Project P1 is 90.00 % complete.");
+    EXPECT_EQ(Config->Mail.Body, "Project P1 is 100.00 % complete.");
 }
 
 TEST(CompletionNoticeText, SenderFromTheUserAndTheMailHostsDomain)
