@@ -317,7 +317,7 @@ void TfrmManageEstimates::FormShow()
     AccountRows->FillTaskList({});
 
     RefreshList();
-    if (ListRowCount() > 0) {
+    if (m_list->rowCount() > 0) {
         grdEstimates->selectRow(0);
         LoadEstimate();
     } else {
