@@ -28,6 +28,9 @@
 #include "data/TimeRecords.h"
 #include "entry/fHours.h"
 #include "records/fManageAccounts.h"
+#include "records/fExpenses.h"
+#include "records/fManageEstimates.h"
+#include "reports/fMail.h"
 #include "security/Login.h"
 #include "security/fLogin.h"
 #include "security/fManageEmployeeAccounts.h"
@@ -72,6 +75,13 @@ QAction* AddPendingAction(QMenu* menu, const char* name, const QString& text)
     return a;
 }
 
+// The expenses of the clock's day and account.
+void ShowClockExpenses(QWidget* owner, const TClockPanel* clock)
+{
+    ShowExpenses(owner, clock->SelectedProjectID(), clock->SelectedTaskID(), clock->SelectedClientID(),
+                 clock->WorkingDay());
+}
+
 }  // namespace
 
 TfrmMain::TfrmMain(const QStringList& args) : m_args(args)
@@ -85,6 +95,11 @@ TfrmMain::TfrmMain(const QStringList& args) : m_args(args)
     Tracker = new TProgramTracker(this);
     connect(m_clock, &TClockPanel::addHoursRequested, this, [this] {
         ShowAddHours(this, m_clock->CommentList(), [this](const QStringList& items) { m_clock->SetCommentList(items); });
+    });
+    connect(m_clock, &TClockPanel::expensesRequested, this, [this] { ShowClockExpenses(this, m_clock); });
+    connect(m_clock, &TClockPanel::completionNoticeReady, this, [this] {
+        TfrmMail mail(this);
+        mail.exec();
     });
     BuildMenus();
 
@@ -160,8 +175,13 @@ void TfrmMain::BuildMenus()
         connect(AddAction(mnuTools, name, QString::fromLatin1(text)), &QAction::triggered, this,
                 [this, kind = kind] { ShowAccountManager(this, kind); });
     AddPendingAction(mnuTools, "mnuManageTimeHistory", QStringLiteral("Manage Time &History"));
-    AddPendingAction(mnuTools, "mnuManageEstimates", QStringLiteral("Manage Esti&mates"));
-    AddPendingAction(mnuTools, "mnuManageExpenses", QStringLiteral("Manage E&xpenses"));
+    connect(AddAction(mnuTools, "mnuManageEstimates", QStringLiteral("Manage Esti&mates")), &QAction::triggered, this,
+            [this] {
+                ShowManageEstimates(this, m_clock->SelectedClientID(), m_clock->SelectedProjectID(),
+                                    m_clock->SelectedTaskID());
+            });
+    connect(AddAction(mnuTools, "mnuManageExpenses", QStringLiteral("Manage E&xpenses")), &QAction::triggered, this,
+            [this] { ShowClockExpenses(this, m_clock); });
     mnuTools->addSeparator();
     connect(AddAction(mnuTools, "mnuManagePrograms", QStringLiteral("Manage P&rograms"), false), &QAction::triggered,
             this, [this] { ShowManagePrograms(this, Tracker); });

@@ -11,6 +11,7 @@
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "data/TimeRecords.h"
+#include "records/Estimates.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
@@ -59,8 +60,16 @@ QString ProjectClientOf(const QString& projectID)
     return GetProjectClientID(projectID);
 }
 
-// Estimates decide whether a notice is due; until they exist there is nothing to notify.
-void NotifyNearCompletion(const QString& /*project*/, const QString& /*client*/, const QString& /*task*/) {}
+// The charge is already closed: a failing notice is said, never the punch-out undone.
+void NotifyNearCompletion(ClockView& view, const QString& project, const QString& client, const QString& task)
+{
+    try {
+        if (PrepareCompletionNotice(client, project, task))
+            view.ShowCompletionNotice();
+    } catch (const DbError& e) {
+        ShowMessageBox(e.message(), MsgIcon::Warning);
+    }
+}
 }  // namespace
 
 QString LookupLoginID() { return Config->LoginID.left(30); }
@@ -289,8 +298,8 @@ bool TClockLogic::PunchOut(const QString& sProject, bool bQuiet, bool bManual, T
     m_view.SetCancelChargeEnabled(true);
     m_view.SetPreviousAccountEnabled(true);
     m_view.SetPauseEnabled(false);
-    if (Config->NotifyOnNearProjectCompletion)
-        NotifyNearCompletion(sProject, m_lastClient, m_lastTask);
+    if (Config->NotifyOnNearProjectCompletion && m_view.ShowsCompletionNotices())
+        NotifyNearCompletion(m_view, sProject, m_lastClient, m_lastTask);
     return true;
 }
 

@@ -137,6 +137,8 @@ public:
     void BeginPause() override;
     void SetEditLastCaption(const QString& caption) override;
     void SetDepositWarning(bool usedUp) override;
+    bool ShowsCompletionNotices() const override { return true; }
+    void ShowCompletionNotice() override { emit completionNoticeReady(); }
     TSpecialPunches& Special() { return m_special; }
     TTotals& Totals() { return m_totals; }
     TLastCharge& LastCharge() { return m_last; }
@@ -176,6 +178,8 @@ signals:
     void cancelTimeChargeRequested();
     void editLastTimeChargeRequested();
     void expensesRequested();
+    // The shared mail object holds a near-completion notice for the mail window.
+    void completionNoticeReady();
     void pauseRequested();
     void lunchRequested();
     void dayPunchRequested();

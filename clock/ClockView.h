@@ -99,4 +99,8 @@ public:
     virtual void SetEditLastCaption(const QString& /*caption*/) {}
     // Day-total colours: DayTotalColours(usedUp) of Totals.h.
     virtual void SetDepositWarning(bool /*usedUp*/) {}
+    // Near-completion notices: only a view that can show the mail window takes them, since
+    // preparing one marks its estimate as notified. Config->Mail then holds the notice.
+    virtual bool ShowsCompletionNotices() const { return false; }
+    virtual void ShowCompletionNotice() {}
 };

@@ -183,6 +183,8 @@ const char* const kIndexes[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS \"Items_Key\" ON \"Items\" (ItemID)",
     "CREATE INDEX IF NOT EXISTS \"ClientIDProjectIDTaskID\" ON \"Estimate\" (ClientID, ProjectID, TaskID)",
     "CREATE UNIQUE INDEX IF NOT EXISTS \"Currencies_Key\" ON \"Currencies\" (Currency)",
+    // The expense window lists one day of one account.
+    "CREATE INDEX IF NOT EXISTS \"Expenses_DateProject\" ON \"Expenses\" (ExpenseDate, ProjectID)",
     "CREATE UNIQUE INDEX IF NOT EXISTS \"Invoices_Key\" ON \"Invoices\" (Invoice)",
     "CREATE UNIQUE INDEX IF NOT EXISTS \"Security_Key\" ON \"Security\" (LoginID)",
     "CREATE UNIQUE INDEX IF NOT EXISTS \"Users_Key\" ON \"Users\" (LoginID)",
