@@ -20,6 +20,7 @@
 #include "app/Shell.h"
 #include "app/SqlScript.h"
 #include "app/fAbout.h"
+#include "app/fOptions.h"
 #include "clock/ClockPanel.h"
 #include "clock/ProgramTracking.h"
 #include "clock/fManagePrograms.h"
@@ -149,7 +150,10 @@ void TfrmMain::BuildMenus()
 
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
-    AddPendingAction(mnuTools, "mnuOptions", QStringLiteral("&Options"));
+    connect(AddAction(mnuTools, "mnuOptions", QStringLiteral("&Options")), &QAction::triggered, this, [this] {
+        if (ShowOptions(this))
+            RefreshControls();
+    });
     AddPendingAction(mnuTools, "mnuBilling", QStringLiteral("&Billing"));
     mnuTools->addSeparator();
     AddPendingAction(mnuTools, "mnuManageClients", QStringLiteral("Manage &Clients"));
