@@ -170,6 +170,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
 
     pgcOptions = new QTabWidget(this);
     pgcOptions->setObjectName(QStringLiteral("pgcOptions"));
+    pgcOptions->setUsesScrollButtons(false);  // every tab caption in sight
 
     // ---- General
     tabGeneral = Page(pgcOptions, "tabGeneral", QStringLiteral("General"));
@@ -238,6 +239,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
     cboWeekStart->setObjectName(QStringLiteral("cboWeekStart"));
     cboWeekStart->setAccessibleName(QStringLiteral("Week start"));
     cboWeekStart->addItems(WeekDayNames());
+    cboWeekStart->setMaximumWidth(180);
     chkIncludeLunchInDayPunch =
         Check(tabWorkingDay, "chkIncludeLunchInDayPunch", QStringLiteral("Include lunch in day punch"));
     {
@@ -447,6 +449,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
     edtHost = Edit(grpSmtp, "edtHost", QStringLiteral("SMTP mail host"));
     edtFrom = Edit(grpSmtp, "edtFrom", QStringLiteral("Default from e-mail"));
     edtDomain = Edit(grpSmtp, "edtDomain", QStringLiteral("Domain"));
+    edtDomain->setPlaceholderText(QStringLiteral("@example.com"));
     edtPort = Edit(grpSmtp, "edtPort", QStringLiteral("SMTP port"), 70);
     chkAuthentication = Check(grpSmtp, "chkAuthentication", QStringLiteral("Enable authentication"));
     lblLoginID = Label(grpSmtp, "lblLoginID", QStringLiteral("Login ID:"), edtLoginID);
@@ -664,6 +667,8 @@ void TfrmOptions::LoadTimesheet()
         }
     }
     grdDefaultTSheet->SetContents(4, titles, std::move(rows));
+    for (int c = 0; c < 3; ++c)
+        grdDefaultTSheet->setColumnWidth(c, 130);
     grdDefaultTSheet->LoadColWidths(Config->DefaultIniFile);
     grdDefaultTSheet->Modified = false;
 }

@@ -16,6 +16,8 @@
 #include "TestEnv.h"
 #include "app/OptionsRules.h"
 #include "app/fOptions.h"
+#include "clock/AccountCombo.h"
+#include "data/Accounts.h"
 #include "base/TimeText.h"
 #include "datamanager/MFStringGrid.h"
 #include "security/Secure.h"
@@ -221,6 +223,40 @@ TEST_F(OptionsWindow, TheDefaultTimesheetIsWrittenAndReadBack)
     EXPECT_EQ(again.grdDefaultTSheet->ColCount(), 4);
 }
 
+TEST_F(OptionsWindow, TheGridsListsOfferTheRowsAccountsAndWriteTheID)
+{
+    Config->IDsInFirstColumn = false;
+    ASSERT_TRUE(Accounts::Insert({.kind = AccountKind::Client, .id = QStringLiteral("C1"), .text = QStringLiteral("Acme")}));
+    ASSERT_TRUE(Accounts::Insert({.kind = AccountKind::Client, .id = QStringLiteral("C2"), .text = QStringLiteral("Borealis")}));
+    ASSERT_TRUE(Accounts::Insert({.kind = AccountKind::Project, .id = QStringLiteral("P1"), .text = QStringLiteral("Website"),
+                                  .parent = QStringLiteral("C1")}));
+    ASSERT_TRUE(Accounts::Insert({.kind = AccountKind::Project, .id = QStringLiteral("P2"), .text = QStringLiteral("Support"),
+                                  .parent = QStringLiteral("C2")}));
+    TfrmOptions frm;
+    frm.show();
+    frm.pgcOptions->setCurrentWidget(frm.tabTimeSheet);
+    TMFStringGrid* grid = frm.grdDefaultTSheet;
+    auto editor = [&](int col) {
+        grid->setCurrentIndex(grid->model()->index(0, col));
+        QApplication::processEvents();
+        return grid->findChild<TAccountCombo*>(QStringLiteral("cboSheet%1").arg(col));
+    };
+    TAccountCombo* clients = editor(0);
+    ASSERT_NE(clients, nullptr);
+    ASSERT_TRUE(SelectByID(clients, QStringLiteral("C2")));
+    grid->setCurrentIndex(grid->model()->index(0, 3));  // leaving the list writes its choice
+    QApplication::processEvents();
+    EXPECT_EQ(grid->Cell(0, 1), "C2");
+
+    TAccountCombo* projects = editor(1);
+    ASSERT_NE(projects, nullptr);
+    QStringList ids;
+    for (int r = 0; r < projects->RowCount(); ++r)
+        ids << projects->Cell(r, IDColumn());
+    EXPECT_TRUE(ids.contains(QStringLiteral("P2")));
+    EXPECT_FALSE(ids.contains(QStringLiteral("P1"))) << "only the row's client's projects";
+}
+
 TEST_F(OptionsWindow, CancelKeepsEverything)
 {
     const QByteArray shared = ReadAll(Config->SharedIniFile());
@@ -267,6 +303,7 @@ TEST_F(OptionsWindow, EveryTab)
 {
     Config->SecurityLevel = QLatin1Char('A');
     Config->NotifyOnNearProjectCompletion = true;
+    Config->SaveSettings();
     TfrmOptions frm;
     frm.show();
     for (int i = 0; i < frm.pgcOptions->count(); ++i) {
