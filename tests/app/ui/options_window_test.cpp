@@ -15,7 +15,9 @@
 #include "RawFiles.h"
 #include "TestEnv.h"
 #include "app/OptionsRules.h"
+#include "app/fMain.h"
 #include "app/fOptions.h"
+#include "clock/ProgramTracking.h"
 #include "clock/AccountCombo.h"
 #include "data/Accounts.h"
 #include "base/TimeText.h"
@@ -312,4 +314,26 @@ TEST_F(OptionsWindow, EveryTab)
         EXPECT_GT(frm.pgcOptions->currentWidget()->findChildren<QWidget*>().size(), 0);
         Shoot(&frm, QStringLiteral("options_%1.png").arg(frm.pgcOptions->currentWidget()->objectName()));
     }
+}
+
+TEST_F(OptionsWindow, OKFromTheToolsMenuRefreshesTheMainWindow)
+{
+    AllowClose = false;
+    TfrmMain w;
+    ASSERT_TRUE(w.Initialize());
+    ASSERT_FALSE(w.Action(QStringLiteral("mnuManagePrograms"))->isEnabled());
+    QAction* options = w.Action(QStringLiteral("mnuOptions"));
+    ASSERT_TRUE(options->isEnabled());
+    QTimer::singleShot(0, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* frm = qobject_cast<TfrmOptions*>(top); frm && frm->isVisible()) {
+                frm->chkTrackPrograms->setChecked(true);
+                frm->btnOK->click();
+            }
+    });
+    options->trigger();
+    EXPECT_TRUE(Config->TrackPrograms);
+    EXPECT_TRUE(w.Action(QStringLiteral("mnuManagePrograms"))->isEnabled());
+    EXPECT_TRUE(w.Tracker->Active());
+    AllowClose = true;
 }
