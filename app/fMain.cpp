@@ -19,6 +19,7 @@
 #include "app/Messages.h"
 #include "app/Shell.h"
 #include "app/fAbout.h"
+#include "app/fOptions.h"
 #include "clock/ClockPanel.h"
 #include "clock/ProgramTracking.h"
 #include "clock/fManagePrograms.h"
@@ -164,7 +165,10 @@ void TfrmMain::BuildMenus()
 
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
-    AddPendingAction(mnuTools, "mnuOptions", QStringLiteral("&Options"));
+    connect(AddAction(mnuTools, "mnuOptions", QStringLiteral("&Options")), &QAction::triggered, this, [this] {
+        if (ShowOptions(this))
+            RefreshControls();
+    });
     AddPendingAction(mnuTools, "mnuBilling", QStringLiteral("&Billing"));
     mnuTools->addSeparator();
     // The clock refills its lists and quick-punch menus from the managers' change notices once they close.

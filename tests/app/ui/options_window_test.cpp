@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "RawFiles.h"
+#include "TestEnv.h"
+#include "app/OptionsRules.h"
+#include "app/fMain.h"
+#include "app/fOptions.h"
+#include "clock/ProgramTracking.h"
+#include "clock/AccountCombo.h"
+#include "data/Accounts.h"
+#include "base/TimeText.h"
+#include "datamanager/MFStringGrid.h"
+#include "security/Secure.h"
+#include "settings/Config.h"
+
+namespace {
+void Shoot(QWidget* w, const QString& file)
+{
+    // Screenshots only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
+    const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + QLatin1Char('/') + file);
+}
+
+class OptionsWindow : public ::testing::Test {
+protected:
+    OptionsWindow()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        SetTimeLocale(TTimeLocale{});
+        Config->b24Hour = false;
+        Config->LoginID = QStringLiteral("alice");
+        Config->SecurityLevel = QLatin1Char('U');
+        Secure->Security = false;
+    }
+    ~OptionsWindow() override { SetTimeLocale(std::nullopt); }
+
+    // The dialog reads the switch afresh from its file.
+    static void SetSecurity(bool on)
+    {
+        Secure->Security = on;
+        ASSERT_TRUE(Secure->UpdateSecurity());
+    }
+    static bool TabShown(const TfrmOptions& frm, QWidget* page)
+    {
+        return frm.pgcOptions->isTabVisible(frm.pgcOptions->indexOf(page));
+    }
+    static void Type(QLineEdit* edit, const QString& text)
+    {
+        edit->setText(text);
+        emit edit->editingFinished();
+    }
+    TestEnv env;
+};
+}  // namespace
+
+TEST_F(OptionsWindow, AUserUnderSecuritySeesFewerTabsAndCannotChangeTheRules)
+{
+    struct Case {
+        bool security;
+        char level;
+        bool open, admin;
+    };
+    for (const Case c : {Case{false, 'U', true, false}, Case{true, 'U', false, false}, Case{true, 'A', true, true}}) {
+        SCOPED_TRACE(std::string(1, c.level) + (c.security ? " secure" : " open"));
+        SetSecurity(c.security);
+        Config->SecurityLevel = QLatin1Char(c.level);
+        TfrmOptions frm;
+        for (QWidget* page : {frm.tabData, frm.tabBackup, frm.tabTerms, frm.tabEmail})
+            EXPECT_EQ(TabShown(frm, page), c.open) << page->objectName().toStdString();
+        for (QWidget* page : {frm.tabGeneral, frm.tabWorkingDay, frm.tabReporting, frm.tabTimeSheet, frm.tabBilling,
+                              frm.tabNetwork})
+            EXPECT_TRUE(TabShown(frm, page));
+        for (QWidget* w : std::initializer_list<QWidget*>{frm.chkForceTask, frm.chkForceProject, frm.chkAllowMultPunchIn,
+                                                          frm.edtMinBill, frm.edtSalesTax, frm.chkTrackPrograms,
+                                                          frm.chkSecurity, frm.chkAllowManualTimeEdits})
+            EXPECT_EQ(w->isEnabled(), c.open) << w->objectName().toStdString();
+        EXPECT_EQ(frm.chkAutoBackup->isEnabled(), c.admin);
+        EXPECT_EQ(frm.edtTimeServer->isEnabled(), c.admin);
+        EXPECT_EQ(frm.chkForceLogin->isEnabled(), c.admin);
+        EXPECT_TRUE(frm.chkPunchInOnStart->isEnabled());
+    }
+}
+
+TEST_F(OptionsWindow, TheSecurityBoxesFollowEnableSecurity)
+{
+    SetSecurity(true);
+    Config->SecurityLevel = QLatin1Char('A');
+    TfrmOptions frm;
+    ASSERT_TRUE(frm.chkLimitToWkgrp->isEnabled());
+    frm.chkSecurity->setChecked(false);
+    for (QCheckBox* c : {frm.chkLimitToWkgrp, frm.chkDataReadOnly, frm.chkForceLogin, frm.chkUsersViewReports})
+        EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+    frm.chkSecurity->setChecked(true);
+    EXPECT_TRUE(frm.chkForceLogin->isEnabled());
+}
+
+TEST_F(OptionsWindow, TheMailControlsFollowTheirBoxesAndThePasswordIsMasked)
+{
+    Config->Mail.EMailPassword = QStringLiteral("s3cret");
+    TfrmOptions frm;
+    EXPECT_EQ(frm.edtPassword->echoMode(), QLineEdit::Password);
+    EXPECT_NE(frm.edtPassword->displayText(), "s3cret");
+    frm.chkNotifyOnNearProjectCompletion->setChecked(false);
+    EXPECT_FALSE(frm.edtHost->isEnabled());
+    EXPECT_FALSE(frm.chkUseMAPI->isEnabled());
+    frm.chkNotifyOnNearProjectCompletion->setChecked(true);
+    frm.chkUseMAPI->setChecked(false);
+    frm.chkAuthentication->setChecked(false);
+    EXPECT_TRUE(frm.edtHost->isEnabled());
+    EXPECT_TRUE(frm.edtPort->isEnabled());
+    EXPECT_FALSE(frm.edtPassword->isEnabled());
+    frm.chkAuthentication->setChecked(true);
+    EXPECT_TRUE(frm.edtLoginID->isEnabled());
+    EXPECT_TRUE(frm.edtPassword->isEnabled());
+    frm.chkUseMAPI->setChecked(true);
+    EXPECT_FALSE(frm.edtHost->isEnabled());
+    EXPECT_FALSE(frm.edtPassword->isEnabled());
+    EXPECT_TRUE(frm.edtFrom->isEnabled());
+}
+
+TEST_F(OptionsWindow, ARefusalStaysOpenOnTheFieldsTab)
+{
+    TfrmOptions frm;
+    frm.show();
+    frm.edtDayStart->setText(QStringLiteral("8:00 AM"));
+    frm.edtLunchStart->clear();
+    frm.edtLunchEnd->clear();
+    frm.edtDayEnd->clear();
+    frm.btnOK->click();
+    EXPECT_TRUE(frm.isVisible());
+    EXPECT_EQ(frm.result(), QDialog::Rejected);
+    EXPECT_EQ(frm.pgcOptions->currentWidget(), frm.tabWorkingDay);
+    EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget() : frm.focusWidget(), frm.edtLunchStart);
+    EXPECT_TRUE(env.sawMessage(QStringLiteral("Your lunch start time is earlier than your day start time.")));
+
+    frm.edtLunchStart->setText(QStringLiteral("12:30 PM"));
+    frm.edtDayHours->setText(QStringLiteral("7.5"));
+    frm.btnOK->click();
+    EXPECT_TRUE(env.sawMessage(QStringLiteral("The day hours you entered is not valid.")));
+    EXPECT_EQ(frm.focusWidget(), frm.edtDayHours);
+
+    frm.edtDayHours->setText(QStringLiteral("8"));
+    frm.edtTimeServer->setText(QStringLiteral("time_server"));
+    frm.btnOK->click();
+    EXPECT_EQ(frm.pgcOptions->currentWidget(), frm.tabNetwork);
+
+    frm.edtTimeServer->setText(QStringLiteral("Time.Example.COM"));
+    frm.btnOK->click();
+    EXPECT_EQ(frm.result(), QDialog::Accepted);
+    EXPECT_EQ(Config->LunchStart, "12:30 PM");
+    EXPECT_EQ(Config->TimeServer, "Time.Example.COM");
+}
+
+TEST_F(OptionsWindow, SalesTaxComesBackAsEntered)
+{
+    {
+        TfrmOptions frm;
+        frm.edtSalesTax->setText(QStringLiteral("7.5"));
+        frm.btnOK->click();
+        ASSERT_EQ(frm.result(), QDialog::Accepted) << env.messageTexts().join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_DOUBLE_EQ(Config->SalesTax, 0.075);
+    TfrmOptions again;
+    EXPECT_EQ(again.edtSalesTax->text(), "7.5000");
+}
+
+TEST_F(OptionsWindow, LeavingFieldsTidiesThem)
+{
+    TfrmOptions frm;
+    Type(frm.edtDayStart, QStringLiteral("8"));
+    EXPECT_EQ(frm.edtDayStart->text(), "08:00:00 AM");
+    Type(frm.edtLunchStart, QStringLiteral("12:30"));
+    EXPECT_EQ(frm.edtLunchStart->text(), "12:30:00 PM");
+    Type(frm.edtLunchEnd, QStringLiteral("1"));
+    EXPECT_EQ(frm.edtLunchEnd->text(), "01:00:00 PM");
+    Type(frm.edtDayEnd, QStringLiteral("99:99"));
+    EXPECT_EQ(frm.edtDayEnd->text(), "");
+    EXPECT_TRUE(env.sawMessage(QStringLiteral("99:99 is not a valid time.")));
+    Type(frm.edtMinBill, QStringLiteral("0.25 h"));
+    EXPECT_EQ(frm.edtMinBill->text(), "0.25");
+    Type(frm.edtBackupEvery, QStringLiteral("every 15"));
+    EXPECT_EQ(frm.edtBackupEvery->text(), "15");
+    env.messages.clear();
+    frm.edtFrom->setText(QStringLiteral("not an address"));
+    frm.edtFrom->setModified(true);
+    emit frm.edtFrom->editingFinished();
+    EXPECT_EQ(env.messageTexts(), QStringList{QStringLiteral("This is not a valid email address.")});
+    EXPECT_EQ(frm.edtFrom->text(), "not an address");
+}
+
+TEST_F(OptionsWindow, TheDefaultTimesheetIsWrittenAndReadBack)
+{
+    Config->ClientTerm = QStringLiteral("Customer");
+    Config->SaveSettings();
+    {
+        TfrmOptions frm;
+        EXPECT_EQ(frm.grdDefaultTSheet->Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Customer");
+        EXPECT_EQ(frm.grdDefaultTSheet->Model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Comment");
+        frm.grdDefaultTSheet->SetCell(0, 1, QStringLiteral("C1"));
+        frm.grdDefaultTSheet->SetCell(1, 1, QStringLiteral("P1"));
+        frm.grdDefaultTSheet->SetCell(2, 1, QStringLiteral("T1"));
+        frm.grdDefaultTSheet->SetCell(3, 1, QStringLiteral("weekly; call"));
+        frm.btnOK->click();
+        ASSERT_EQ(frm.result(), QDialog::Accepted) << env.messageTexts().join(QLatin1Char('|')).toStdString();
+    }
+    ASSERT_TRUE(QFileInfo::exists(Config->DefaultTSheetFile()));
+    TfrmOptions again;
+    EXPECT_EQ(again.grdDefaultTSheet->RowCells(1).mid(0, 4),
+              (QStringList{QStringLiteral("C1"), QStringLiteral("P1"), QStringLiteral("T1"), QStringLiteral("weekly; call")}));
+    EXPECT_EQ(again.grdDefaultTSheet->ColCount(), 4);
+}
+
+TEST_F(OptionsWindow, TheGridsListsOfferTheRowsAccountsAndWriteTheID)
+{
+    Config->IDsInFirstColumn = false;
+    ASSERT_TRUE(Accounts::Insert({.kind = AccountKind::Client, .id = QStringLiteral("C1"), .text = QStringLiteral("Acme")}));
+    ASSERT_TRUE(Accounts::Insert({.kind = AccountKind::Client, .id = QStringLiteral("C2"), .text = QStringLiteral("Borealis")}));
+    ASSERT_TRUE(Accounts::Insert({.kind = AccountKind::Project, .id = QStringLiteral("P1"), .text = QStringLiteral("Website"),
+                                  .parent = QStringLiteral("C1")}));
+    ASSERT_TRUE(Accounts::Insert({.kind = AccountKind::Project, .id = QStringLiteral("P2"), .text = QStringLiteral("Support"),
+                                  .parent = QStringLiteral("C2")}));
+    TfrmOptions frm;
+    frm.show();
+    frm.pgcOptions->setCurrentWidget(frm.tabTimeSheet);
+    TMFStringGrid* grid = frm.grdDefaultTSheet;
+    auto editor = [&](int col) {
+        grid->setCurrentIndex(grid->model()->index(0, col));
+        QApplication::processEvents();
+        return grid->findChild<TAccountCombo*>(QStringLiteral("cboSheet%1").arg(col));
+    };
+    TAccountCombo* clients = editor(0);
+    ASSERT_NE(clients, nullptr);
+    ASSERT_TRUE(SelectByID(clients, QStringLiteral("C2")));
+    grid->setCurrentIndex(grid->model()->index(0, 3));  // leaving the list writes its choice
+    QApplication::processEvents();
+    EXPECT_EQ(grid->Cell(0, 1), "C2");
+
+    TAccountCombo* projects = editor(1);
+    ASSERT_NE(projects, nullptr);
+    QStringList ids;
+    for (int r = 0; r < projects->RowCount(); ++r)
+        ids << projects->Cell(r, IDColumn());
+    EXPECT_TRUE(ids.contains(QStringLiteral("P2")));
+    EXPECT_FALSE(ids.contains(QStringLiteral("P1"))) << "only the row's client's projects";
+}
+
+TEST_F(OptionsWindow, CancelKeepsEverything)
+{
+    const QByteArray shared = ReadAll(Config->SharedIniFile());
+    TfrmOptions frm;
+    frm.edtInvoicePrefix->setText(QStringLiteral("INV"));
+    frm.btnCancel->click();
+    EXPECT_EQ(Config->InvoicePrefix, "yyyy");
+    EXPECT_EQ(ReadAll(Config->SharedIniFile()), shared);
+}
+
+TEST_F(OptionsWindow, TheTermsDefaultsButton)
+{
+    TfrmOptions frm;
+    frm.edtClientTerm->setText(QStringLiteral("Customer"));
+    frm.edtClientRank->setText(QStringLiteral("3"));
+    frm.btnDefaults->click();
+    EXPECT_EQ(frm.edtClientTerm->text(), "Client");
+    EXPECT_EQ(frm.edtProjectTerm->text(), "Project");
+    EXPECT_EQ(frm.edtTaskTerm->text(), "Task");
+    EXPECT_EQ(frm.edtClientRank->text(), "1");
+    EXPECT_EQ(frm.edtProjRank->text(), "2");
+    EXPECT_EQ(frm.edtTaskRank->text(), "3");
+}
+
+TEST_F(OptionsWindow, ALockedConfigurationOpensNoWindow)
+{
+    Config->ConfigLockUser = QStringLiteral("dana");
+    Config->ConfigLockTime = QDateTime(QDate(2024, 3, 5), QTime(14, 7));
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmOptions") && w->isVisible()) {
+                dialogSeen = true;
+                w->close();
+            }
+    });
+    EXPECT_FALSE(ShowOptions(nullptr));
+    EXPECT_FALSE(dialogSeen);
+    ASSERT_EQ(env.messages.size(), 1u);
+    EXPECT_TRUE(env.messages[0].text.startsWith(QStringLiteral("User dana has been editing the configuration since")));
+}
+
+TEST_F(OptionsWindow, EveryTab)
+{
+    Config->SecurityLevel = QLatin1Char('A');
+    Config->NotifyOnNearProjectCompletion = true;
+    Config->SaveSettings();
+    TfrmOptions frm;
+    frm.show();
+    for (int i = 0; i < frm.pgcOptions->count(); ++i) {
+        frm.pgcOptions->setCurrentIndex(i);
+        QApplication::processEvents();
+        EXPECT_GT(frm.pgcOptions->currentWidget()->findChildren<QWidget*>().size(), 0);
+        Shoot(&frm, QStringLiteral("options_%1.png").arg(frm.pgcOptions->currentWidget()->objectName()));
+    }
+}
+
+TEST_F(OptionsWindow, OKFromTheToolsMenuRefreshesTheMainWindow)
+{
+    AllowClose = false;
+    TfrmMain w;
+    ASSERT_TRUE(w.Initialize());
+    ASSERT_FALSE(w.Action(QStringLiteral("mnuManagePrograms"))->isEnabled());
+    QAction* options = w.Action(QStringLiteral("mnuOptions"));
+    ASSERT_TRUE(options->isEnabled());
+    QTimer::singleShot(0, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* frm = qobject_cast<TfrmOptions*>(top); frm && frm->isVisible()) {
+                frm->chkTrackPrograms->setChecked(true);
+                frm->btnOK->click();
+            }
+    });
+    options->trigger();
+    EXPECT_TRUE(Config->TrackPrograms);
+    EXPECT_TRUE(w.Action(QStringLiteral("mnuManagePrograms"))->isEnabled());
+    EXPECT_TRUE(w.Tracker->Active());
+    AllowClose = true;
+}
