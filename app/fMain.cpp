@@ -20,6 +20,7 @@
 #include "app/Shell.h"
 #include "app/SqlScript.h"
 #include "app/fAbout.h"
+#include "billing/fBilling.h"
 #include "clock/ClockPanel.h"
 #include "clock/ProgramTracking.h"
 #include "clock/fManagePrograms.h"
@@ -150,7 +151,8 @@ void TfrmMain::BuildMenus()
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
     AddPendingAction(mnuTools, "mnuOptions", QStringLiteral("&Options"));
-    AddPendingAction(mnuTools, "mnuBilling", QStringLiteral("&Billing"));
+    connect(AddAction(mnuTools, "mnuBilling", QStringLiteral("&Billing")), &QAction::triggered, this,
+            [this] { ShowBilling(this, m_clock->SelectedClientID()); });
     mnuTools->addSeparator();
     AddPendingAction(mnuTools, "mnuManageClients", QStringLiteral("Manage &Clients"));
     AddPendingAction(mnuTools, "mnuManageProjects", QStringLiteral("Manage &Projects"));
