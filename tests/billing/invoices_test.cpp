@@ -319,10 +319,12 @@ TEST(ArchiveAfterInvoice, MovesEveryRowOfTheInvoiceAndOnlyThem)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TimeHist")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Archive WHERE Invoice = ?"), {QStringLiteral("INV1")}), 2);
     // Each archived row carries every column of its record.
-    QSqlQuery ids = ExecSql(DM->Db(), QStringLiteral("SELECT ID FROM Archive ORDER BY ID"));
+    QList<qint64> ids;
+    for (QSqlQuery q = ExecSql(DM->Db(), QStringLiteral("SELECT ID FROM Archive ORDER BY ID")); q.next();)
+        ids << q.value(0).toLongLong();
     QList<QStringList> archived;
-    while (ids.next())
-        archived << TimeRowText(QStringLiteral("Archive"), ids.value(0).toLongLong());
+    for (qint64 id : ids)
+        archived << TimeRowText(QStringLiteral("Archive"), id);
     EXPECT_EQ(archived, (QList<QStringList>{rowA, rowB}));
 }
 
