@@ -479,3 +479,39 @@ TEST(BillingFilter, OpeningDaysFollowTheWeekSettings)
         EXPECT_EQ(days.to, c.to);
     }
 }
+
+TEST(PagedRows, TheBillingListsReadThroughTheirIndexes)
+{
+    TestEnv env;
+    // The statements the lists run for one invoice's or one client's rows, a later page included.
+    struct Case {
+        QString table, key, column, index;
+    };
+    const Case cases[] = {
+        {"TimeHist", "ID", "Invoice", "TimeHist_Invoice"},
+        {"TimeHist", "ID", "ClientID", "TimeHist_Client"},
+        {"Expenses", "ExpenseID", "Invoice", "Expenses_Invoice"},
+        {"Expenses", "ExpenseID", "ClientID", "Expenses_Client"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index.toStdString());
+        if (TestOnPostgres()) {
+            EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_indexes WHERE schemaname = "
+                                                         "current_schema() AND indexname = ?"),
+                                {c.index})
+                          .toInt(),
+                      1);
+            continue;
+        }
+        QStringList steps;
+        QSqlQuery q = ExecSql(DM->Db(),
+                              QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM %1 WHERE (%2 = ?) AND %3 > ? ORDER BY %3 LIMIT 200")
+                                  .arg(c.table, c.column, c.key),
+                              {QStringLiteral("X"), 5});
+        while (q.next())
+            steps << q.value(3).toString();
+        const QString plan = steps.join(QStringLiteral(" | "));
+        EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX ") + c.index)) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
+    }
+}
