@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinterInfo>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTableView>
@@ -250,6 +251,8 @@ TfrmBilling::TfrmBilling(QWidget* parent, const QString& client) : QDialog(paren
     connect(dtpInvoiceDate, &QDateEdit::dateChanged, this, &TfrmBilling::DetailChanged);
     connect(dtpPaidDate, &QDateEdit::dateChanged, this, &TfrmBilling::DetailChanged);
     connect(chkPaid, &QCheckBox::stateChanged, this, &TfrmBilling::DetailChanged);
+    // The greyed state means "not set yet": a click sets it, and it does not come back.
+    connect(chkPaid, &QCheckBox::clicked, this, [this] { chkPaid->setTristate(false); });
     connect(chkAllOutstanding, &QCheckBox::toggled, this, &TfrmBilling::AllOutstandingChanged);
     for (TPagedRows* rows : {qryInvoices, qryHist, qExpenses})
         connect(rows, &TPagedRows::fetchFailed, this, [](const QString& m) { ShowMessageBox(m, MsgIcon::Warning); });
@@ -393,6 +396,7 @@ void TfrmBilling::LoadInvoice()
     AccountRows->SelectClient(qryInvoices->Value(row, QStringLiteral("Client")).toString());
     dtpInvoiceDate->setDate(date.isEmpty() ? ZeroDate() : QDate::fromString(date, Qt::ISODate));
     dtpPaidDate->setDate(paidDate.isEmpty() ? ZeroDate() : QDate::fromString(paidDate, Qt::ISODate));
+    chkPaid->setTristate(false);
     chkPaid->setCheckState(qryInvoices->Value(row, QStringLiteral("Paid")).toBool() ? Qt::Checked : Qt::Unchecked);
     --m_quiet;
     Modified = false;
@@ -413,8 +417,10 @@ void TfrmBilling::FilterByClient()
 void TfrmBilling::ClientChosen()
 {
     // While an invoice is edited the client is one of its details, not a filter.
-    if (!actEdit->isEnabled() && dtpInvoiceDate->isEnabled())
+    if (dtpInvoiceDate->isEnabled()) {
+        DetailChanged();
         return;
+    }
     FilterByClient();
     LoadInvoice();
 }
@@ -423,6 +429,7 @@ void TfrmBilling::ClearInvoiceFields()
 {
     ++m_quiet;
     edtInvoice->clear();
+    chkPaid->setTristate(true);
     chkPaid->setCheckState(Qt::PartiallyChecked);
     AccountRows->SelectClient(QString());
     dtpInvoiceDate->setDate(Today());
@@ -586,6 +593,10 @@ void TfrmBilling::PrintInvoice(TPrintType type)
     const bool all = chkAllOutstanding->isChecked();
     if (!all && dtpFrom->date() > dtpTo->date()) {
         ShowMessageBox(Tr("The From date should be earlier than the To date."), MsgIcon::Warning);
+        return;
+    }
+    if (type == TPrintType::ptPrint && QPrinterInfo::defaultPrinter().isNull()) {
+        ShowMessageBox(Tr("No printer is installed."), MsgIcon::Warning);
         return;
     }
     const QDate from = all ? QDate(1980, 1, 1) : dtpFrom->date();

@@ -182,6 +182,15 @@ TEST_F(BillingWindow, NewInvoiceSavedForAClientTakesAllItsRows)
     EXPECT_FALSE(frm.actSave->isEnabled());
     EXPECT_TRUE(frm.dtpInvoiceDate->isEnabled());
 
+    // The greyed "not set" state goes at the first click and does not come back.
+    frm.chkPaid->click();
+    EXPECT_EQ(frm.chkPaid->checkState(), Qt::Checked);
+    frm.chkPaid->click();
+    EXPECT_EQ(frm.chkPaid->checkState(), Qt::Unchecked);
+    frm.chkPaid->click();
+    frm.chkPaid->click();
+    EXPECT_EQ(frm.chkPaid->checkState(), Qt::Unchecked);
+
     ChooseClient(frm, QStringLiteral("C1"));
     EXPECT_TRUE(frm.Modified);
     EXPECT_TRUE(frm.actSave->isEnabled());
