@@ -20,6 +20,7 @@
 #include "app/Shell.h"
 #include "app/fAbout.h"
 #include "app/fOptions.h"
+#include "billing/fBilling.h"
 #include "clock/ClockPanel.h"
 #include "clock/ProgramTracking.h"
 #include "clock/fManagePrograms.h"
@@ -169,7 +170,8 @@ void TfrmMain::BuildMenus()
         if (ShowOptions(this))
             RefreshControls();
     });
-    AddPendingAction(mnuTools, "mnuBilling", QStringLiteral("&Billing"));
+    connect(AddAction(mnuTools, "mnuBilling", QStringLiteral("&Billing")), &QAction::triggered, this,
+            [this] { ShowBilling(this, m_clock->SelectedClientID()); });
     mnuTools->addSeparator();
     // The clock refills its lists and quick-punch menus from the managers' change notices once they close.
     for (const auto& [name, text, kind] : {std::tuple{"mnuManageClients", "Manage &Clients", ManagerKind::Clients},

@@ -1,10 +1,306 @@
 #include "billing/Invoices.h"
 
-#include "data/Sql.h"
+#include <QRegularExpression>
 
-// Placeholders until billing is built.
-QString NextInvoiceNumber() { throw DbError(QStringLiteral("Invoices are not available yet.")); }
-QDate GetInvoiceDate(const QString&) { return {}; }
-void AssignInvoice(const QString&, const QDate&, const QDate&) {}
-InvoiceReportQueries PrepareInvoiceReport(QString&, const QString&, const QDate&, const QDate&) { return {}; }
-void ArchiveInvoicedTime(const QString&) {}
+#include "base/Clock.h"
+#include "data/Archive.h"
+#include "data/DM.h"
+#include "data/DataEvents.h"
+#include "data/DataFns.h"
+#include "data/Engine.h"
+#include "data/Sql.h"
+#include "data/TimeRecords.h"
+#include "settings/Config.h"
+#include "settings/Localizer.h"
+
+namespace {
+
+const QString kInvoiceMark = QStringLiteral(":InvoiceNo");
+const QString kExpenseDates = QStringLiteral("ExpenseDate BETWEEN :ExpDate1 AND :ExpDate2");
+// The day a date picker shows for "no date"; stored as it is.
+const QDate kZeroDate(1899, 12, 30);
+
+// Calls f with each named placeholder (":Name") of the text, outside quoted literals, and the
+// place and length of its mark.
+template <typename F>
+void ForEachMark(const QString& text, F&& f)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || c != QLatin1Char(':') || i + 1 >= text.size())
+            continue;
+        // "::" is the server's cast, not a mark.
+        if ((i > 0 && text[i - 1] == QLatin1Char(':')) || text[i + 1] == QLatin1Char(':'))
+            continue;
+        qsizetype end = i + 1;
+        if (!text[end].isLetter() && text[end] != QLatin1Char('_'))
+            continue;
+        while (end < text.size() && (text[end].isLetterOrNumber() || text[end] == QLatin1Char('_')))
+            ++end;
+        f(text.mid(i, end - i), i, end - i);
+        i = end - 1;
+    }
+}
+
+QVariantMap AssignValues(const QString& invoice, const QDate& to, const QDate& from)
+{
+    QVariantMap values = Config->strWhereValues;
+    values.insert(kInvoiceMark, invoice);
+    values.insert(QStringLiteral(":ExpDate1"), SQLDateLiteral(from));
+    values.insert(QStringLiteral(":ExpDate2"), SQLDateLiteral(to));
+    return values;
+}
+
+// The rows of the greatest number, then the new row; inside the caller's transaction.
+QString AllocateNumber(const QSqlDatabase& db)
+{
+    // A row without a number is not the greatest (the server sorts NULL first when descending).
+    QString last = ScalarSql(db,
+                             QStringLiteral("SELECT Invoice FROM Invoices WHERE Invoice IS NOT NULL AND Invoice <> ? "
+                                            "ORDER BY Invoice DESC LIMIT 1"),
+                             {QStringLiteral("")})
+                       .toString();
+    if (last.isEmpty())
+        last = QStringLiteral("0000000000");
+    const QString digits = last.right(6);
+    static const QRegularExpression allDigits(QStringLiteral("^[0-9]+$"));
+    bool ok = allDigits.match(digits).hasMatch();
+    const qulonglong counter = ok ? digits.toULongLong(&ok) + 1 : 0;
+    if (!ok)
+        throw DbError(Translate(QStringLiteral("The last invoice number does not end in digits, so no number can follow it:")) +
+                      QLatin1Char(' ') + last);
+    QString prefix = Config->InvoicePrefix;
+    const qsizetype year = prefix.indexOf(QLatin1String("yyyy"));
+    if (year >= 0)
+        prefix.replace(year, 4, QStringLiteral("%1").arg(Today().year(), 4, 10, QLatin1Char('0')));
+    const QString number = prefix + QStringLiteral("%1").arg(counter, 6, 10, QLatin1Char('0'));
+    if (number.size() > kInvoiceNumberWidth)
+        throw DbError(Translate(QStringLiteral("The next invoice number is longer than 15 characters; shorten the invoice prefix in the options:")) +
+                      QLatin1Char(' ') + number);
+    ExecSql(db, QStringLiteral("INSERT INTO Invoices (Invoice, InvoiceDate) VALUES (?, ?)"),
+            {number, SQLDateLiteral(Today())});
+    return number;
+}
+
+// Sets the Invoice column of the rows the condition selects (every row when it is empty).
+void SetInvoiceOf(const QSqlDatabase& db, const QString& table, const QString& invoice, const QString& condition,
+                  const QVariantList& conditionValues)
+{
+    QString sql = QStringLiteral("UPDATE %1 SET Invoice = ?").arg(table);
+    if (!condition.isEmpty())
+        sql += QStringLiteral("\n WHERE ") + condition;
+    QVariantList values{invoice};
+    values += conditionValues;
+    ExecSqlList(db, sql, values);
+}
+
+void RequireNumber(const QString& invoice)
+{
+    // An empty number would take the rows off every invoice instead.
+    if (invoice.isEmpty())
+        throw DbError(Translate(QStringLiteral("There is no invoice number.")));
+    if (invoice.size() > kInvoiceNumberWidth)
+        throw DbError(Translate(QStringLiteral("An invoice number may not be longer than 15 characters:")) +
+                      QLatin1Char(' ') + invoice);
+}
+
+}  // namespace
+
+QString PositionalCondition(const QString& condition, const QVariantMap& values, QVariantList* ordered)
+{
+    QString out;
+    qsizetype from = 0;
+    ForEachMark(condition, [&](const QString& mark, qsizetype at, qsizetype length) {
+        const auto it = values.constFind(mark);
+        if (it == values.constEnd())
+            throw DbError(QStringLiteral("No value for %1 in: %2").arg(mark, condition));
+        out += condition.mid(from, at - from) + QLatin1Char('?');
+        ordered->append(*it);
+        from = at + length;
+    });
+    return out + condition.mid(from);
+}
+
+QString NextInvoiceNumber()
+{
+    const QSqlDatabase db = DM->Db();
+    TransactionGuard tx(db);
+    const QString number = AllocateNumber(db);
+    tx.Commit();
+    NotifyDataChanged(QStringLiteral("Invoices"));
+    return number;
+}
+
+QDate GetInvoiceDate(const QString& invoice)
+{
+    const QVariant v =
+        ScalarSql(DM->Db(), QStringLiteral("SELECT InvoiceDate FROM Invoices WHERE Invoice = ?"), {invoice});
+    if (!v.isValid() || v.isNull())
+        return {};
+    return SQLTextToDate(Engine::StoredText(v));
+}
+
+double LateInterest(const QString& invoice)
+{
+    const QDate date = GetInvoiceDate(invoice);
+    if (!date.isValid() || date <= kZeroDate)
+        return 0;
+    return date.daysTo(Today()) > Config->InterestDays ? Config->LateInterestRate : 0;
+}
+
+QString ExpenseCondition(const QString& conditions)
+{
+    QString c = conditions;
+    for (const QString& open : {QStringLiteral("AND EndTime IS NOT NULL"), QStringLiteral("EndTime IS NOT NULL")}) {
+        const qsizetype at = c.indexOf(open, 0, Qt::CaseInsensitive);
+        if (at >= 0)
+            c.remove(at, open.size());
+    }
+    qsizetype cut = c.indexOf(QLatin1String("AND StartTime BETWEEN"), 0, Qt::CaseInsensitive);
+    if (cut < 0)
+        cut = c.indexOf(QLatin1String("StartTime BETWEEN"), 0, Qt::CaseInsensitive);
+    if (cut >= 0)
+        c = AddAnd(c.left(cut).trimmed(), kExpenseDates);
+    c = c.trimmed();
+    // Nothing but a joint left once the end-time condition went.
+    if (c.compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0)
+        c.clear();
+    return c;
+}
+
+void AssignInvoice(const QString& invoice, const QDate& to, const QDate& from)
+{
+    RequireNumber(invoice);
+    const QVariantMap values = AssignValues(invoice, to, from);
+    QVariantList timeValues, expenseValues;
+    const QString timeCondition = PositionalCondition(Config->strWhere, values, &timeValues);
+    const QString expenseCondition = PositionalCondition(ExpenseCondition(Config->strWhere), values, &expenseValues);
+    const QSqlDatabase db = DM->Db();
+    {
+        TransactionGuard tx(db);
+        SetInvoiceOf(db, QStringLiteral("TimeHist"), invoice, timeCondition, timeValues);
+        SetInvoiceOf(db, QStringLiteral("Expenses"), invoice, expenseCondition, expenseValues);
+        tx.Commit();
+    }
+    NotifyDataChanged(QStringLiteral("TimeHist"));
+    NotifyDataChanged(QStringLiteral("Expenses"));
+}
+
+InvoiceReportQueries PrepareInvoiceReport(QString& invoice, const QString& conditions, const QDate& to,
+                                          const QDate& from)
+{
+    if (invoice.isEmpty())
+        invoice = NextInvoiceNumber();
+    AssignInvoice(invoice, to, from);
+    InvoiceReportQueries q;
+    const QString byInvoice = QStringLiteral("Invoice = ") + kInvoiceMark;
+    q.reportCondition = byInvoice;
+    q.subReportTail = QStringLiteral(" WHERE ") + AddAnd(byInvoice, ExpenseCondition(conditions)) +
+                      QStringLiteral(" ORDER BY ProjectID, TaskID");
+    const QVariantMap all = AssignValues(invoice, to, from);
+    for (const QString& text : {q.reportCondition, q.subReportTail})
+        ForEachMark(text, [&](const QString& mark, qsizetype, qsizetype) {
+            if (!all.contains(mark))
+                throw DbError(QStringLiteral("No value for %1 in: %2").arg(mark, text));
+            q.values.insert(mark, all.value(mark));
+        });
+    return q;
+}
+
+int ArchiveInvoicedTime(const QString& invoice)
+{
+    if (!Config->ArchiveAfterInvoice || invoice.isEmpty())
+        return 0;
+    return MoveInvoiceToArchive(invoice);
+}
+
+QString BillingCondition(const QString& table, const BillingFilter& filter, QVariantList* values)
+{
+    QString condition;
+    if (!filter.client.isEmpty()) {
+        condition = QStringLiteral("ClientID = ?");
+        values->append(filter.client);
+    }
+    if (filter.allOutstanding)
+        return condition;
+    if (table == QLatin1String("Expenses")) {
+        condition = AddAnd(condition, QStringLiteral("ExpenseDate BETWEEN ? AND ?"));
+        *values << SQLDateLiteral(filter.from) << SQLDateLiteral(filter.to);
+    } else {
+        // Start times are stamps: the To day counts to its last moment.
+        condition = AddAnd(condition, QStringLiteral("StartTime BETWEEN ? AND ?"));
+        *values << SQLDayStart(filter.from) << SQLDayEnd(filter.to);
+    }
+    return condition;
+}
+
+QDate ZeroDate() { return kZeroDate; }
+
+bool PaidBeforeInvoiced(const QDate& paid, const QDate& invoiced)
+{
+    return paid > QDate(1899, 12, 31) && paid < invoiced;
+}
+
+QString StoreInvoice(const InvoiceDetails& details, const BillingFilter& filter)
+{
+    if (!details.number.isEmpty())
+        RequireNumber(details.number);
+    const QSqlDatabase db = DM->Db();
+    QString number = details.number;
+    {
+        TransactionGuard tx(db);
+        const bool exists =
+            !number.isEmpty() &&
+            ScalarSql(db, QStringLiteral("SELECT 1 FROM Invoices WHERE Invoice = ?"), {number}).isValid();
+        const QString target = exists && !details.loadedNumber.isEmpty() ? details.loadedNumber : QString();
+        if (!exists)
+            number = AllocateNumber(db);
+        ExecSql(db,
+                QStringLiteral("UPDATE Invoices SET Invoice = ?, Client = ?, InvoiceDate = ?, PaidDate = ?, Paid = ? "
+                               "WHERE Invoice = ?"),
+                {number, details.client, SQLDateLiteral(details.invoiceDate), SQLDateLiteral(details.paidDate),
+                 details.paid ? 1 : 0, target.isEmpty() ? number : target});
+        for (const QString table : {QStringLiteral("TimeHist"), QStringLiteral("Expenses")}) {
+            QVariantList values;
+            const QString condition = BillingCondition(table, filter, &values);
+            SetInvoiceOf(db, table, number, condition, values);
+        }
+        tx.Commit();
+    }
+    for (const char* table : {"Invoices", "TimeHist", "Expenses"})
+        NotifyDataChanged(QString::fromLatin1(table));
+    return number;
+}
+
+void DeleteInvoice(const QString& invoice)
+{
+    if (invoice.isEmpty())
+        return;
+    const QSqlDatabase db = DM->Db();
+    {
+        TransactionGuard tx(db);
+        ExecSql(db, QStringLiteral("DELETE FROM Invoices WHERE Invoice = ?"), {invoice});
+        tx.Commit();
+    }
+    NotifyDataChanged(QStringLiteral("Invoices"));
+}
+
+QDate WeekStart(const QDate& day, int firstDay)
+{
+    const int weekday = day.dayOfWeek() % 7;  // Sunday 0
+    return day.addDays(-((weekday - firstDay % 7 + 7) % 7));
+}
+
+DayRange DefaultFilterDays(const QDate& today)
+{
+    const int first = Config->wrdDOW;
+    if (Config->DefaultPrevWeek && Config->ReportInterval != 0)
+        return {WeekStart(today.addDays(-Config->ReportInterval), first), WeekStart(today, first).addDays(-1)};
+    const QDate from = WeekStart(today, first);
+    return {from, from.addDays(6)};
+}

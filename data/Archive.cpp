@@ -87,3 +87,10 @@ int MoveTimeRecords(ArchiveDirection direction, const QList<qint64>& ids)
     AddLoginFilter(TablesFor(direction).source, &where, &values);
     return Move(direction, where, values);
 }
+
+int MoveInvoiceToArchive(const QString& invoice)
+{
+    if (invoice.isEmpty())
+        return 0;
+    return Move(ArchiveDirection::Archive, QStringLiteral("Invoice = ?"), {invoice});
+}

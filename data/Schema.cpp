@@ -206,6 +206,11 @@ const char* const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS \"TimeHist_NullAccounts\" ON \"TimeHist\" (ID) "
     "WHERE ClientID IS NULL OR ProjectID IS NULL OR TaskID IS NULL",
     "CREATE INDEX IF NOT EXISTS \"Archive_StartTime\" ON \"Archive\" (StartTime)",
+    // The billing window lists one invoice's or one client's rows, a page at a time in ID order.
+    "CREATE INDEX IF NOT EXISTS \"TimeHist_Invoice\" ON \"TimeHist\" (Invoice, ID) WHERE Invoice IS NOT NULL",
+    "CREATE INDEX IF NOT EXISTS \"TimeHist_Client\" ON \"TimeHist\" (ClientID, ID)",
+    "CREATE INDEX IF NOT EXISTS \"Expenses_Invoice\" ON \"Expenses\" (Invoice, ExpenseID)",
+    "CREATE INDEX IF NOT EXISTS \"Expenses_Client\" ON \"Expenses\" (ClientID, ExpenseID)",
     "CREATE INDEX IF NOT EXISTS \"ProgramTime_LoginID\" ON \"ProgramTime\" (LoginID, Program)",
 };
 

@@ -6,6 +6,7 @@
 
 #include "data/DM.h"
 #include "data/Repair.h"
+#include "data/Schema.h"
 #include "data/Sql.h"
 #include "data/Table.h"
 #include "data/TimeRecords.h"
@@ -102,11 +103,11 @@ TEST(OpenTable, DamagedTableIsRepairedAndOpenKeepingReadableRows)
     // IDs of lost rows are never handed out again.
     ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID) VALUES (?)"), {"bob"});
     EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT MAX(ID) FROM TimeHist")).toInt(), kRows + 1);
-    // The indexes were rebuilt with the table.
+    // The indexes were rebuilt with the table: every one the schema gives it.
     EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE tbl_name = ? AND type = 'index'"),
                         {"TimeHist"})
                   .toInt(),
-              5);
+              IndexStatements(DM->Db(), QStringLiteral("TimeHist")).size());
 }
 
 TEST(RepairTable, DamagedIndexIsRebuiltWithEveryRow)
