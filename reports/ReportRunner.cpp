@@ -71,9 +71,21 @@ QVariantMap ReportVariables(const QDate& from, const QDate& to, const QString& r
     return v;
 }
 
-ReportDataset RunReportStatement(const QString& statement, const QVariantMap& values)
+QString ExpandReportStatement(const QString& statement)
+{
+    static const QRegularExpression elapsed(QStringLiteral("ELAPSED_SECONDS\\(\\s*([A-Za-z0-9_.]+)\\s*,\\s*([A-Za-z0-9_.]+)\\s*\\)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString out = statement;
+    QRegularExpressionMatch m;
+    while ((m = elapsed.match(out)).hasMatch())
+        out.replace(m.capturedStart(), m.capturedLength(), Engine::ElapsedSeconds(m.captured(1), m.captured(2)));
+    return out;
+}
+
+ReportDataset RunReportStatement(const QString& rawStatement, const QVariantMap& values)
 {
     ReportDataset d;
+    const QString statement = ExpandReportStatement(rawStatement);
     if (!DM)
         throw DbError(QStringLiteral("The database is not open."));
     const QSqlDatabase db = DM->Db();
@@ -109,10 +121,6 @@ ReportDataset RunReportStatement(const QString& statement, const QVariantMap& va
 std::optional<PreparedReport> PrepareReport(const QString& file, const ReportFilters& filters, const QString& sInvoice,
                                             bool withInvoiceSteps)
 {
-    PreparedReport r;
-    r.file = file;
-    r.from = filters.from;
-    r.to = filters.to;
     if (file.isEmpty() || !QFileInfo::exists(file)) {
         if (!file.isEmpty())
             WarnWithMessage(Translate(QStringLiteral("Could not find report file:")) + QLatin1Char(' ') + file +
@@ -125,7 +133,23 @@ std::optional<PreparedReport> PrepareReport(const QString& file, const ReportFil
         WarnWithMessage(error);
         return std::nullopt;
     }
-    r.report = *t;
+    bool failed = false;
+    PreparedReport r = PrepareReportTemplate(*t, file, filters, sInvoice, withInvoiceSteps, &failed);
+    if (failed)
+        return std::nullopt;
+    return r;
+}
+
+PreparedReport PrepareReportTemplate(const ReportTemplate& t, const QString& file, const ReportFilters& filters,
+                                     const QString& sInvoice, bool withInvoiceSteps, bool* failed)
+{
+    PreparedReport r;
+    r.file = file;
+    r.from = filters.from;
+    r.to = filters.to;
+    r.report = t;
+    if (failed)
+        *failed = false;
     QString statement = r.report.Statement(QStringLiteral("SQL"));
     if (r.report.Variable(QStringLiteral("Timesheet")).value_or(QString()).trimmed() == QLatin1String("true"))
         Warn(QStringLiteral("This version of Hourvane does not support timesheet variable reports."));
@@ -151,7 +175,9 @@ std::optional<PreparedReport> PrepareReport(const QString& file, const ReportFil
             r.variables.insert(QStringLiteral("varInterest"), late ? Config->LateInterestRate : 0.0);
         } catch (const DbError& e) {
             WarnWithMessage(e.message());
-            return std::nullopt;
+            if (failed)
+                *failed = true;
+            return r;
         }
     }
     const FilterConditions conditions = BuildFilterConditions(statement, filters);

@@ -32,10 +32,16 @@ QVariantMap ReportVariables(const QDate& from, const QDate& to, const QString& r
 // withInvoiceSteps false keeps an invoice template from allocating and assigning (the designer).
 std::optional<PreparedReport> PrepareReport(const QString& file, const ReportFilters& filters, const QString& sInvoice,
                                             bool withInvoiceSteps = true);
+// The same for a template already read (the designer's text); file names it for messages.
+PreparedReport PrepareReportTemplate(const ReportTemplate& t, const QString& file, const ReportFilters& filters,
+                                     const QString& sInvoice, bool withInvoiceSteps, bool* failed = nullptr);
 
 // Runs one statement with its values bound; throws DbError. Column names come back as the
 // statement or the schema spells them, whatever case the engine folds them to.
+// Templates write ELAPSED_SECONDS(StartTime, EndTime) for the whole seconds between two stamps;
+// each engine gets its own expression.
 ReportDataset RunReportStatement(const QString& statement, const QVariantMap& values);
+QString ExpandReportStatement(const QString& statement);
 
 // When a document has ended: marks the records the report selected as printed and, for an
 // invoice with ArchiveAfterInvoice on, archives the invoice's time. Errors go to a warning.
