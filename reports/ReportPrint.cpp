@@ -59,6 +59,8 @@ double MmToPx(double mm) { return mm / 25.4 * kLogicalDpi; }
 
 }  // namespace
 
+QString ReportStyleSheet() { return QLatin1String(kStyle); }
+
 ReportDocument::ReportDocument(const ScriptResult& result, const ReportPage& page) : m_page(page)
 {
     m_body = std::make_unique<QTextDocument>();

@@ -27,6 +27,9 @@ private:
     std::unique_ptr<QTextDocument> m_body;
 };
 
+// The look the shipped templates' classes (th, tr.total, .sub ...) have on paper and on screen.
+QString ReportStyleSheet();
+
 // Writes the report as a PDF through the atomic writer; false with *error naming the file.
 bool WriteReportPdf(const ReportDocument& doc, const QString& path, QString* error);
 // The PDF as bytes.

@@ -21,6 +21,7 @@
 #include "app/Shell.h"
 #include "base/Prompt.h"
 #include "reports/ReportCharts.h"
+#include "reports/ReportPrint.h"
 #include "reports/ScriptHighlighter.h"
 #include "settings/Config.h"
 #include "settings/LangForms.h"
@@ -87,6 +88,7 @@ TfrmReportDesigner::TfrmReportDesigner(QWidget* parent, const QString& fileName,
     preview = new QTextBrowser(rightW);
     preview->setObjectName(QStringLiteral("preview"));
     preview->setAccessibleName(QStringLiteral("Preview"));
+    preview->document()->setDefaultStyleSheet(ReportStyleSheet());
     lblPreview->setBuddy(preview);
     lblStatus = new QLabel(rightW);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));

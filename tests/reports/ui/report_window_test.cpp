@@ -246,7 +246,10 @@ TEST_F(ReportWindow, EveryShippedTemplateRunsToPdf)
         const ScriptResult s = RenderReport(*r);
         ASSERT_TRUE(s.ok) << c.name << " line " << s.errorLine << ": " << s.error.toStdString();
         ReportDocument doc(s, r->report.page);
-        const QString text = PdfText(ReportPdfBytes(doc));
+        const QByteArray pdf = ReportPdfBytes(doc);
+        if (!qgetenv("HOURVANE_SCREENSHOTS").isEmpty())
+            AtomicFile::Write(QDir(qgetenv("HOURVANE_SCREENSHOTS")).filePath(QString(c.name) + ".pdf"), pdf);
+        const QString text = PdfText(pdf);
         for (const QString& expected : c.texts)
             EXPECT_TRUE(text.contains(expected)) << c.name << " lacks " << expected.toStdString() << "\n" << text.toStdString();
         EXPECT_TRUE(text.contains("Page 1 of 1")) << c.name;
