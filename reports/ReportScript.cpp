@@ -109,10 +109,29 @@ private:
 };
 
 const char* const kPrelude = R"JS(
-function WeekDayName(d) { return __hv.weekDayName(d); }
-function HoursToTime(v) { return __hv.hoursToTime(Number(v)); }
-function FormatTime(d) { return __hv.formatTime(d); }
-function FormatDate(d) { return __hv.formatDate(d); }
+// Long reports call these once a row: the answers of the C++ side are kept per day and second.
+var __days = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"];
+function WeekDayName(d) { return d instanceof Date ? (isNaN(d.getTime()) ? "" : __days[d.getDay()]) : __hv.weekDayName(d); }
+function HoursToTime(v) {
+  v = Number(v);
+  if (!isFinite(v)) return "0" + __timeSep + "0";
+  var a = Math.abs(v), whole = Math.trunc(a), minutes = Math.round((a - whole) * 60);
+  if (minutes >= 60) { whole += 1; minutes = 0; }
+  return (v < 0 && (whole > 0 || minutes > 0) ? "-" : "") + whole + __timeSep + minutes;
+}
+var __dates = {}, __times = {};
+function FormatDate(d) {
+  if (!(d instanceof Date)) return __hv.formatDate(d);
+  var k = d.getFullYear() * 10000 + d.getMonth() * 100 + d.getDate(), v = __dates[k];
+  if (v === undefined) { v = __hv.formatDate(d); __dates[k] = v; }
+  return v;
+}
+function FormatTime(d) {
+  if (!(d instanceof Date)) return __hv.formatTime(d);
+  var k = d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds(), v = __times[k];
+  if (v === undefined) { v = __hv.formatTime(d); __times[k] = v; }
+  return v;
+}
 function FormatCurr(v) { return __hv.formatCurr(v === null || v === undefined ? "" : v); }
 function FormatDec(v) { return __hv.formatDec(Number(v)); }
 function FracRound(v) { return __hv.fracRound(Number(v)); }
@@ -132,7 +151,7 @@ function groupBy(rows, field) {
   }
   return groups;
 }
-function __dates(rows) {
+function __stamps(rows) {
   var re = /^\d{4}-\d\d-\d\d( \d\d:\d\d:\d\d(\.\d+)?)?$/;
   for (var i = 0; i < rows.length; ++i) {
     var r = rows[i];
@@ -259,6 +278,7 @@ ScriptResult RunReportScript(const ReportTemplate& t, const ReportDataset& main,
     ReportFunctionsObject functions(&result.charts);
     engine.globalObject().setProperty(QStringLiteral("__hv"), engine.newQObject(&functions));
     QJSEngine::setObjectOwnership(&functions, QJSEngine::CppOwnership);
+    engine.globalObject().setProperty(QStringLiteral("__timeSep"), HoursToTime(0).mid(1, HoursToTime(0).size() - 2));
     engine.evaluate(QString::fromUtf8(kPrelude), QStringLiteral("prelude"));
     for (auto it = variables.cbegin(); it != variables.cend(); ++it)
         engine.globalObject().setProperty(it.key(), engine.toScriptValue(it.value()));
@@ -266,7 +286,7 @@ ScriptResult RunReportScript(const ReportTemplate& t, const ReportDataset& main,
     const auto load = [&](const char* name, const ReportDataset& d) {
         const QString json = QString::fromUtf8(QJsonDocument(RowsAsJson(d)).toJson(QJsonDocument::Compact));
         engine.globalObject().setProperty(QStringLiteral("__json"), json);
-        const QJSValue rows = engine.evaluate(QStringLiteral("__dates(JSON.parse(__json))"));
+        const QJSValue rows = engine.evaluate(QStringLiteral("__stamps(JSON.parse(__json))"));
         engine.globalObject().setProperty(QLatin1String(name), rows);
     };
     load("frxDBDataset1", main);

@@ -35,7 +35,7 @@ struct ScriptResult {
 // row objects), the variables are globals, and the seven report functions are callable. The script
 // reaches no file, process or network; a script running longer than timeoutMs is stopped.
 ScriptResult RunReportScript(const ReportTemplate& t, const ReportDataset& main, const ReportDataset& sub,
-                             const QVariantMap& variables, int timeoutMs = 120000);
+                             const QVariantMap& variables, int timeoutMs = 300000);
 
 // The JavaScript the body compiles to; its lines are the body's lines.
 QString CompileReportBody(const QString& body);
