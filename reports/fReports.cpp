@@ -229,7 +229,12 @@ TfrmReports::TfrmReports(QWidget* parent, bool hidden) : QDialog(parent), m_hidd
     button(btnHelp, "btnHelp", QStringLiteral("&Help"), QString());
     connect(btnPrint, &QPushButton::clicked, this, [this] { PrintSelected(TPrintType::ptPrint); });
     connect(btnPreview, &QPushButton::clicked, this, [this] { PrintSelected(TPrintType::ptPreview); });
-    connect(btnEdit, &QPushButton::clicked, this, [this] { DesignReportFile(SelectedReportFile()); });
+    connect(btnEdit, &QPushButton::clicked, this, [this] {
+        if (tvReports->topLevelItemCount() == 0 || tvReports->topLevelItem(0)->childCount() == 0)
+            WarnText(Tr("There are no reports to edit."));
+        else
+            DesignReportFile(SelectedReportFile());
+    });
     connect(btnHelp, &QPushButton::clicked, this, [] { OpenHelpTopic(QStringLiteral("reporting")); });
 
     // Gates: users do not design; only administrators and managers pick another user.
@@ -511,10 +516,6 @@ void TfrmReports::PrintSelected(TPrintType type)
 
 void TfrmReports::DesignReportFile(const QString& fileName)
 {
-    if (tvReports->topLevelItemCount() == 0 && fileName.isEmpty()) {
-        WarnText(Tr("There are no reports to edit."));
-        return;
-    }
     if (fileName.isEmpty())
         return;
     TfrmReportDesigner designer(this, fileName, CurrentFilters());
