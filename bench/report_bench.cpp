@@ -93,6 +93,10 @@ void BM_SummaryByClientAllRecords(benchmark::State& state)
 {
     RunToPdf(state, "Summary by Client", QDate(2000, 1, 1), QDate(2030, 12, 31));
 }
+void BM_TimeDetailOneMonthToPdf(benchmark::State& state)
+{
+    RunToPdf(state, "Time Detail by Project", QDate(2020, 3, 1), QDate(2020, 3, 31));
+}
 void BM_TimeDetailOneYearToPdf(benchmark::State& state)
 {
     RunToPdf(state, "Time Detail by Project", QDate(2020, 1, 1), QDate(2020, 12, 31));
@@ -102,6 +106,7 @@ void BM_TimeDetailOneYearToPdf(benchmark::State& state)
 
 BENCHMARK(BM_SummaryByClientOneYear)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SummaryByClientAllRecords)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TimeDetailOneMonthToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TimeDetailOneYearToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
