@@ -24,6 +24,7 @@
 #include "clock/ClockPanel.h"
 #include "clock/ProgramTracking.h"
 #include "clock/fManagePrograms.h"
+#include "reports/fReports.h"
 #include "data/DM.h"
 #include "datamanager/fBackup.h"
 #include "data/Sql.h"
@@ -161,7 +162,10 @@ void TfrmMain::BuildMenus()
     // Entries of windows still to come are present but disabled.
     mnuView = menuBar()->addMenu(QStringLiteral("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
-    AddPendingAction(mnuView, "mnuReports", QStringLiteral("&Reports"));
+    QAction* reports = AddAction(mnuView, "mnuReports", QStringLiteral("&Reports"), GateReports());
+    connect(reports, &QAction::triggered, this, [this] { ShowReports(this); });
+    connect(mnuView, &QMenu::aboutToShow, this, [reports] { reports->setEnabled(GateReports()); });
+    TfrmHours::OpenReports = [](QWidget* owner) { ShowReports(owner); };
     AddPendingAction(mnuView, "mnuDataManager", QStringLiteral("&Data Manager"));
 
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));

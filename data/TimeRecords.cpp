@@ -356,9 +356,11 @@ void MarkPrinted(const QDate& fromDate, const QDate& toDate)
     for (auto it = Config->strWhereValues.cbegin(); it != Config->strWhereValues.cend(); ++it)
         if (where.contains(it.key()))
             q.bindValue(it.key(), it.value());
-    if (where.contains(QLatin1String(":Date1")))
+    // The report's own bounds (the To day ends at 23:59:59.999) win over the bare days.
+    const auto& values = Config->strWhereValues;
+    if (where.contains(QLatin1String(":Date1")) && !values.contains(QStringLiteral(":Date1")))
         q.bindValue(QStringLiteral(":Date1"), SQLDayStart(fromDate));
-    if (where.contains(QLatin1String(":Date2")))
+    if (where.contains(QLatin1String(":Date2")) && !values.contains(QStringLiteral(":Date2")))
         q.bindValue(QStringLiteral(":Date2"), SQLDayStart(toDate));
     if (!q.exec())
         ThrowSqlError(q.lastError());

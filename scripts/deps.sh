@@ -16,6 +16,8 @@ PACKAGES=(
   libsecret-1-dev python3-aiosmtpd openssl dbus-daemon gnome-keyring
   # pictures of the running program for the user guide (import under xvfb-run)
   imagemagick
+  # report templates: the script engine and the charts
+  qt6-declarative-dev qt6-charts-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

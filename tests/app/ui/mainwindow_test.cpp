@@ -50,7 +50,7 @@ TEST(MainWindow, InitializeSetsCaptionMenusAndClosingLogsTheRun)
     EXPECT_FALSE(w.Action("mnuLogin")->isEnabled());
     EXPECT_FALSE(w.Action("mnuLogout")->isEnabled());
     EXPECT_TRUE(w.Action("mnuExit")->isEnabled());
-    EXPECT_FALSE(w.Action("mnuReports")->isEnabled());  // its window does not exist yet
+    EXPECT_TRUE(w.Action("mnuReports")->isEnabled());  // security off: everyone may view reports
     for (const char* menu : {"mnuFile", "mnuView", "mnuTools", "mnuClock", "mnuHelp"})
         EXPECT_NE(w.findChild<QMenu*>(menu), nullptr) << menu;
     w.show();

@@ -1,0 +1,29 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <array>
+
+// The seven functions report templates call, and the date helpers the report window shares.
+QString WeekDayName(const QDateTime& date);
+QString HoursToTime(double hours);
+QString FormatTime(const QDateTime& time);
+QString FormatDate(const QDateTime& date);
+QString FormatCurr(const QString& amountText);
+QString FormatDec(double value);
+double FracRound(double value);
+
+// The short date the report variables and FormatDate show.
+QString ReportShortDate(const QDate& date);
+
+// The latest day on or before `day` that is the configured first day of the week
+// (wrdDOW: 0 = Sunday ... 6 = Saturday).
+QDate WeekStart(const QDate& day, int wrdDOW);
+// The report window's default From and To days for today.
+void DefaultReportDates(const QDate& today, QDate* from, QDate* to);
+
+// Week columns of the timesheet templates: the left edge in centimetres of the column that
+// shows weekday i (0 = Monday ... 6 = Sunday) when the week starts on wrdDOW.
+double WeekColumnLeft(int i, int wrdDOW);
+// The weekdays (0 = Monday ... 6 = Sunday) in column order for wrdDOW.
+std::array<int, 7> WeekColumnDays(int wrdDOW);

@@ -1,0 +1,338 @@
+// The report window, the shipped templates, the PDF they make and the designer.
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QTableWidget>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "StoredRows.h"
+#include "TestEnv.h"
+#include "base/AtomicFile.h"
+#include "clock/AccountCombo.h"
+#include "clock/AccountRows.h"
+#include "data/DM.h"
+#include "data/Sql.h"
+#include "reports/ReportPrint.h"
+#include "reports/ReportRunner.h"
+#include "reports/fReportDesigner.h"
+#include "reports/fMail.h"
+#include "reports/fReports.h"
+#include "security/Secure.h"
+#include "settings/Config.h"
+
+namespace {
+
+QString PdfText(const QByteArray& pdf)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    EXPECT_TRUE(AtomicFile::Write(path, pdf));
+    QProcess p;
+    p.start("pdftotext", {"-layout", path, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString PdfTextOfFile(const QString& path)
+{
+    QByteArray data;
+    QString error;
+    EXPECT_TRUE(AtomicFile::Read(path, &data, &error));
+    return PdfText(data);
+}
+
+qint64 AddTime(const QString& login, const QString& client, const QString& project, const QString& start,
+               const QString& end, const QString& comment = {})
+{
+    QSqlQuery q = ExecSql(DM->Db(),
+                          "INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, Comments, BillingType, Printed) "
+                          "VALUES (?, ?, ?, 'T1', ?, ?, ?, 0, FALSE)",
+                          {login, client, project, start, end.isEmpty() ? QVariant() : QVariant(end),
+                           comment.isEmpty() ? QVariant() : QVariant(comment)});
+    return q.lastInsertId().toLongLong();
+}
+
+QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text)
+{
+    const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void Shoot(QWidget* w, const char* name)
+{
+    const QByteArray dir = qgetenv("HOURVANE_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name) + ".png"));
+}
+
+class ReportWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Secure = &m_secure;
+        QDir().mkpath(Config->ReportsPath);
+        ExecSql(DM->Db(), "INSERT INTO Clients (ClientID, Name, Active, Address1, City) VALUES "
+                          "('C1', 'Acme Ltd', TRUE, '1 Main Street', 'Springfield'), ('C2', 'Globex', TRUE, '', '')");
+        ExecSql(DM->Db(), "INSERT INTO Projects (ProjectID, Description, ClientID, Active, Rate) VALUES "
+                          "('P1', 'Website', 'C1', TRUE, 80), ('P2', 'Support', 'C2', TRUE, 60)");
+        ExecSql(DM->Db(), "INSERT INTO Tasks (TaskID, Description, ProjectID, Active) VALUES ('T1', 'Design', 'P1', TRUE)");
+        ExecSql(DM->Db(), "INSERT INTO Expenses (LoginID, ClientID, ProjectID, Description, Amount, ExpenseDate) VALUES "
+                          "('ann', 'C1', 'P1', 'Train ticket', 42.5, '2024-03-05')");
+        ExecSql(DM->Db(), "INSERT INTO Estimate (Description, ProjectID, TaskID, EstHrs, ActHrs, EstCost, ActCost) VALUES "
+                          "('Launch', 'P1', 'T1', 10, 12.5, 800, 1000)");
+        ExecSql(DM->Db(), "INSERT INTO ProgramTime (LoginID, Program, StartTime, EndTime) VALUES "
+                          "('ann', 'editor', '2024-03-04 09:00:00.000', '2024-03-04 10:15:00.000')");
+        m_monday = AddTime("ann", "C1", "P1", "2024-03-04 09:00:00.000", "2024-03-04 10:30:00.000", "Design review");
+        m_sunday = AddTime("bob", "C2", "P2", "2024-03-10 13:00:00.000", "2024-03-10 15:15:00.000", "Phone support");
+        m_open = AddTime("ann", "C1", "P1", "2024-03-10 16:00:00.000", "");
+    }
+    void TearDown() override
+    {
+        TfrmReports::ShowMail = [](QWidget* owner) {
+            TfrmMail mail(owner);
+            mail.exec();
+        };
+        Secure = nullptr;
+    }
+
+    void SetWeek(TfrmReports& w)
+    {
+        w.dtpFrom->setDate(QDate(2024, 3, 4));
+        w.dtpTo->setDate(QDate(2024, 3, 10));
+    }
+
+    TestEnv m_env;
+    TSecure m_secure;
+    qint64 m_monday = 0, m_sunday = 0, m_open = 0;
+};
+
+}  // namespace
+
+TEST_F(ReportWindow, ListsTheShippedTemplatesAndEnablesWhatTheStatementUses)
+{
+    ASSERT_TRUE(AtomicFile::Write(Config->ReportsPath + "rSummary.hvr", "[body]\n"));
+    ASSERT_TRUE(AtomicFile::Write(Config->ReportsPath + "RSummary.hvr", "[var SQL]\nSELECT * FROM Clients\n[body]\n"));
+    TfrmReports w(nullptr);
+    w.show();
+    QStringList names;
+    for (int i = 0; i < w.tvReports->topLevelItem(0)->childCount(); ++i)
+        names << w.tvReports->topLevelItem(0)->child(i)->text(0);
+    EXPECT_EQ(names, QStringList({"Estimates vs Actuals", "Expenses", "Invoice Report", "Program Usage", "RSummary",
+                                  "Summary by Client", "Summary by Login", "Time Detail by Project", "Weekly Timesheet"}));
+
+    w.tvReports->setCurrentItem(FindItem(w.tvReports, "RSummary"));
+    EXPECT_TRUE(w.rows->cboClient->isEnabled());
+    EXPECT_FALSE(w.rows->cboProject->isEnabled());
+    EXPECT_FALSE(w.rows->cboTask->isEnabled());
+    EXPECT_FALSE(w.dtpFrom->isEnabled());
+    EXPECT_FALSE(w.cboUser->isEnabled());
+    w.tvReports->setCurrentItem(FindItem(w.tvReports, "Time Detail by Project"));
+    EXPECT_TRUE(w.dtpFrom->isEnabled());
+    EXPECT_TRUE(w.rows->cboTask->isEnabled());
+    EXPECT_TRUE(w.cboUser->isEnabled());
+    Shoot(&w, "report_window");
+}
+
+TEST_F(ReportWindow, RefusesWhatCannotRun)
+{
+    TfrmReports w(nullptr);
+    SetWeek(w);
+    w.tvReports->setCurrentItem(w.tvReports->topLevelItem(0));
+    w.PrintSelected(TPrintType::ptPreview);
+    EXPECT_TRUE(m_env.sawMessage("You must select a report first."));
+    w.tvReports->setCurrentItem(FindItem(w.tvReports, "Expenses"));
+    w.dtpFrom->setDate(QDate(2024, 3, 11));
+    w.PrintSelected(TPrintType::ptPreview);
+    EXPECT_TRUE(m_env.sawMessage("The From date should be earlier than the To date."));
+    EXPECT_TRUE(w.lastPreview.isNull());
+
+    // A broken script names its line and nothing is shown.
+    ASSERT_TRUE(AtomicFile::Write(Config->ReportsPath + "Broken.hvr", "[body]\n<p>\n<%= nothing.here %>\n"));
+    w.FillReportTree();
+    w.tvReports->setCurrentItem(FindItem(w.tvReports, "Broken"));
+    SetWeek(w);
+    w.PrintSelected(TPrintType::ptPreview);
+    EXPECT_TRUE(m_env.messageTexts().join("|").contains("line 3: ReferenceError")) << m_env.messageTexts().join("|").toStdString();
+    EXPECT_TRUE(w.lastPreview.isNull());
+}
+
+TEST_F(ReportWindow, PreviewShowsTheReport)
+{
+    TfrmReports w(nullptr);
+    w.show();
+    SetWeek(w);
+    w.tvReports->setCurrentItem(FindItem(w.tvReports, "Time Detail by Project"));
+    w.PrintSelected(TPrintType::ptPreview);
+    ASSERT_FALSE(w.lastPreview.isNull());
+    EXPECT_TRUE(w.lastPreview->isVisible());
+    QApplication::processEvents();
+    Shoot(w.lastPreview, "report_preview");
+    // Looking does not mark anything printed.
+    EXPECT_EQ(ReadTimeRow(m_monday).printed.toInt(), 0);
+    w.lastPreview->close();
+}
+
+TEST_F(ReportWindow, EMailedPdfHoldsTheReportAndIsDeletedAfter)
+{
+    Config->DefaultFromEMailAddress = "";
+    Config->Mail.HostAddress = "mail.example.org";
+    QString attachment, pdfText, subject, from;
+    TfrmReports::ShowMail = [&](QWidget*) {
+        attachment = Config->Mail.Attachment;
+        subject = Config->Mail.Subject;
+        from = Config->Mail.From;
+        pdfText = PdfTextOfFile(attachment);
+    };
+    TfrmReports w(nullptr);
+    SetWeek(w);
+    w.tvReports->setCurrentItem(FindItem(w.tvReports, "Time Detail by Project"));
+    w.rows->SelectClient("C1");
+    w.PrintSelected(TPrintType::ptEMail);
+    EXPECT_TRUE(attachment.endsWith("/Time Detail by Project.pdf")) << attachment.toStdString();
+    EXPECT_FALSE(QFile::exists(attachment));
+    EXPECT_EQ(subject, "Report for your review");
+    EXPECT_TRUE(from.endsWith("@mail.example.org")) << from.toStdString();
+    EXPECT_TRUE(pdfText.contains("Time detail by project")) << pdfText.toStdString();
+    EXPECT_TRUE(pdfText.contains("Design review"));
+    EXPECT_TRUE(pdfText.contains("1:30"));
+    EXPECT_FALSE(pdfText.contains("Phone support"));  // the other client's
+    EXPECT_TRUE(pdfText.contains("running"));         // the open record is shown
+    // Mailing ends the document: the client's closed records are marked printed.
+    EXPECT_EQ(ReadTimeRow(m_monday).printed.toInt(), 1);
+    EXPECT_EQ(ReadTimeRow(m_open).printed.toInt(), 0);
+    EXPECT_EQ(ReadTimeRow(m_sunday).printed.toInt(), 0);
+}
+
+TEST_F(ReportWindow, EveryShippedTemplateRunsToPdf)
+{
+    InstallShippedReports(Config->ReportsPath);
+    Config->wrdDOW = 0;  // the week starts on Sunday
+    const struct {
+        const char* name;
+        QStringList texts;
+    } cases[] = {
+        {"Time Detail by Project", {"Time detail by project", "Design review", "Phone support", "Total (3 records)"}},
+        {"Summary by Client", {"Hours by client", "Acme Ltd", "Globex", "2:15", "3:45"}},
+        {"Summary by Login", {"Hours by login", "ann", "bob", "3:45"}},
+        {"Weekly Timesheet", {"Weekly timesheet", "Sun", "Sat", "2:15"}},
+        {"Expenses", {"Expenses", "Train ticket", "42.50"}},
+        {"Estimates vs Actuals", {"Estimates vs actuals", "Launch", "125.00 %"}},
+        {"Program Usage", {"Program usage", "editor", "1:15"}},
+        {"Invoice Report", {"INVOICE", "Acme Ltd", "Design review", "Total due"}},
+    };
+    ReportFilters f;
+    f.from = QDate(2024, 3, 4);
+    f.to = QDate(2024, 3, 10);
+    for (const auto& c : cases) {
+        const QString file = Config->ReportsPath + c.name + ".hvr";
+        auto t = ReadReportTemplate(file, nullptr);
+        ASSERT_TRUE(t.has_value()) << c.name;
+        f.enabled = EnableFilters(t->Statement("SQL"), true);
+        f.client = QString(c.name) == "Invoice Report" ? "C1" : "";
+        const auto r = PrepareReport(file, f, {});
+        ASSERT_TRUE(r.has_value()) << c.name;
+        EXPECT_TRUE(m_env.messages.empty()) << c.name << ": " << m_env.messageTexts().join("|").toStdString();
+        m_env.messages.clear();
+        const ScriptResult s = RenderReport(*r);
+        ASSERT_TRUE(s.ok) << c.name << " line " << s.errorLine << ": " << s.error.toStdString();
+        ReportDocument doc(s, r->report.page);
+        const QByteArray pdf = ReportPdfBytes(doc);
+        if (!qgetenv("HOURVANE_SCREENSHOTS").isEmpty())
+            AtomicFile::Write(QDir(qgetenv("HOURVANE_SCREENSHOTS")).filePath(QString(c.name) + ".pdf"), pdf);
+        const QString text = PdfText(pdf);
+        for (const QString& expected : c.texts)
+            EXPECT_TRUE(text.contains(expected)) << c.name << " lacks " << expected.toStdString() << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains("Page 1 of 1")) << c.name;
+        if (QString(c.name) == "Weekly Timesheet")  // Sunday's column comes first
+            EXPECT_LT(text.indexOf("Sun"), text.indexOf("Mon")) << text.toStdString();
+    }
+}
+
+TEST_F(ReportWindow, LongReportsRunOverPagesWithTheirNumbers)
+{
+    for (int i = 0; i < 150; ++i)
+        AddTime("ann", "C1", "P1", QString("2024-03-0%1 %2:00:00.000").arg(5 + i % 4).arg(10 + i % 9, 2, 10, QChar('0')),
+                QString("2024-03-0%1 %2:30:00.000").arg(5 + i % 4).arg(10 + i % 9, 2, 10, QChar('0')), QString("Line %1").arg(i));
+    InstallShippedReports(Config->ReportsPath);
+    ReportFilters f;
+    f.from = QDate(2024, 3, 4);
+    f.to = QDate(2024, 3, 10);
+    const QString file = Config->ReportsPath + "Time Detail by Project.hvr";
+    f.enabled = EnableFilters("TimeHist", true);
+    const auto r = PrepareReport(file, f, {});
+    ASSERT_TRUE(r.has_value());
+    const ScriptResult s = RenderReport(*r);
+    ASSERT_TRUE(s.ok);
+    ReportDocument doc(s, r->report.page);
+    const int pages = doc.PageCount(96);
+    EXPECT_GE(pages, 3);
+    const QString text = PdfText(ReportPdfBytes(doc));
+    EXPECT_TRUE(text.contains(QString("Page %1 of %1").arg(pages)));
+    EXPECT_TRUE(text.contains("Line 149"));
+    EXPECT_TRUE(text.contains("Total (153 records)"));
+}
+
+TEST_F(ReportWindow, DesignerShowsErrorsWithTheirLineAndSaves)
+{
+    const QString file = Config->ReportsPath + "Mine.hvr";
+    ASSERT_TRUE(AtomicFile::Write(file, "[var SQL]\nSELECT ClientID, Name FROM Clients ORDER BY ClientID\n[body]\n"
+                                        "<h1>Clients</h1>\n<% for (var r of frxDBDataset1) { %><p><%= r.Name %></p><% } %>\n"));
+    ReportFilters f;
+    TfrmReportDesigner d(nullptr, file, f);
+    d.show();
+    EXPECT_TRUE(d.preview->toPlainText().contains("Acme Ltd")) << d.preview->toPlainText().toStdString();
+    EXPECT_EQ(d.sgVariables->rowCount(), 1);
+    Shoot(&d, "report_designer");
+
+    // The source shows the whole file, page settings first: the added line is its twelfth.
+    d.memSource->setPlainText(d.memSource->toPlainText() + "<%= broken( %>\n");
+    d.RefreshPreview();
+    EXPECT_TRUE(d.lblStatus->text().startsWith("Line 12: SyntaxError")) << d.lblStatus->text().toStdString();
+    EXPECT_TRUE(d.preview->toPlainText().contains("Acme Ltd"));  // the last good preview stays
+
+    QString text = d.memSource->toPlainText();
+    text.replace("<%= broken( %>", "<p>Count <%= frxDBDataset1.length %></p>");
+    d.memSource->setPlainText(text);
+    d.RefreshPreview();
+    EXPECT_TRUE(d.preview->toPlainText().contains("Count 2"));
+    ASSERT_TRUE(d.Save());
+    auto saved = ReadReportTemplate(file, nullptr);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(saved->body.contains("Count <%= frxDBDataset1.length %>"));
+    const QString copy = Config->ReportsPath + "Copy";
+    ASSERT_TRUE(d.SaveAs(copy));
+    EXPECT_TRUE(QFile::exists(copy + ".hvr"));
+}
+
+TEST_F(ReportWindow, OldReportsAreDeletedWhenTheUserAgrees)
+{
+    QDir().mkpath(Config->ReportsPath);
+    ASSERT_TRUE(AtomicFile::Write(Config->ReportsPath + "rInvoice.frf", "x"));
+    m_env.answers.push_back(Btn::Yes);
+    TfrmReports w(nullptr);
+    EXPECT_TRUE(m_env.sawMessage("There are old reports in the Reports folder that will not run in this version of "
+                                 "Hourvane. Delete them now?"));
+    EXPECT_FALSE(QFile::exists(Config->ReportsPath + "rInvoice.frf"));
+}
+
+TEST_F(ReportWindow, TheBillingWindowsInvoicePreview)
+{
+    EXPECT_TRUE(PrintInvoiceReport(nullptr, "C1", QDate(2024, 3, 4), QDate(2024, 3, 10), "2024-7", TPrintType::ptPreview));
+    auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "frmPreview" && top->isVisible()) {
+            Shoot(top, "invoice_preview");
+            top->close();
+        }
+    (void)preview;
+}
