@@ -28,6 +28,7 @@
 #include "data/Sql.h"
 #include "data/TimeRecords.h"
 #include "entry/fHours.h"
+#include "records/fManageTimeHistory.h"
 #include "security/Login.h"
 #include "security/fLogin.h"
 #include "security/fManageEmployeeAccounts.h"
@@ -156,7 +157,8 @@ void TfrmMain::BuildMenus()
     AddPendingAction(mnuTools, "mnuManageProjects", QStringLiteral("Manage &Projects"));
     AddPendingAction(mnuTools, "mnuManageTasks", QStringLiteral("Manage &Tasks"));
     AddPendingAction(mnuTools, "mnuManageItems", QStringLiteral("Manage &Items"));
-    AddPendingAction(mnuTools, "mnuManageTimeHistory", QStringLiteral("Manage Time &History"));
+    connect(AddAction(mnuTools, "mnuManageTimeHistory", QStringLiteral("Manage Time &History")), &QAction::triggered,
+            this, [this] { ShowManageTimeHistory(this); });
     AddPendingAction(mnuTools, "mnuManageEstimates", QStringLiteral("Manage Esti&mates"));
     AddPendingAction(mnuTools, "mnuManageExpenses", QStringLiteral("Manage E&xpenses"));
     mnuTools->addSeparator();
