@@ -238,7 +238,7 @@ void TfrmManageTimeHistory::BuildControls()
     grdHist->setWordWrap(false);
     grdHist->installEventFilter(this);
     grdHist->horizontalHeader()->setDefaultSectionSize(80);
-    const int stampWidth = grdHist->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00 PM")) + 12;
+    const int stampWidth = grdHist->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00.000 PM")) + 12;
     grdHist->setColumnWidth(0, 60);
     grdHist->setColumnWidth(5, stampWidth);
     grdHist->setColumnWidth(6, stampWidth);
@@ -291,6 +291,7 @@ QWidget* TfrmManageTimeHistory::BuildFilter()
         (*box)->setCalendarPopup(true);
         (*box)->setDisplayFormat(dayFormat);
         (*box)->setEnabled(false);
+        (*box)->setMinimumWidth((*box)->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 48);
         QDateEdit* d = *box;
         connect(check, &QCheckBox::toggled, d, &QWidget::setEnabled);
     }
@@ -349,6 +350,10 @@ void TfrmManageTimeHistory::FormShow()
     AccountRows->ApplySettings();
     for (TAccountKind kind : {TAccountKind::Client, TAccountKind::Project, TAccountKind::Task})
         AccountRows->Label(kind)->setText(FirmTerm(kind) + QLatin1Char(' ') + Tr("ID:"));
+    for (auto [name, kind] : {std::pair{"lblFilterClient", TAccountKind::Client}, std::pair{"lblFilterProject", TAccountKind::Project},
+                              std::pair{"lblFilterTask", TAccountKind::Task}})
+        if (auto* l = gbFilter->findChild<QLabel*>(QString::fromLatin1(name)))
+            l->setText(FirmTerm(kind) + QLatin1Char(':'));
     for (TAccountCombo* c : {cboItem, cboFilterClient, cboFilterProject, cboFilterTask}) {
         OrderColumns(c);
         c->SetAutoFill(Config->AutoFill);
@@ -379,10 +384,16 @@ void TfrmManageTimeHistory::FormShow()
         AccountRows->FillProjectList({}, false);
         AccountRows->FillTaskList({});
         FillItems(cboItem);
-        FillClients(cboFilterClient);
-        FillProjects(cboFilterProject);
-        FillTasks(cboFilterTask, {});
     });
+    // The filter offers the same accounts: copied, not read a second time.
+    for (auto [from, to] : {std::pair{AccountRows->cboClient, cboFilterClient}, std::pair{AccountRows->cboProject, cboFilterProject},
+                            std::pair{AccountRows->cboTask, cboFilterTask}}) {
+        std::vector<TAccountModel::Row> rows;
+        rows.reserve(static_cast<size_t>(from->RowCount()));
+        for (int i = 0; i < from->RowCount(); ++i)
+            rows.push_back(from->Model()->RowAt(i));
+        to->Model()->ReplaceRows(std::move(rows));
+    }
     cboItem->SetItemIndex(-1);
     for (TAccountCombo* c : {cboFilterClient, cboFilterProject, cboFilterTask})
         c->SetItemIndex(-1);
