@@ -34,6 +34,7 @@
 #include "records/fExpenses.h"
 #include "records/fManageEstimates.h"
 #include "reports/fMail.h"
+#include "records/fManageTimeHistory.h"
 #include "security/Login.h"
 #include "security/fLogin.h"
 #include "security/fManageEmployeeAccounts.h"
@@ -184,7 +185,8 @@ void TfrmMain::BuildMenus()
                                            std::tuple{"mnuManageItems", "Manage &Items", ManagerKind::Items}})
         connect(AddAction(mnuTools, name, QString::fromLatin1(text)), &QAction::triggered, this,
                 [this, kind = kind] { ShowAccountManager(this, kind); });
-    AddPendingAction(mnuTools, "mnuManageTimeHistory", QStringLiteral("Manage Time &History"));
+    connect(AddAction(mnuTools, "mnuManageTimeHistory", QStringLiteral("Manage Time &History")), &QAction::triggered,
+            this, [this] { ShowManageTimeHistory(this); });
     connect(AddAction(mnuTools, "mnuManageEstimates", QStringLiteral("Manage Esti&mates")), &QAction::triggered, this,
             [this] {
                 ShowManageEstimates(this, m_clock->SelectedClientID(), m_clock->SelectedProjectID(),

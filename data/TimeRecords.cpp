@@ -64,6 +64,16 @@ Columns ColumnsOf(const TimeRecordFields& f)
         c.names << QStringLiteral("BillingType");
         c.values << *f.billingType;
     }
+    text("Invoice", f.invoice);
+    const auto flag = [&c](const char* name, const std::optional<bool>& v) {
+        if (v) {
+            c.names << QLatin1String(name);
+            c.values << *v;
+        }
+    };
+    flag("Synch", f.synch);
+    flag("Printed", f.printed);
+    flag("Billable", f.billable);
     return c;
 }
 

@@ -31,6 +31,9 @@ struct TimeRecordFields {
     std::optional<QDateTime> start, end;
     std::optional<qlonglong> numItems;
     std::optional<int> billingType;
+    // The billing marks: an invoice number ("" for none) and the three flags.
+    std::optional<QString> invoice;
+    std::optional<bool> synch, printed, billable;
 };
 
 // One stored record as read back.

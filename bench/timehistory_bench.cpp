@@ -1,0 +1,118 @@
+// The time history manager on the firm database (1,000,000 time records of 50 logins over 10
+// years): opening the window as an administrator (every record) and as a user (his 20,000), from
+// creating it until it has been shown, its first page read and painted once; finding one day of
+// one login with the quick filter; and reading five pages further down as the grid scrolls.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "app/Messages.h"
+#include "data/DM.h"
+#include "records/fManageTimeHistory.h"
+#include "security/Secure.h"
+#include "settings/Config.h"
+#include "support/FirmData.h"
+
+namespace {
+QTemporaryDir* g_home = nullptr;
+
+void Setup()
+{
+    if (g_home)
+        return;
+    g_home = new QTemporaryDir;
+    qputenv("HOME", g_home->path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (g_home->path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (g_home->path() + QStringLiteral("/share")).toUtf8());
+    SetMessageHook([](const MessageRequest&) { return QMessageBox::No; });
+    Config = new TConfig;
+    // A copy, so the session's own upgrade of the indexes stays out of the shared firm database.
+    const QString folder = Config->AllUsersCommonDataPath + QStringLiteral("Data/");
+    QDir().mkpath(folder);
+    if (!QFile::copy(DatabaseFile(CachedFirmDataFolder()), DatabaseFile(folder)))
+        qFatal("could not copy the firm database");
+    Config->Initialize();
+    DM = new TDM;
+    DM->ConnectToDB();
+}
+
+void AsAdministrator()
+{
+    Secure->Security = false;
+    Config->LoginID = FirmLogin(0);
+}
+
+void AsUser()
+{
+    Secure->Security = true;
+    Config->SecurityLevel = QLatin1Char('U');
+    Config->LoginID = FirmLogin(7);
+}
+
+void Open(benchmark::State& state, void (*as)())
+{
+    Setup();
+    as();
+    for (auto _ : state) {
+        auto* w = new TfrmManageTimeHistory;
+        w->show();
+        w->repaint();
+        QApplication::processEvents();
+        state.PauseTiming();
+        if (w->Model->rowCount() == 0)
+            state.SkipWithError("no records listed");
+        delete w;
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void BM_OpenAsAdministrator(benchmark::State& state) { Open(state, AsAdministrator); }
+BENCHMARK(BM_OpenAsAdministrator)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_OpenAsUser(benchmark::State& state) { Open(state, AsUser); }
+BENCHMARK(BM_OpenAsUser)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// "Last Tuesday's charge" of one login, five years back.
+void BM_FindOneDayOfOneLogin(benchmark::State& state)
+{
+    Setup();
+    AsAdministrator();
+    TTimeHistoryModel model;
+    const QDate day(2020, 3, 10);
+    for (auto _ : state) {
+        model.SetFilter({.login = FirmLogin(7), .from = day, .to = day});
+        if (model.rowCount() == 0)
+            state.SkipWithError("nothing found");
+    }
+}
+BENCHMARK(BM_FindOneDayOfOneLogin)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollFivePages(benchmark::State& state)
+{
+    Setup();
+    AsAdministrator();
+    TTimeHistoryModel model;
+    for (auto _ : state) {
+        model.SetFilter({});
+        for (int i = 0; i < 5; ++i)
+            model.fetchMore();
+    }
+}
+BENCHMARK(BM_ScrollFivePages)->Iterations(20)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete DM;
+    delete Config;
+    delete g_home;
+    return 0;
+}
