@@ -28,6 +28,7 @@
 #include "data/Sql.h"
 #include "data/TimeRecords.h"
 #include "entry/fHours.h"
+#include "entry/fTimeSheet.h"
 #include "security/Login.h"
 #include "security/fLogin.h"
 #include "security/fManageEmployeeAccounts.h"
@@ -86,6 +87,7 @@ TfrmMain::TfrmMain(const QStringList& args) : m_args(args)
     connect(m_clock, &TClockPanel::addHoursRequested, this, [this] {
         ShowAddHours(this, m_clock->CommentList(), [this](const QStringList& items) { m_clock->SetCommentList(items); });
     });
+    connect(m_clock, &TClockPanel::timesheetRequested, this, [this] { ShowTimeSheet(this, m_clock->IsPunchedIn()); });
     BuildMenus();
 
     TrayIcon = new QSystemTrayIcon(this);
