@@ -103,9 +103,17 @@ QString FormatSheetHours(double hours)
     return loc.toString(tenths / 10.0, 'f', whole ? 0 : 1);
 }
 
-void LoadWeek(QStringList& list, const QDate& firstDay)
+QString TSheetExact::Key(const QStringList& row, int col)
+{
+    return EncodeSheetRow({row.value(0).trimmed(), row.value(1).trimmed(), row.value(2).trimmed(), QString::number(col),
+                           row.value(col).trimmed(), row.value(Sheet::Comment)});
+}
+
+void LoadWeek(QStringList& list, const QDate& firstDay, TSheetExact* exact)
 {
     list.clear();
+    if (exact)
+        exact->seconds.clear();
     const std::vector<WeekCharge> charges = ReadWeekCharges(Login(), firstDay);
     if (charges.empty()) {
         for (const QStringList& row : DefaultRows())
@@ -138,8 +146,11 @@ void LoadWeek(QStringList& list, const QDate& firstDay)
     // Summed in whole seconds and rounded once, so many small records do not drift.
     for (size_t r = 0; r < rows.size(); ++r) {
         for (int d = 0; d < 7; ++d)
-            if (seconds[r][size_t(d)] != 0)
-                rows[r][Sheet::FirstDay + d] = FormatSheetHours(double(seconds[r][size_t(d)]) / 3600.0);
+            if (const qint64 s = seconds[r][size_t(d)]; s != 0) {
+                rows[r][Sheet::FirstDay + d] = FormatSheetHours(double(s) / 3600.0);
+                if (exact)
+                    exact->seconds[TSheetExact::Key(rows[r], Sheet::FirstDay + d)] = s;
+            }
         list << EncodeSheetRow(rows[r]);
     }
     while (list.size() < Sheet::MinRows)
@@ -207,7 +218,7 @@ TSheetCheck CheckSheet(std::vector<QStringList>& rows)
     return check;
 }
 
-TSheetSaveResult SaveSheet(std::vector<QStringList>& rows, const QDate& firstDay)
+TSheetSaveResult SaveSheet(std::vector<QStringList>& rows, const QDate& firstDay, const TSheetExact* exact)
 {
     TSheetSaveResult out;
     TSheetCheck check;
@@ -240,14 +251,16 @@ TSheetSaveResult SaveSheet(std::vector<QStringList>& rows, const QDate& firstDay
             const QString& cell = row[Sheet::FirstDay + d];
             if (IsBlank(cell))
                 continue;
-            const double hours = StrToFloatLenient(cell);
-            // A cell reading as no time (0, or not a number) books nothing.
-            if (hours <= 0)
-                continue;
             // In whole milliseconds from midnight: 24 hours end exactly at the next midnight.
+            qint64 ms = std::llround(StrToFloatLenient(cell) * 3600000.0);
+            if (exact)
+                if (auto it = exact->seconds.find(TSheetExact::Key(row, Sheet::FirstDay + d)); it != exact->seconds.end())
+                    ms = it->second * 1000;
+            // A cell reading as no time (0, or not a number) books nothing.
+            if (ms <= 0)
+                continue;
             const QDateTime start(firstDay.addDays(d), QTime(0, 0), Qt::UTC);
-            records.push_back({client, project, task, row[Sheet::Comment], start,
-                               start.addMSecs(std::llround(hours * 3600000.0))});
+            records.push_back({client, project, task, row[Sheet::Comment], start, start.addMSecs(ms)});
         }
     }
     try {

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <vector>
 
 // The weekly timesheet as rules: which week a date belongs to, the row texts a week is
@@ -33,7 +34,14 @@ QString FormatSheetHours(double hours);
 // the hours of each day summed; accounts as IDs or as names, as IDsInFirstColumn says. A week
 // without time gives the rows of the default timesheet file. At least Sheet::MinRows lines.
 // Throws DbError.
-void LoadWeek(QStringList& list, const QDate& firstDay);
+// The exact hours behind the rounded day cells of a loaded week: a cell that still shows what
+// was loaded saves them, so saving an untouched week does not move its times by the rounding.
+struct TSheetExact {
+    std::map<QString, qint64> seconds;
+    // The cell by its row's accounts and comment, its column and its text.
+    static QString Key(const QStringList& row, int col);
+};
+void LoadWeek(QStringList& list, const QDate& firstDay, TSheetExact* exact = nullptr);
 
 // What a save found in the rows. row and col point at the cell of the first failure.
 struct TSheetCheck {
@@ -53,4 +61,4 @@ struct TSheetSaveResult {
 // The save: checks the rows (messages through the prompt), asks about more than 18 hours a day
 // and about records already on invoices, then replaces the login's week by one record per
 // filled day cell, each from midnight of its day. A database failure is shown and rolled back.
-TSheetSaveResult SaveSheet(std::vector<QStringList>& rows, const QDate& firstDay);
+TSheetSaveResult SaveSheet(std::vector<QStringList>& rows, const QDate& firstDay, const TSheetExact* exact = nullptr);

@@ -79,6 +79,7 @@ TfrmTimeSheet::TfrmTimeSheet(QWidget* parent) : QDialog(parent)
     sgTimesheet->Modified = false;
     bChanged = false;
     AccountRows->ApplyTypeAhead();
+    sgTimesheet->setFocus();
     sgTimesheet->setColumnHidden(0, !Config->ClientVis);
     sgTimesheet->setColumnHidden(2, !Config->TaskVis);
 
@@ -159,6 +160,7 @@ void TfrmTimeSheet::BuildControls()
     AccountRows->hide();
     for (TAccountCombo* c : {AccountRows->cboClient, AccountRows->cboProject, AccountRows->cboTask}) {
         c->setParent(sgTimesheet->viewport());
+        c->setMinimumWidth(0);  // it takes the cell's size
         c->hide();
         c->installEventFilter(this);
     }
@@ -207,7 +209,10 @@ void TfrmTimeSheet::WriteTitles()
 void TfrmTimeSheet::ApplyColumnWidths()
 {
     if (sgTimesheet->ColCount() != Sheet::Cols)
+    {
         sgTimesheet->SetContents(Sheet::Cols, {}, std::vector<QStringList>(kDesignRows, QStringList()));
+        sgTimesheet->Modified = false;
+    }
     for (int c = 0; c < Sheet::Cols; ++c)
         sgTimesheet->setColumnWidth(c, kDesignWidths[c]);
     sgTimesheet->LoadColWidths(Config->DefaultIniFile);
@@ -272,7 +277,7 @@ void TfrmTimeSheet::LoadGrid()
     }
     QStringList list;
     try {
-        LoadWeek(list, dte);
+        LoadWeek(list, dte, &m_exact);
     } catch (const DbError& e) {
         Warn(e.message());
     }
@@ -298,7 +303,8 @@ void TfrmTimeSheet::dtpCloseUp()
 
 void TfrmTimeSheet::dtpExit()
 {
-    if (!bChanged)
+    // Leaving the picker on the week already shown reloads nothing.
+    if (!bChanged && WeekOf(dtpWeekStart->date(), Config->wrdDOW) != dte)
         LoadGrid();
     bChanged = !bChanged;
 }
@@ -388,6 +394,7 @@ void TfrmTimeSheet::EditAccountCell(int col, int row)
 
 void TfrmTimeSheet::SelectorExit(TAccountCombo* cbo)
 {
+
     if (!cbo->isVisible())
         return;
     cbo->hide();
@@ -429,12 +436,12 @@ void TfrmTimeSheet::DeleteRowClick()
     EndCellEdit();
     if (ARow < 1 || ARow >= sgTimesheet->RowCount())
         return;
-    const bool last = ARow == sgTimesheet->RowCount() - 1;
-    sgTimesheet->DeleteRow(ARow);
-    sgTimesheet->Modified = true;
-    if (last && ARow > 1)
-        --ARow;
+    const int deleted = ARow;
+    const int after = deleted == sgTimesheet->RowCount() - 1 && deleted > 1 ? deleted - 1 : deleted;
     m_placing = true;
+    sgTimesheet->DeleteRow(deleted);
+    sgTimesheet->Modified = true;
+    ARow = std::min(after, sgTimesheet->RowCount() - 1);
     sgTimesheet->setCurrentIndex(sgTimesheet->model()->index(ARow - 1, std::clamp(ACol, 0, Sheet::Cols - 1)));
     m_placing = false;
 }
@@ -479,7 +486,7 @@ bool TfrmTimeSheet::SaveClick()
     for (int r = 1; r < sgTimesheet->RowCount(); ++r)
         rows.push_back(sgTimesheet->RowCells(r));
     const std::vector<QStringList> before = rows;
-    const TSheetSaveResult result = SaveSheet(rows, dte);
+    const TSheetSaveResult result = SaveSheet(rows, dte, &m_exact);
     // Cells the check changed (over 24 hours) show what a second save writes.
     const bool modified = sgTimesheet->Modified;
     for (size_t r = 0; r < rows.size(); ++r)

@@ -67,6 +67,7 @@ private:
     // Asks to save a changed grid; false when the question was answered Yes and the save failed.
     bool SaveIfModified();
 
+    TSheetExact m_exact;  // the loaded week's hours before rounding
     bool m_shown = false;
     bool m_placing = false;  // the program moves the selection: no selector opens
 };

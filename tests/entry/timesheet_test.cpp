@@ -250,6 +250,30 @@ TEST_F(TimeSheetTest, OneAccountWithTwoCommentsSavesAsTwoRows)
     EXPECT_EQ(Load()[0], Row("Acme", "Website", "Design", {"1.5", "", "", "", "", "", ""}, "build"));
 }
 
+TEST_F(TimeSheetTest, AnUntouchedCellSavesItsExactTimeAndAnEditedOneWhatWasTyped)
+{
+    Config->IDsInFirstColumn = false;
+    AddRecord("2024-03-04 09:00:00.000", "2024-03-04 10:00:00.000", "C1", "P1", "T1", "build");
+    AddRecord("2024-03-04 14:00:00.000", "2024-03-04 14:15:00.000", "C1", "P1", "T1", "build");
+    AddRecord("2024-03-05 14:00:00.000", "2024-03-05 14:00:36.000", "C1", "P1", "T1", "build");  // shows "0"
+    AddRecord("2024-03-06 08:00:00.000", "2024-03-06 09:20:00.000", "C2", "P2", "T2", "");
+    TSheetExact exact;
+    QStringList list;
+    LoadWeek(list, kMonday, &exact);
+    std::vector<QStringList> rows;
+    for (const QString& line : list)
+        rows.push_back(DecodeSheetRow(line));
+    ASSERT_EQ(rows[0].mid(Sheet::FirstDay, 2), (QStringList{"1.3", "0"}));
+    ASSERT_EQ(rows[1][Sheet::FirstDay + 2], "1.3");
+    rows[1][Sheet::Comment] = QStringLiteral("now with a comment");  // the row changed: its cells save as shown
+
+    ASSERT_EQ(SaveSheet(rows, kMonday, &exact).result, TSheetSave::Saved);
+    QStringList spans;
+    for (const TimeRow& r : ReadTimeRows(TimeRowOrder::ByStart))
+        spans << r.start.mid(8, 11) + QLatin1Char('-') + r.end.mid(11, 12);
+    EXPECT_EQ(spans, (QStringList{"04 00:00:00-01:15:00.000", "05 00:00:00-00:00:36.000", "06 00:00:00-01:18:00.000"}));
+}
+
 TEST_F(TimeSheetTest, SavingReplacesAPunchedChargeWithAnItemByAMidnightRecord)
 {
     Config->IDsInFirstColumn = true;
