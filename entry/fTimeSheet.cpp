@@ -65,11 +65,10 @@ TfrmTimeSheet::TfrmTimeSheet(QWidget* parent) : QDialog(parent)
     dte = WeekOf(Config->DefaultPrevWeek ? today.addDays(-7) : today, Config->wrdDOW);
     dtpWeekStart->setDate(dte);
 
-    // The narrow column of the selectors is the ID column; then every client, project and task.
+    // The narrow column of the selectors is the ID column. Their lists are filled when a cell
+    // first opens one (the project and task lists follow the row then anyway): a firm's
+    // thousands of tasks cost nothing until they are needed.
     AccountRows->ApplyColumnOrder();
-    FillClients(AccountRows->cboClient);
-    FillProjects(AccountRows->cboProject);
-    FillTasks(AccountRows->cboTask, {});
 
     WriteTitles();
     m_placing = true;
@@ -370,7 +369,10 @@ void TfrmTimeSheet::EditAccountCell(int col, int row)
         return;
     TAccountCombo* cbo = Selector(col);
     try {
-        if (col == 1) {
+        if (col == 0) {
+            if (cbo->RowCount() == 0)
+                FillClients(cbo);
+        } else if (col == 1) {
             const QString client = GetClientID(sgTimesheet->Cell(0, row).trimmed());
             FillProjects(cbo, client, !client.isEmpty());
         } else if (col == 2) {
@@ -461,6 +463,8 @@ void TfrmTimeSheet::ManagerClick(TAccountKind kind)
                                                                 : ManagerKind::Tasks;
     ShowAccountManager(this, manager);
     TAccountCombo* cbo = AccountRows->Selector(kind);
+    if (cbo->RowCount() == 0)
+        return;  // not opened yet: it fills when it is
     const QString kept = GetSelectedID(cbo);
     try {
         if (kind == TAccountKind::Client)
