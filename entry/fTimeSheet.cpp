@@ -18,6 +18,7 @@
 #include "base/Prompt.h"
 #include "clock/AccountCombo.h"
 #include "clock/AccountRows.h"
+#include "data/DM.h"
 #include "data/DataFns.h"
 #include "data/Sql.h"
 #include "datamanager/MFStringGrid.h"
@@ -25,7 +26,11 @@
 #include "settings/Access.h"
 #include "settings/Config.h"
 #include "settings/LangForms.h"
+#include "settings/LangTemplate.h"
 #include "settings/Localizer.h"
+
+static const bool kTranslatable =
+    RegisterTranslatableWindow(QStringLiteral("frmTimeSheet"), [] { return new TfrmTimeSheet; });
 
 namespace {
 QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
@@ -74,7 +79,9 @@ TfrmTimeSheet::TfrmTimeSheet(QWidget* parent) : QDialog(parent)
     m_placing = true;
     sgTimesheet->setCurrentIndex(sgTimesheet->model()->index(0, Sheet::FirstDay));
     m_placing = false;
-    LoadGrid();
+    // The language template makes the window without a database.
+    if (DM && DM->Connected())
+        LoadGrid();
     sgTimesheet->Modified = false;
     bChanged = false;
     AccountRows->ApplyTypeAhead();
@@ -125,8 +132,9 @@ void TfrmTimeSheet::BuildControls()
     dtpWeekStart->setObjectName(QStringLiteral("dtpWeekStart"));
     dtpWeekStart->setCalendarPopup(true);
     dtpWeekStart->setAccessibleName(Tr("Week start date"));
-    // Numbers in the user's order, never month names, as every day picker of the program.
-    dtpWeekStart->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    // The user's short date, as every day picker of the program shows it.
+    if (!Config->ShortDateFormat.isEmpty())
+        dtpWeekStart->setDisplayFormat(Config->ShortDateFormat);
     lblWeekStart->setBuddy(dtpWeekStart);
     top->addWidget(lblWeekStart);
     top->addWidget(dtpWeekStart);
