@@ -181,6 +181,21 @@ TEST_F(TimeSheetWindowTest, AccountCellsAreEditedWithSelectorsOverTheCell)
     EXPECT_EQ(frm.sgTimesheet->currentIndex(), frm.sgTimesheet->model()->index(0, Sheet::FirstDay));
     EXPECT_TRUE(frm.sgTimesheet->Modified);
 
+    // The task list follows the row's project; with ClearFieldsOnNewProject the client choice
+    // is dropped before it opens.
+    SelectCell(frm.sgTimesheet, 0, 2);
+    SelectCell(frm.sgTimesheet, 2, 2);
+    QStringList taskIDs;
+    for (int i = 1; i < tasks->RowCount(); ++i)
+        taskIDs << tasks->Cell(i, IDColumn());
+    EXPECT_EQ(taskIDs, QStringList{"T3"});
+    Config->ClearFieldsOnNewProject = true;
+    SelectCell(frm.sgTimesheet, 0, 2);
+    SelectCell(frm.sgTimesheet, 2, 2);
+    EXPECT_EQ(frm.AccountRows->cboClient->ItemIndex(), -1);
+    EXPECT_EQ(tasks->Cell(tasks->ItemIndex(), IDColumn()), "T3");
+    QTest::keyClick(tasks, Qt::Key_Escape);
+
     // Escape leaves the cell as it was; the blank row clears it.
     SelectCell(frm.sgTimesheet, 0, 2);
     TAccountCombo* clients = frm.AccountRows->cboClient;
