@@ -35,6 +35,7 @@
 #include "records/fManageEstimates.h"
 #include "reports/fMail.h"
 #include "records/fManageTimeHistory.h"
+#include "entry/fTimeSheet.h"
 #include "security/Login.h"
 #include "security/fLogin.h"
 #include "security/fManageEmployeeAccounts.h"
@@ -105,6 +106,7 @@ TfrmMain::TfrmMain(const QStringList& args) : m_args(args)
         TfrmMail mail(this);
         mail.exec();
     });
+    connect(m_clock, &TClockPanel::timesheetRequested, this, [this] { ShowTimeSheet(this, m_clock->IsPunchedIn()); });
     BuildMenus();
 
     TrayIcon = new QSystemTrayIcon(this);

@@ -1,0 +1,36 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// A login's time records of one week (its first day 00:00 to the seventh day 23:59:59.999),
+// read for the timesheet and replaced by it. Failures throw DbError.
+
+// One record as the timesheet groups them; an open record counts no time.
+struct WeekCharge {
+    QString client, project, task, comments;
+    QDate day;            // the day the record starts on
+    qint64 seconds = 0;   // whole seconds charged
+};
+
+// The week's records ordered by client, project, task and comment (NULL reads as ""), then start.
+std::vector<WeekCharge> ReadWeekCharges(const QString& login, const QDate& firstDay);
+
+// The week's records that are already on an invoice, and those invoices in order.
+struct WeekInvoices {
+    int records = 0;
+    QStringList invoices;
+};
+WeekInvoices InvoicedInWeek(const QString& login, const QDate& firstDay);
+
+// One record the timesheet writes.
+struct WeekRecord {
+    QString client, project, task, comments;
+    QDateTime start, end;
+};
+
+// Deletes every record of the login starting in the week and adds the given ones, in one
+// transaction; the audit log gets every line and listeners hear of it once committed.
+void ReplaceWeek(const QString& login, const QDate& firstDay, const std::vector<WeekRecord>& records);
