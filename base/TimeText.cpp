@@ -196,3 +196,9 @@ qint64 ParseDuration(const QString& text, const TTimeLocale& loc)
     }
     return ((v[0] * 60 + v[1]) * 60 + v[2]) * 1000;
 }
+
+QDate WeekStart(const QDate& day, int wrdDOW)
+{
+    const int first = wrdDOW % 7 == 0 ? 7 : wrdDOW % 7;  // Qt counts Monday 1 ... Sunday 7
+    return day.addDays(-((day.dayOfWeek() - first + 7) % 7));
+}

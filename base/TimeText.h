@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QString>
 #include <QTime>
 #include <optional>
@@ -30,3 +31,7 @@ std::optional<QTime> ParseClockTime(const QString& text, bool twelveHour,
 QString FormatDuration(qint64 msecs, const TTimeLocale& loc = CurrentTimeLocale());
 // The span a totals field shows; 0 when empty or unreadable.
 qint64 ParseDuration(const QString& text, const TTimeLocale& loc = CurrentTimeLocale());
+
+// The latest day on or before `day` that is the configured first day of the week
+// (wrdDOW: 0 = Sunday ... 6 = Saturday).
+QDate WeekStart(const QDate& day, int wrdDOW);

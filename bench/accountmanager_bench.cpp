@@ -22,18 +22,8 @@ void Setup()
     if (g_home)
         return;
     g_home = new QTemporaryDir;
-    qputenv("HOME", g_home->path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (g_home->path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (g_home->path() + QStringLiteral("/share")).toUtf8());
     SetMessageHook([](const MessageRequest&) { return QMessageBox::Yes; });
-    Config = new TConfig;
-    const QString folder = Config->AllUsersCommonDataPath + QStringLiteral("Data/");
-    QDir().mkpath(folder);
-    if (!QFile::copy(DatabaseFile(CachedFirmDataFolder()), DatabaseFile(folder)))
-        qFatal("could not copy the firm database");
-    Config->Initialize();
-    DM = new TDM;
-    DM->ConnectToDB();
+    OpenFirmSessionCopy(g_home->path());
 }
 
 void Open(benchmark::State& state, ManagerKind kind)

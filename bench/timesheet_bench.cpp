@@ -27,18 +27,8 @@ void Setup()
     if (g_home)
         return;
     g_home = new QTemporaryDir;
-    qputenv("HOME", g_home->path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (g_home->path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (g_home->path() + QStringLiteral("/share")).toUtf8());
     SetMessageHook([](const MessageRequest&) { return QMessageBox::No; });
-    Config = new TConfig;
-    const QString folder = Config->AllUsersCommonDataPath + QStringLiteral("Data/");
-    QDir().mkpath(folder);
-    if (!QFile::copy(DatabaseFile(CachedFirmDataFolder()), DatabaseFile(folder)))
-        qFatal("could not copy the firm database");
-    Config->Initialize();
-    DM = new TDM;
-    DM->ConnectToDB();
+    OpenFirmSessionCopy(g_home->path());
     Secure->Security = false;
     Config->LoginID = FirmLogin(7);
     Config->wrdDOW = 1;
@@ -47,7 +37,7 @@ void Setup()
 // The week query's plan must go through the login's start-time index, not a scan.
 bool IndexServesTheWeek()
 {
-    const QDate first = WeekOf(QDate(2020, 6, 10), 1);
+    const QDate first = WeekStart(QDate(2020, 6, 10), 1);
     QSqlQuery q = ExecSql(DM->Db(),
                           QStringLiteral("EXPLAIN QUERY PLAN SELECT ClientID FROM TimeHist WHERE LoginID=? AND "
                                          "StartTime BETWEEN ? AND ?"),
@@ -66,7 +56,7 @@ void LoadWeeks(benchmark::State& state, bool ids)
         return;
     }
     Config->IDsInFirstColumn = ids;
-    const QDate start = WeekOf(QDate(2016, 1, 6), 1);
+    const QDate start = WeekStart(QDate(2016, 1, 6), 1);
     int week = 0;
     qint64 rows = 0;
     for (auto _ : state) {

@@ -1,5 +1,7 @@
 #include "billing/Invoices.h"
 
+#include "reports/ReportFunctions.h"
+
 #include <QRegularExpression>
 
 #include "base/Clock.h"
@@ -290,17 +292,10 @@ void DeleteInvoice(const QString& invoice)
     NotifyDataChanged(QStringLiteral("Invoices"));
 }
 
-QDate WeekStart(const QDate& day, int firstDay)
-{
-    const int weekday = day.dayOfWeek() % 7;  // Sunday 0
-    return day.addDays(-((weekday - firstDay % 7 + 7) % 7));
-}
-
 DayRange DefaultFilterDays(const QDate& today)
 {
-    const int first = Config->wrdDOW;
-    if (Config->DefaultPrevWeek && Config->ReportInterval != 0)
-        return {WeekStart(today.addDays(-Config->ReportInterval), first), WeekStart(today, first).addDays(-1)};
-    const QDate from = WeekStart(today, first);
-    return {from, from.addDays(6)};
+    // The same days the report window opens with.
+    DayRange r;
+    DefaultReportDates(today, &r.from, &r.to);
+    return r;
 }

@@ -85,8 +85,6 @@ QString StoreInvoice(const InvoiceDetails& details, const BillingFilter& filter)
 // Deletes the Invoices row; time records and expenses keep the number.
 void DeleteInvoice(const QString& invoice);
 
-// The latest day on or before `day` that falls on firstDay (0 Sunday ... 6 Saturday).
-QDate WeekStart(const QDate& day, int firstDay);
 // The filter's days at opening: the weeks of the report interval before this week when
 // DefaultPrevWeek is on, else this week.
 struct DayRange {

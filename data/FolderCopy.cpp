@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "base/AtomicFile.h"
 #include "data/DM.h"
 #include "settings/Config.h"
 
@@ -73,28 +74,6 @@ QString SnapshotDatabase(const QString& source, const QString& dest)
     return {};
 }
 
-QString CopyPlainFile(const QString& source, const QString& dest)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return QStringLiteral("Could not read %1: %2").arg(source, in.errorString());
-    QFile out(dest);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QStringLiteral("Could not write %1: %2").arg(dest, out.errorString());
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() && in.error() != QFile::NoError)
-            return QStringLiteral("Could not read %1: %2").arg(source, in.errorString());
-        if (out.write(chunk) != chunk.size())
-            return QStringLiteral("Could not write %1: %2").arg(dest, out.errorString());
-    }
-    if (!out.flush())
-        return QStringLiteral("Could not write %1: %2").arg(dest, out.errorString());
-    out.close();
-    if (!SyncFile(dest))
-        return QStringLiteral("Could not write %1: %2").arg(dest, Errno());
-    return {};
-}
 }  // namespace
 
 QString CopyDataFolder(const QString& from, const QString& to)
@@ -110,15 +89,20 @@ QString CopyDataFolder(const QString& from, const QString& to)
         if (name == database + QStringLiteral("-wal") || name == database + QStringLiteral("-shm") ||
             name == database + QStringLiteral("-journal"))
             continue;
+        const QString dest = target + name;
+        if (name != database) {
+            if (const AtomicFile::Result r = AtomicFile::Copy(fi.absoluteFilePath(), dest); !r)
+                return r.error;
+            continue;
+        }
+        // The database is written by SQLite itself: a snapshot under a temporary name, then renamed.
         const QString temp = target + QStringLiteral(".") + name + QStringLiteral(".copying");
         QFile::remove(temp);
-        const QString error = name == database ? SnapshotDatabase(fi.absoluteFilePath(), temp)
-                                               : CopyPlainFile(fi.absoluteFilePath(), temp);
+        const QString error = SnapshotDatabase(fi.absoluteFilePath(), temp);
         if (!error.isEmpty()) {
             QFile::remove(temp);
             return error;
         }
-        const QString dest = target + name;
         if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(dest).constData()) != 0) {
             const QString why = Errno();
             QFile::remove(temp);

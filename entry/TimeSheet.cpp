@@ -60,14 +60,6 @@ QString ColumnTerm(int col)
 bool IsBlank(const QString& s) { return s.trimmed().isEmpty(); }
 }  // namespace
 
-QDate WeekOf(const QDate& day, int wrdDOW)
-{
-    // Qt counts Monday 1 ... Sunday 7; the week's first day counts Sunday 1 ... Saturday 7.
-    const int first = wrdDOW % 7 + 1;
-    const int d = day.dayOfWeek() % 7 + 1;
-    return day.addDays(-((d - first + 7) % 7));
-}
-
 QString DayTitle(const QDate& day)
 {
     static const char* const names[] = {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};

@@ -2,6 +2,8 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+
+#include "base/TimeText.h"  // WeekStart
 #include <map>
 #include <vector>
 
@@ -15,9 +17,6 @@ constexpr int Comment = 10;
 constexpr int MinRows = 10;   // a loaded week offers at least this many rows
 }  // namespace Sheet
 
-// The first day of the week holding day: the latest day on or before it whose day of week is
-// wrdDOW + 1 (1 = Sunday ... 7 = Saturday).
-QDate WeekOf(const QDate& day, int wrdDOW);
 // The day column's title: the first two letters of the day's English name, never translated.
 QString DayTitle(const QDate& day);
 

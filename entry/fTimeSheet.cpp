@@ -67,7 +67,7 @@ TfrmTimeSheet::TfrmTimeSheet(QWidget* parent) : QDialog(parent)
 
     ApplyColumnWidths();
     const QDate today = Today();
-    dte = WeekOf(Config->DefaultPrevWeek ? today.addDays(-7) : today, Config->wrdDOW);
+    dte = WeekStart(Config->DefaultPrevWeek ? today.addDays(-7) : today, Config->wrdDOW);
     dtpWeekStart->setDate(dte);
 
     // The narrow column of the selectors is the ID column. Their lists are filled when a cell
@@ -277,7 +277,7 @@ void TfrmTimeSheet::LoadGrid()
         return;
     }
     BusyCursor busy;
-    dte = WeekOf(dtpWeekStart->date(), Config->wrdDOW);
+    dte = WeekStart(dtpWeekStart->date(), Config->wrdDOW);
     {
         const QSignalBlocker still(dtpWeekStart);
         dtpWeekStart->setDate(dte);
@@ -311,7 +311,7 @@ void TfrmTimeSheet::dtpCloseUp()
 void TfrmTimeSheet::dtpExit()
 {
     // Leaving the picker on the week already shown reloads nothing.
-    if (!bChanged && WeekOf(dtpWeekStart->date(), Config->wrdDOW) != dte)
+    if (!bChanged && WeekStart(dtpWeekStart->date(), Config->wrdDOW) != dte)
         LoadGrid();
     bChanged = !bChanged;
 }

@@ -94,12 +94,6 @@ double FracRound(double value)
     return q * step;
 }
 
-QDate WeekStart(const QDate& day, int wrdDOW)
-{
-    const int first = wrdDOW == 0 ? 7 : wrdDOW;  // Qt: Monday 1 ... Sunday 7
-    return day.addDays(-((day.dayOfWeek() - first + 7) % 7));
-}
-
 void DefaultReportDates(const QDate& today, QDate* from, QDate* to)
 {
     const int dow = Config ? Config->wrdDOW : 1;

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "base/TimeText.h"  // WeekStart
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -16,9 +18,6 @@ double FracRound(double value);
 // The short date the report variables and FormatDate show.
 QString ReportShortDate(const QDate& date);
 
-// The latest day on or before `day` that is the configured first day of the week
-// (wrdDOW: 0 = Sunday ... 6 = Saturday).
-QDate WeekStart(const QDate& day, int wrdDOW);
 // The report window's default From and To days for today.
 void DefaultReportDates(const QDate& today, QDate* from, QDate* to);
 

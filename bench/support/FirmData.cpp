@@ -11,6 +11,7 @@
 
 #include "base/AtomicFile.h"
 #include "data/DM.h"
+#include "settings/Config.h"
 
 namespace {
 
@@ -176,4 +177,19 @@ QString CachedFirmDataFolder(const QString& tag, const FirmSize& size)
         std::exit(1);
     }
     return folder;
+}
+
+void OpenFirmSessionCopy(const QString& home)
+{
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/share")).toUtf8());
+    Config = new TConfig;
+    const QString folder = Config->AllUsersCommonDataPath + QStringLiteral("Data/");
+    QDir().mkpath(folder);
+    if (const AtomicFile::Result r = AtomicFile::Copy(DatabaseFile(CachedFirmDataFolder()), DatabaseFile(folder)); !r)
+        qFatal("could not copy the firm database: %s", qPrintable(r.error));
+    Config->Initialize();
+    DM = new TDM;
+    DM->ConnectToDB();
 }

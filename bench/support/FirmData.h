@@ -28,3 +28,8 @@ QString MakeFirmDatabase(const QString& dataFolder, const FirmSize& size = {});
 // The firm database made once and kept under /tmp, keyed by tag (bump it when the schema's
 // indexes change). Returns the data folder holding it.
 QString CachedFirmDataFolder(const QString& tag = QStringLiteral("v1"), const FirmSize& size = {});
+
+// Points HOME and the XDG folders into `home` and opens a session (Config, DM) on a private copy of
+// the cached firm database, so that what a benchmark writes stays out of the shared one.
+// The caller installs its message hook first.
+void OpenFirmSessionCopy(const QString& home);

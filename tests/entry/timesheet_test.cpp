@@ -88,7 +88,7 @@ TEST(TimeSheetWeek, WeekOfADateFollowsTheFirstDaySetting)
         {6, QDate(2024, 1, 1), QDate(2023, 12, 30)},  // across a year's end
     };
     for (const Case& c : cases)
-        EXPECT_EQ(WeekOf(c.day, c.wrdDOW), c.first) << c.wrdDOW << " " << c.day.toString().toStdString();
+        EXPECT_EQ(WeekStart(c.day, c.wrdDOW), c.first) << c.wrdDOW << " " << c.day.toString().toStdString();
 }
 
 TEST(TimeSheetWeek, DayTitlesAreEnglishTwoLetters)

@@ -310,10 +310,23 @@ TEST_F(TimeSheetWindowTest, ProjectAndTaskManagersAreForAdministratorsOnReadOnly
     EXPECT_EQ(env.messageTexts(), (QStringList{"Only administrators may view this table.",
                                                "Only administrators may view this table."}));
     env.messages.clear();
-    frm.mnuManageClients->trigger();
+    // Allowed, the manager itself opens (and is closed here at once).
+    QStringList opened;
+    const auto closeManager = [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened << dlg->windowTitle();
+                dlg->reject();
+            }
+        });
+    };
     Config->SecurityLevel = QLatin1Char('A');
+    closeManager();
+    frm.mnuManageClients->trigger();
+    closeManager();
     frm.mnuManageProjects->trigger();
     EXPECT_TRUE(env.messages.empty());
+    EXPECT_EQ(opened, (QStringList{"Manage Clients", "Manage Projects"}));
 }
 
 TEST(TimeSheetCommand, RefusedWhilePunchedIn)
