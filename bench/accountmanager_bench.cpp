@@ -13,6 +13,7 @@
 #include "records/fManageAccounts.h"
 #include "settings/Config.h"
 #include "support/FirmData.h"
+#include "support/WindowBenchMain.h"
 
 namespace {
 QTemporaryDir* g_home = nullptr;
@@ -67,15 +68,4 @@ void BM_PickTask(benchmark::State& state)
 BENCHMARK(BM_PickTask)->Iterations(200)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete DM;
-    delete Config;
-    delete g_home;
-    return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv, g_home); }

@@ -19,6 +19,7 @@
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "support/FirmData.h"
+#include "support/WindowBenchMain.h"
 
 namespace {
 QTemporaryDir* g_home = nullptr;
@@ -96,15 +97,4 @@ void BM_ChooseAClient(benchmark::State& state)
 BENCHMARK(BM_ChooseAClient)->Iterations(50)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete DM;
-    delete Config;
-    delete g_home;
-    return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv, g_home); }

@@ -17,6 +17,7 @@
 #include "security/fManageSecurity.h"
 #include "settings/Config.h"
 #include "support/FirmData.h"
+#include "support/WindowBenchMain.h"
 
 namespace {
 QTemporaryDir* g_home = nullptr;
@@ -72,15 +73,4 @@ void BM_OpenLoginManager(benchmark::State& state)
 BENCHMARK(BM_OpenLoginManager)->Iterations(20)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete DM;
-    delete Config;
-    delete g_home;
-    return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv, g_home); }

@@ -15,6 +15,7 @@
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
+#include "support/WindowBenchMain.h"
 
 namespace {
 QTemporaryDir* g_home = nullptr;
@@ -99,15 +100,4 @@ void BM_PunchPairVsBareCommits(benchmark::State& state)
 BENCHMARK(BM_PunchPairVsBareCommits)->Iterations(300)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete DM;
-    delete Config;
-    delete g_home;
-    return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv, g_home); }

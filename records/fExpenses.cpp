@@ -1,5 +1,7 @@
 #include "records/fExpenses.h"
 
+#include "settings/SaveQuestion.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -373,13 +375,7 @@ void TfrmExpenses::mnuDeleteExpenseClick()
 
 bool TfrmExpenses::MayClose()
 {
-    if (!btnSave->isEnabled())
-        return true;
-    switch (AskConfirmation(Translate(QStringLiteral("Save changes?")), Btn::Yes | Btn::No | Btn::Cancel)) {
-    case Btn::Yes: return SaveExpense();
-    case Btn::No: return true;
-    default: return false;
-    }
+    return MayLeaveUnsaved(btnSave->isEnabled(), [this] { return SaveExpense(); });
 }
 
 void TfrmExpenses::done(int r)

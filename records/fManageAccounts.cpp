@@ -1,5 +1,7 @@
 #include "records/fManageAccounts.h"
 
+#include "settings/SaveQuestion.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -558,13 +560,7 @@ void TfrmManageAccounts::btnDeleteClick()
 
 bool TfrmManageAccounts::MayClose()
 {
-    if (!btnSave->isEnabled())
-        return true;
-    switch (AskConfirmation(Translate(QStringLiteral("Save changes?")), Btn::Yes | Btn::No | Btn::Cancel)) {
-    case Btn::Yes: return SaveRecord();
-    case Btn::No: return true;
-    default: return false;
-    }
+    return MayLeaveUnsaved(btnSave->isEnabled(), [this] { return SaveRecord(); });
 }
 
 void TfrmManageAccounts::done(int r)

@@ -1,5 +1,7 @@
 #include "records/fManageEstimates.h"
 
+#include "settings/SaveQuestion.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -554,13 +556,7 @@ void TfrmManageEstimates::mnuDeleteEstimateClick()
 
 bool TfrmManageEstimates::MayClose()
 {
-    if (!btnSave->isEnabled())
-        return true;
-    switch (AskConfirmation(Translate(QStringLiteral("Save changes?")), Btn::Yes | Btn::No | Btn::Cancel)) {
-    case Btn::Yes: return SaveEstimate();
-    case Btn::No: return true;
-    default: return false;
-    }
+    return MayLeaveUnsaved(btnSave->isEnabled(), [this] { return SaveEstimate(); });
 }
 
 void TfrmManageEstimates::done(int r)

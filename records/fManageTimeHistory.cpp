@@ -1,5 +1,7 @@
 #include "records/fManageTimeHistory.h"
 
+#include "settings/SaveQuestion.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -676,13 +678,7 @@ bool TfrmManageTimeHistory::eventFilter(QObject* watched, QEvent* event)
 
 bool TfrmManageTimeHistory::MayClose()
 {
-    if (!btnSave->isEnabled())
-        return true;
-    switch (AskConfirmation(Tr("Save changes?"), Btn::Yes | Btn::No | Btn::Cancel)) {
-    case Btn::Yes: return btnSaveClick();
-    case Btn::No: return true;
-    default: return false;
-    }
+    return MayLeaveUnsaved(btnSave->isEnabled(), [this] { return btnSaveClick(); });
 }
 
 void TfrmManageTimeHistory::done(int r)

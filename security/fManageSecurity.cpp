@@ -1,5 +1,7 @@
 #include "security/fManageSecurity.h"
 
+#include "settings/SaveQuestion.h"
+
 #include <QShowEvent>
 #include <QComboBox>
 #include <QCompleter>
@@ -268,13 +270,7 @@ void TfrmManageSecurity::btnDeleteClick()
 
 bool TfrmManageSecurity::MayClose()
 {
-    if (!btnSave->isEnabled())
-        return true;
-    switch (AskConfirmation(Translate(QStringLiteral("Save changes?")), Btn::Yes | Btn::No | Btn::Cancel)) {
-    case Btn::Yes: return btnSaveClick();
-    case Btn::No: return true;
-    default: return false;
-    }
+    return MayLeaveUnsaved(btnSave->isEnabled(), [this] { return btnSaveClick(); });
 }
 
 void TfrmManageSecurity::done(int r)
