@@ -149,6 +149,7 @@ int ReportDocument::Paint(QPagedPaintDevice* device, int dpi) const
 
 QByteArray ReportPdfBytes(const ReportDocument& doc)
 {
+    // Memory only: the finished bytes reach a file through the atomic writer (WriteReportPdf).
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {

@@ -68,25 +68,25 @@ public:
     Q_INVOKABLE QString formatDec(double v) const { return FormatDec(v); }
     Q_INVOKABLE double fracRound(double v) const { return FracRound(v); }
     Q_INVOKABLE double weekColumnLeft(int i) const { return WeekColumnLeft(i, Config ? Config->wrdDOW : 1); }
-    Q_INVOKABLE QString chart(const QJSValue& spec)
+    Q_INVOKABLE QString chart(const QJSValue& chartOptions)
     {
         ReportChart c;
-        c.type = spec.property(QStringLiteral("type")).toString();
+        c.type = chartOptions.property(QStringLiteral("type")).toString();
         if (c.type != QLatin1String("pie") && c.type != QLatin1String("line"))
             c.type = QStringLiteral("bar");
-        c.title = spec.property(QStringLiteral("title")).isUndefined() ? QString()
-                                                                        : spec.property(QStringLiteral("title")).toString();
-        const QJSValue labels = spec.property(QStringLiteral("labels"));
-        const QJSValue values = spec.property(QStringLiteral("values"));
+        c.title = chartOptions.property(QStringLiteral("title")).isUndefined() ? QString()
+                                                                        : chartOptions.property(QStringLiteral("title")).toString();
+        const QJSValue labels = chartOptions.property(QStringLiteral("labels"));
+        const QJSValue values = chartOptions.property(QStringLiteral("values"));
         const int n = std::min(labels.property(QStringLiteral("length")).toInt(), 200);
         for (int i = 0; i < n; ++i) {
             c.labels << labels.property(i).toString();
             c.values << values.property(i).toNumber();
         }
-        if (spec.hasProperty(QStringLiteral("width")))
-            c.width = std::clamp(spec.property(QStringLiteral("width")).toInt(), 100, 2000);
-        if (spec.hasProperty(QStringLiteral("height")))
-            c.height = std::clamp(spec.property(QStringLiteral("height")).toInt(), 80, 2000);
+        if (chartOptions.hasProperty(QStringLiteral("width")))
+            c.width = std::clamp(chartOptions.property(QStringLiteral("width")).toInt(), 100, 2000);
+        if (chartOptions.hasProperty(QStringLiteral("height")))
+            c.height = std::clamp(chartOptions.property(QStringLiteral("height")).toInt(), 80, 2000);
         m_charts->push_back(c);
         return QStringLiteral("<img src=\"chart:%1\" width=\"%2\" height=\"%3\">")
             .arg(m_charts->size() - 1)
@@ -136,7 +136,7 @@ function FormatCurr(v) { return __hv.formatCurr(v === null || v === undefined ? 
 function FormatDec(v) { return __hv.formatDec(Number(v)); }
 function FracRound(v) { return __hv.fracRound(Number(v)); }
 function WeekColumnLeft(i) { return __hv.weekColumnLeft(i); }
-function Chart(spec) { return __hv.chart(spec); }
+function Chart(options) { return __hv.chart(options); }
 function esc(v) {
   if (v === null || v === undefined) return "";
   return String(v).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
