@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -14,9 +15,8 @@
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
-#include "app/CommandLine.h"
-#include "app/CopyCommand.h"
 #include "app/Icons.h"
 #include "app/Messages.h"
 #include "app/SingleInstance.h"
@@ -135,6 +135,31 @@ void InstallUnattendedMessages()
     });
 }
 
+// Calls quit in the event-loop turn after the window's first paint, when its children have
+// been drawn too: "shown" as a person sees it, not just asked for.
+void QuitAfterFirstPaint(QWidget* window, std::function<void()> quit)
+{
+    struct Watch : QObject {
+        std::function<void()> quit;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && quit) {
+                QTimer::singleShot(0, o, std::exchange(quit, nullptr));
+                deleteLater();
+            }
+            return false;
+        }
+    };
+    if (!window->isVisible()) {  // started in the tray: nothing will be drawn
+        QTimer::singleShot(0, window, std::move(quit));
+        return;
+    }
+    auto* watch = new Watch;
+    watch->setParent(window);
+    watch->quit = std::move(quit);
+    window->installEventFilter(watch);
+}
+
 bool SettingsFilesExist(const TConfig& c)
 {
     return QFileInfo::exists(c.CommonDefaultIniFile) || QFileInfo::exists(c.DefaultIniFile);
@@ -162,17 +187,17 @@ bool ReportUncaughtException(std::exception_ptr error)
     return true;
 }
 
+extern "C" __attribute__((visibility("default"))) int HourvaneWindowMain(int argc, char** argv)
+{
+    return RunHourvane(argc, argv);
+}
+
 int RunHourvane(int argc, char** argv)
 {
     HookSecuritySwitch();
-    // A terminal command: no display, no window.
-    if (IsCopyDatabaseCommand(argc, argv))
-        return RunCopyDatabase(argc, argv);
     QStringList words;
     for (int i = 1; i < argc; ++i)
         words << QString::fromLocal8Bit(argv[i]);
-    if (IsTerminalCommand(words))
-        return RunTerminalCommand(argc, argv);
     const bool templateOnly = words.contains(QLatin1String("--write-language-template"));
     const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
                            && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
@@ -275,9 +300,9 @@ int RunHourvane(int argc, char** argv)
         if (run && !g_terminating) {
             ready = true;
             main->ShowOnStart();
-            // Used by the start-up benchmark: end as soon as the window is on screen.
+            // Used by the start-up benchmark: end once the window has been drawn.
             if (qEnvironmentVariableIsSet("HOURVANE_QUIT_WHEN_SHOWN"))
-                QTimer::singleShot(0, main, [main] {
+                QuitAfterFirstPaint(main, [main] {
                     AllowClose = true;
                     main->close();
                 });

@@ -1,6 +1,8 @@
 #pragma once
 
-// The whole program run: single instance, settings, database, main window, message loop.
+// The window program's run: single instance, settings, database, main window, message loop.
+// The program reaches it through the windows module's HourvaneWindowMain; the terminal
+// commands are answered before (app/main.cpp).
 int RunHourvane(int argc, char** argv);
 
 #include <exception>

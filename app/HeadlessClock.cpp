@@ -35,7 +35,17 @@ const AccountList& THeadlessClockView::List(TAccountKind kind) const
 
 bool THeadlessClockView::Lists(TAccountKind kind, const QString& id) const
 {
-    return !id.isEmpty() && Holds(List(kind), id);
+    if (id.isEmpty())
+        return false;
+    // A command checks one saved or typed account: one row is read, not the whole list.
+    switch (kind) {
+    case TAccountKind::Client:
+        return m_clients ? Holds(*m_clients, id) : ClientListed(id);
+    case TAccountKind::Task:
+        return m_tasks ? Holds(*m_tasks, id) : TaskListed(id, m_tasksProject);
+    case TAccountKind::Project: break;
+    }
+    return m_projects ? Holds(*m_projects, id) : ProjectListed(id, m_projectsClient, m_projectsLimited);
 }
 
 bool THeadlessClockView::Pick(TAccountKind kind, QString& selection, const QString& id)

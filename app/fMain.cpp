@@ -24,7 +24,7 @@
 #include "clock/ClockPanel.h"
 #include "clock/ProgramTracking.h"
 #include "clock/fManagePrograms.h"
-#include "reports/fReports.h"
+#include "reports/ReportsEntry.h"
 #include "data/DM.h"
 #include "datamanager/fBackup.h"
 #include "data/Sql.h"
@@ -166,9 +166,9 @@ void TfrmMain::BuildMenus()
     mnuView = menuBar()->addMenu(QStringLiteral("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
     QAction* reports = AddAction(mnuView, "mnuReports", QStringLiteral("&Reports"), GateReports());
-    connect(reports, &QAction::triggered, this, [this] { ShowReports(this); });
+    connect(reports, &QAction::triggered, this, [this] { OpenReportsWindow(this); });
     connect(mnuView, &QMenu::aboutToShow, this, [reports] { reports->setEnabled(GateReports()); });
-    TfrmHours::OpenReports = [](QWidget* owner) { ShowReports(owner); };
+    TfrmHours::OpenReports = [](QWidget* owner) { OpenReportsWindow(owner); };
     AddPendingAction(mnuView, "mnuDataManager", QStringLiteral("&Data Manager"));
 
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));

@@ -1,3 +1,34 @@
-#include "app/Application.h"
+#include <QString>
+#include <QStringList>
+#include <cstdio>
 
-int main(int argc, char** argv) { return RunHourvane(argc, argv); }
+#include "app/CommandLine.h"
+#include "app/CopyCommand.h"
+#include "app/Verbs.h"
+#include "base/Modules.h"
+#include "security/Secure.h"
+
+// The terminal commands run on Qt Core alone; the windows (Qt Widgets and everything they
+// draw with) are a module loaded only when a window is wanted, so a command from a script
+// does not pay for mapping them.
+int main(int argc, char** argv)
+{
+    HookSecuritySwitch();
+    if (IsCopyDatabaseCommand(argc, argv))
+        return RunCopyDatabase(argc, argv);
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    if (IsTerminalCommand(words))
+        return RunTerminalCommand(argc, argv);
+
+    std::string error;
+    void* windows = LoadProgramModule("libhourvane-windows.so", &error);
+    using WindowMain = int (*)(int, char**);
+    auto run = reinterpret_cast<WindowMain>(ProgramModuleSymbol(windows, "HourvaneWindowMain", &error));
+    if (!run) {
+        std::fprintf(stderr, "hourvane: %s\n", error.c_str());
+        return ExitFailed;
+    }
+    return run(argc, argv);
+}

@@ -168,7 +168,7 @@ std::vector<Comparison> Comparisons()
          },
          [](int64_t) {
              int rows = 0;
-             BareScalar("SELECT ClientID,ProjectID,Description,Active FROM Projects WHERE Active=TRUE ORDER BY Description",
+             BareScalar("SELECT ProjectID,Description FROM Projects WHERE Active=TRUE ORDER BY Description",
                         {}, &rows);
              benchmark::DoNotOptimize(rows);
          }},

@@ -14,7 +14,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPrinterInfo>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTableView>
@@ -595,7 +594,7 @@ void TfrmBilling::PrintInvoice(TPrintType type)
         ShowMessageBox(Tr("The From date should be earlier than the To date."), MsgIcon::Warning);
         return;
     }
-    if (type == TPrintType::ptPrint && QPrinterInfo::defaultPrinter().isNull()) {
+    if (type == TPrintType::ptPrint && !HasDefaultPrinter()) {
         ShowMessageBox(Tr("No printer is installed."), MsgIcon::Warning);
         return;
     }
@@ -603,7 +602,7 @@ void TfrmBilling::PrintInvoice(TPrintType type)
     const QDate to = all ? QDate(2900, 1, 1) : dtpTo->date();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const bool printed =
-        PrintInvoiceReport(this, AccountRows->SelectedClientID(), from, to, edtInvoice->text(), type);
+        PrintInvoiceThroughReports(this, AccountRows->SelectedClientID(), from, to, edtInvoice->text(), type);
     QGuiApplication::restoreOverrideCursor();
     if (printed) {
         // Printing put rows on the invoice (or took them to the archive).

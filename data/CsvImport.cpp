@@ -277,11 +277,7 @@ public:
     Inserter(const QSqlDatabase& db, const QString& table, const std::vector<Target>& columns)
         : m_db(db), m_table(table), m_columns(columns)
     {
-        if (!Engine::IsPostgres(db)) {
-            const QVariant h = db.driver()->handle();
-            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-                m_sqlite = *static_cast<sqlite3* const*>(h.constData());
-        }
+        m_sqlite = Engine::SqliteHandle(db);
         if (m_sqlite) {
             // A larger page cache for the import keeps the indexes' pages in memory.
             sqlite3_stmt* st = nullptr;

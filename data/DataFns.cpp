@@ -103,40 +103,46 @@ bool HasRow(const QString& sql, const QVariantList& values = {})
 QString LoginKey() { return Config ? Config->LoginID.left(30) : QString(); }
 
 struct ListQuery {
-    QString head;
+    QString head;            // selects the ID, then the text
+    QString key;             // the ID column as the condition names it
     QString condition;       // full condition, starting " WHERE "
     QVariantList values;
     QString order;
     bool retryWhenEmpty = false;
     QString retryCondition;  // condition of the retry
-    int idColumn = 0;
-    int textColumn = 1;
     QString term;            // for the empty-text warning; empty gives no warning
     QString missingText;
 };
 
 AccountList ReadList(const ListQuery& lq)
 {
-    QSqlQuery q = Run(lq.head + lq.condition + lq.order, lq.values);
-    bool have = q.next();
-    if (!have && lq.retryWhenEmpty && lq.retryCondition != lq.condition) {
-        // Ended first: the server's driver drops the rows of the newer query when an older one
-        // is cleaned up after it ran.
-        q = QSqlQuery();
-        q = Run(lq.head + lq.retryCondition + lq.order, {});
-        have = q.next();
-    }
     AccountList list;
-    for (; have; have = q.next()) {
-        const QString id = q.value(lq.idColumn).toString();
-        const QString text = q.value(lq.textColumn).toString();
+    const auto add = [&](QString id, QString text) {
         if (!Config->IDsInFirstColumn && text.isEmpty() && !lq.term.isEmpty())
             list.missingTexts << lq.term + QStringLiteral(":") + id + QStringLiteral(" ") + Translate(lq.missingText);
-        list.rows.push_back({id, text});
-    }
-    if (q.lastError().isValid())
-        ThrowSqlError(q.lastError());
+        list.rows.push_back({std::move(id), std::move(text)});
+    };
+    Engine::ForEachTextPair(Db(), lq.head + lq.condition + lq.order, lq.values, add);
+    if (list.rows.empty() && lq.retryWhenEmpty && lq.retryCondition != lq.condition)
+        Engine::ForEachTextPair(Db(), lq.head + lq.retryCondition + lq.order, {}, add);
     return list;
+}
+
+// Whether the list holds id, without reading it: its own query narrowed to the one key.
+bool ListHolds(const ListQuery& lq, const QString& id)
+{
+    const auto has = [&](const QString& condition, QVariantList values) {
+        values << id;
+        return HasRow(lq.head + condition + QStringLiteral(" AND ") + lq.key + QStringLiteral("=? LIMIT 1"), values);
+    };
+    if (id.isEmpty())
+        return false;
+    if (has(lq.condition, lq.values))
+        return true;
+    if (!lq.retryWhenEmpty || lq.retryCondition == lq.condition)
+        return false;
+    // The list falls back to every active record only when its own rows are none.
+    return !HasRow(lq.head + lq.condition + QStringLiteral(" LIMIT 1"), lq.values) && has(lq.retryCondition, {});
 }
 
 const QString kActive = QStringLiteral(" WHERE Active=TRUE");
@@ -245,95 +251,99 @@ QString GetWorkGroup(const QString& loginID)
 
 // ---------------------------------------------------------------- account lists
 
+namespace {
+ListQuery ProjectListQuery(const QString& clientID, bool limitToClient)
+{
+    ListQuery lq;
+    const bool assigned = UserProjectsAssigned();
+    lq.head = assigned ? QStringLiteral("SELECT DISTINCT P.ProjectID,Description FROM Projects P "
+                                        "JOIN UserProjects U ON(P.ProjectID=U.ProjectID)")
+                       : QStringLiteral("SELECT ProjectID,Description FROM Projects");
+    lq.condition = kActive;
+    if (assigned) {
+        lq.condition += QStringLiteral(" AND LoginID=?");
+        lq.values << Config->LoginID;
+    }
+    // Projects of no client are offered for every client.
+    if (limitToClient && !clientID.isEmpty()) {
+        lq.condition += QStringLiteral(" AND (ClientID=? OR ClientID IS NULL)");
+        lq.values << clientID;
+    }
+    lq.key = assigned ? QStringLiteral("P.ProjectID") : QStringLiteral("ProjectID");
+    lq.order = Config->IDsInFirstColumn ? QStringLiteral(" ORDER BY ") + lq.key : QStringLiteral(" ORDER BY Description");
+    lq.retryWhenEmpty = true;
+    lq.retryCondition = kActive;
+    lq.term = Config->ProjectTerm;
+    lq.missingText = QStringLiteral("has no associated description.");
+    return lq;
+}
+
+ListQuery TaskListQuery(const QString& projectID)
+{
+    ListQuery lq;
+    const bool assigned = UserTasksAssigned();
+    lq.head = assigned ? QStringLiteral("SELECT DISTINCT T.TaskID,Description FROM Tasks T "
+                                        "JOIN UserTasks U ON(T.TaskID=U.TaskID)")
+                       : QStringLiteral("SELECT TaskID,Description FROM Tasks");
+    lq.condition = kActive;
+    if (assigned) {
+        lq.condition += QStringLiteral(" AND LoginID=?");
+        lq.values << Config->LoginID;
+    }
+    if (!projectID.isEmpty() && !(Config->ShowAllTasksIfUnassigned && !ProjectHasTasks(projectID))) {
+        lq.condition += QStringLiteral(" AND ProjectID=?");
+        lq.values << projectID;
+    }
+    lq.key = assigned ? QStringLiteral("T.TaskID") : QStringLiteral("TaskID");
+    lq.order = Config->IDsInFirstColumn ? QStringLiteral(" ORDER BY ") + lq.key : QStringLiteral(" ORDER BY Description");
+    lq.retryWhenEmpty = Config->ShowAllTasksIfUnassigned;
+    lq.retryCondition = kActive;
+    lq.term = Config->TaskTerm;
+    lq.missingText = QStringLiteral("has no associated description.");
+    return lq;
+}
+
+ListQuery ClientListQuery()
+{
+    ListQuery lq;
+    const bool assigned = UserClientsAssigned();
+    lq.head = assigned ? QStringLiteral("SELECT DISTINCT C.ClientID,Name FROM Clients C "
+                                        "JOIN UserClients U ON(C.ClientID=U.ClientID)")
+                       : QStringLiteral("SELECT ClientID,Name FROM Clients");
+    lq.condition = kActive;
+    if (assigned) {
+        lq.condition += QStringLiteral(" AND LoginID=?");
+        lq.values << Config->LoginID;
+    }
+    lq.key = assigned ? QStringLiteral("C.ClientID") : QStringLiteral("ClientID");
+    lq.order = Config->IDsInFirstColumn ? QStringLiteral(" ORDER BY ") + lq.key : QStringLiteral(" ORDER BY Name");
+    lq.term = Config->ClientTerm;
+    lq.missingText = QStringLiteral("has no associated name.");
+    return lq;
+}
+}  // namespace
+
 AccountList ReadProjectList(const QString& clientID, bool limitToClient)
 {
-    return ReadList([&] {
-        ListQuery lq;
-        const bool assigned = UserProjectsAssigned();
-        lq.head = assigned ? QStringLiteral("SELECT DISTINCT ClientID,P.ProjectID,Description,Active FROM Projects P "
-                                            "JOIN UserProjects U ON(P.ProjectID=U.ProjectID)")
-                           : QStringLiteral("SELECT ClientID,ProjectID,Description,Active FROM Projects");
-        lq.condition = kActive;
-        if (assigned) {
-            lq.condition += QStringLiteral(" AND LoginID=?");
-            lq.values << Config->LoginID;
-        }
-        // Projects of no client are offered for every client.
-        if (limitToClient && !clientID.isEmpty()) {
-            lq.condition += QStringLiteral(" AND (ClientID=? OR ClientID IS NULL)");
-            lq.values << clientID;
-        }
-        const QString key = assigned ? QStringLiteral("P.ProjectID") : QStringLiteral("ProjectID");
-        lq.order = Config->IDsInFirstColumn ? QStringLiteral(" ORDER BY ") + key : QStringLiteral(" ORDER BY Description");
-        lq.retryWhenEmpty = true;
-        lq.retryCondition = kActive;
-        lq.idColumn = 1;
-        lq.textColumn = 2;
-        lq.term = Config->ProjectTerm;
-        lq.missingText = QStringLiteral("has no associated description.");
-        return lq;
-    }());
+    return ReadList(ProjectListQuery(clientID, limitToClient));
 }
 
-AccountList ReadTaskList(const QString& projectID)
+bool ProjectListed(const QString& projectID, const QString& clientID, bool limitToClient)
 {
-    return ReadList([&] {
-        ListQuery lq;
-        const bool assigned = UserTasksAssigned();
-        lq.head = assigned ? QStringLiteral("SELECT DISTINCT ProjectID,T.TaskID,Description,Active FROM Tasks T "
-                                            "JOIN UserTasks U ON(T.TaskID=U.TaskID)")
-                           : QStringLiteral("SELECT ProjectID,TaskID,Description,Active FROM Tasks");
-        lq.condition = kActive;
-        if (assigned) {
-            lq.condition += QStringLiteral(" AND LoginID=?");
-            lq.values << Config->LoginID;
-        }
-        if (!projectID.isEmpty() && !(Config->ShowAllTasksIfUnassigned && !ProjectHasTasks(projectID))) {
-            lq.condition += QStringLiteral(" AND ProjectID=?");
-            lq.values << projectID;
-        }
-        const QString key = assigned ? QStringLiteral("T.TaskID") : QStringLiteral("TaskID");
-        lq.order = Config->IDsInFirstColumn ? QStringLiteral(" ORDER BY ") + key : QStringLiteral(" ORDER BY Description");
-        lq.retryWhenEmpty = Config->ShowAllTasksIfUnassigned;
-        lq.retryCondition = kActive;
-        lq.idColumn = 1;
-        lq.textColumn = 2;
-        lq.term = Config->TaskTerm;
-        lq.missingText = QStringLiteral("has no associated description.");
-        return lq;
-    }());
+    return ListHolds(ProjectListQuery(clientID, limitToClient), projectID);
 }
 
-AccountList ReadClientList()
-{
-    return ReadList([&] {
-        ListQuery lq;
-        const bool assigned = UserClientsAssigned();
-        lq.head = assigned ? QStringLiteral("SELECT DISTINCT C.ClientID,Name,Active FROM Clients C "
-                                            "JOIN UserClients U ON(C.ClientID=U.ClientID)")
-                           : QStringLiteral("SELECT ClientID,Name,Active FROM Clients");
-        lq.condition = kActive;
-        if (assigned) {
-            lq.condition += QStringLiteral(" AND LoginID=?");
-            lq.values << Config->LoginID;
-        }
-        const QString key = assigned ? QStringLiteral("C.ClientID") : QStringLiteral("ClientID");
-        lq.order = Config->IDsInFirstColumn ? QStringLiteral(" ORDER BY ") + key : QStringLiteral(" ORDER BY Name");
-        lq.idColumn = 0;
-        lq.textColumn = 1;
-        lq.term = Config->ClientTerm;
-        lq.missingText = QStringLiteral("has no associated name.");
-        return lq;
-    }());
-}
+AccountList ReadTaskList(const QString& projectID) { return ReadList(TaskListQuery(projectID)); }
+bool TaskListed(const QString& taskID, const QString& projectID) { return ListHolds(TaskListQuery(projectID), taskID); }
+
+AccountList ReadClientList() { return ReadList(ClientListQuery()); }
+bool ClientListed(const QString& clientID) { return ListHolds(ClientListQuery(), clientID); }
 
 AccountList ReadItemList()
 {
     ListQuery lq;
     lq.head = QStringLiteral("SELECT ItemID,Description FROM Items");
     lq.order = QStringLiteral(" ORDER BY ItemID");
-    lq.idColumn = 0;
-    lq.textColumn = 1;
     return ReadList(lq);
 }
 

@@ -44,6 +44,10 @@ AccountList ReadClientList();
 AccountList ReadProjectList(const QString& clientID = {}, bool limitToClient = false);
 AccountList ReadTaskList(const QString& projectID);
 AccountList ReadItemList();
+// Whether those lists hold an ID, read with the ID as the one condition instead of the list.
+bool ClientListed(const QString& clientID);
+bool ProjectListed(const QString& projectID, const QString& clientID = {}, bool limitToClient = false);
+bool TaskListed(const QString& taskID, const QString& projectID);
 
 // Login lists.
 void FillLogins(QStringList& list);

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <atomic>
 #include <mutex>
+#include <sqlite3.h>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -256,6 +257,73 @@ QSqlDatabase Open(const QString& name, const Target& target, bool readOnly)
 }
 
 bool IsPostgres(const QSqlDatabase& db) { return db.driverName() == QLatin1String("QPSQL"); }
+
+sqlite3* SqliteHandle(const QSqlDatabase& db)
+{
+    if (IsPostgres(db) || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
+namespace {
+[[noreturn]] void ThrowSqliteError(sqlite3* h)
+{
+    // As the driver reports it, so damage and lost-file handling see the same error.
+    ThrowSqlError(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError,
+                            QString::number(sqlite3_errcode(h))));
+}
+
+QString ColumnText(sqlite3_stmt* st, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(st, column)) : QString();
+}
+}  // namespace
+
+void ForEachTextPair(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                     const std::function<void(QString first, QString second)>& row)
+{
+    sqlite3* h = SqliteHandle(db);
+    if (!h || !db.isOpen()) {
+        QSqlQuery q = ExecSqlList(db, sql, values);
+        while (q.next())
+            row(q.value(0).toString(), q.value(1).toString());
+        if (q.lastError().isValid())
+            ThrowSqlError(q.lastError());
+        return;
+    }
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(h, text.constData(), static_cast<int>(text.size()), &st, nullptr) != SQLITE_OK)
+        ThrowSqliteError(h);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(st, sqlite3_finalize);
+    int i = 1;
+    for (const QVariant& v : values) {
+        int rc = SQLITE_OK;
+        if (v.isNull())
+            rc = sqlite3_bind_null(st, i);
+        else if (v.metaType().id() == QMetaType::Bool || v.metaType().id() == QMetaType::Int ||
+                 v.metaType().id() == QMetaType::LongLong)
+            rc = sqlite3_bind_int64(st, i, v.toLongLong());
+        else if (v.metaType().id() == QMetaType::Double)
+            rc = sqlite3_bind_double(st, i, v.toDouble());
+        else {
+            const QByteArray utf8 = v.toString().toUtf8();
+            rc = sqlite3_bind_text(st, i, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            ThrowSqliteError(h);
+        ++i;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        row(ColumnText(st, 0), ColumnText(st, 1));
+    if (rc != SQLITE_DONE)
+        ThrowSqliteError(h);
+}
 
 QVariant Bindable(const QSqlDatabase& db, const QVariant& v)
 {

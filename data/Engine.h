@@ -5,6 +5,8 @@
 #include <functional>
 
 // SQL pieces that differ between database engines. Everything else speaks plain SQL.
+struct sqlite3;
+
 namespace Engine {
 
 enum class Kind { SQLite, PostgreSQL };
@@ -27,6 +29,14 @@ Target ParseTarget(const QString& text);
 QSqlDatabase Open(const QString& connectionName, const Target& target, bool readOnly = false);
 
 bool IsPostgres(const QSqlDatabase& db);
+// The SQLite library's own handle of an open SQLite session; nullptr on the server.
+sqlite3* SqliteHandle(const QSqlDatabase& db);
+// Runs a query whose first two columns are texts and hands each row's pair to row. Thousands
+// of rows are read at every start and project change: on SQLite they come straight from the
+// library as UTF-8, without the driver's UTF-16 copies and per-value wrapping, which cost more
+// than the query. Values are bound as the driver binds them. Throws DbError.
+void ForEachTextPair(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                     const std::function<void(QString first, QString second)>& row);
 // Closes and opens a connection again, keeping every handle to it valid; prepared statements
 // of the old session are gone, which SessionGeneration tells their caches.
 bool Reopen(const QSqlDatabase& db);

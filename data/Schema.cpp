@@ -172,14 +172,18 @@ const std::vector<TableDef>& defs()
 // Keys and lookup indexes. TimeHist gets the ones every punch and total needs.
 const char* const kIndexes[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS \"Projects_Key\" ON \"Projects\" (ProjectID)",
-    "CREATE INDEX IF NOT EXISTS \"Projects_Description\" ON \"Projects\" (Description)",
+    // The account lists are read in text order at every start and project change; these hold
+    // every column the lists read, so the lists never visit the tables.
+    "DROP INDEX IF EXISTS \"Projects_Description\"",
+    "CREATE INDEX IF NOT EXISTS \"Projects_List\" ON \"Projects\" (Description, Active, ProjectID, ClientID)",
     "CREATE UNIQUE INDEX IF NOT EXISTS \"Tasks_Key\" ON \"Tasks\" (TaskID)",
-    // The task list is read in description order; without it every fill sorts all tasks.
-    "CREATE INDEX IF NOT EXISTS \"Tasks_Description\" ON \"Tasks\" (Description)",
+    "DROP INDEX IF EXISTS \"Tasks_Description\"",
+    "CREATE INDEX IF NOT EXISTS \"Tasks_List\" ON \"Tasks\" (Description, Active, TaskID)",
     "CREATE INDEX IF NOT EXISTS \"ProjectID\" ON \"Tasks\" (ProjectID)",
     "CREATE INDEX IF NOT EXISTS \"Priority\" ON \"Tasks\" (Priority ASC)",
     "CREATE UNIQUE INDEX IF NOT EXISTS \"Clients_Key\" ON \"Clients\" (ClientID)",
-    "CREATE INDEX IF NOT EXISTS \"Clients_Name\" ON \"Clients\" (Name)",
+    "DROP INDEX IF EXISTS \"Clients_Name\"",
+    "CREATE INDEX IF NOT EXISTS \"Clients_List\" ON \"Clients\" (Name, Active, ClientID)",
     "CREATE UNIQUE INDEX IF NOT EXISTS \"Items_Key\" ON \"Items\" (ItemID)",
     "CREATE INDEX IF NOT EXISTS \"ClientIDProjectIDTaskID\" ON \"Estimate\" (ClientID, ProjectID, TaskID)",
     "CREATE UNIQUE INDEX IF NOT EXISTS \"Currencies_Key\" ON \"Currencies\" (Currency)",

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "reports/ReportFilters.h"
+#include "reports/ReportsEntry.h"
 
 class QComboBox;
 class QDateEdit;
@@ -21,8 +22,6 @@ class QTreeWidgetItem;
 class TAccountRows;
 class ReportDocument;
 struct PreparedReport;
-
-enum class TPrintType { ptPrint, ptPreview, ptEMail };
 
 // "Time Reporting": the templates of the reports folder as a tree, the filters, and print,
 // preview, e-mail and the designer.

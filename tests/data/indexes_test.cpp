@@ -47,9 +47,18 @@ std::vector<PlanCase> Cases()
          QStringLiteral("TimeHist_StartEnd"), QStringLiteral("USING COVERING INDEX TimeHist_StartEnd"),
          QStringLiteral("(starttime, endtime)")},
         {"task list in description order",
-         QStringLiteral("SELECT ProjectID,TaskID,Description,Active FROM Tasks WHERE Active=TRUE ORDER BY Description"),
-         {}, QStringLiteral("Tasks_Description"), QStringLiteral("USING INDEX Tasks_Description"),
-         QStringLiteral("(description)")},
+         QStringLiteral("SELECT TaskID,Description FROM Tasks WHERE Active=TRUE ORDER BY Description"),
+         {}, QStringLiteral("Tasks_List"), QStringLiteral("USING COVERING INDEX Tasks_List"),
+         QStringLiteral("(description, active, taskid)")},
+        {"project list of one client in description order",
+         QStringLiteral("SELECT ProjectID,Description FROM Projects WHERE Active=TRUE AND (ClientID=? OR ClientID IS "
+                        "NULL) ORDER BY Description"),
+         {QStringLiteral("C1")}, QStringLiteral("Projects_List"), QStringLiteral("USING COVERING INDEX Projects_List"),
+         QStringLiteral("(description, active, projectid, clientid)")},
+        {"client list in name order",
+         QStringLiteral("SELECT ClientID,Name FROM Clients WHERE Active=TRUE ORDER BY Name"),
+         {}, QStringLiteral("Clients_List"), QStringLiteral("USING COVERING INDEX Clients_List"),
+         QStringLiteral("(name, active, clientid)")},
         {"start-up look for records without an account",
          QStringLiteral("SELECT 1 FROM TimeHist WHERE ClientID IS NULL OR ProjectID IS NULL OR TaskID IS NULL LIMIT 1"),
          {}, QStringLiteral("TimeHist_NullAccounts"), QStringLiteral("USING INDEX TimeHist_NullAccounts"),
@@ -78,12 +87,18 @@ TEST(Indexes, AnOlderDatabaseGetsTheNewIndexesAtOpen)
 {
     TestEnv env;
     ASSERT_TRUE(SchemaComplete(DM->Db()));
-    // As a database made before the newer indexes came: the old start-time index, none of them.
-    const QStringList newer = {QStringLiteral("TimeHist_StartEnd"), QStringLiteral("Tasks_Description"),
+    // As a database made before the newer indexes came: the old indexes, none of the new ones.
+    const QStringList newer = {QStringLiteral("TimeHist_StartEnd"), QStringLiteral("Tasks_List"),
+                               QStringLiteral("Projects_List"), QStringLiteral("Clients_List"),
                                QStringLiteral("TimeHist_NullAccounts")};
     for (const QString& name : newer)
         ExecSql(DM->Db(), QStringLiteral("DROP INDEX \"%1\"").arg(name));
+    const QStringList older = {QStringLiteral("TimeHist_StartTime"), QStringLiteral("Tasks_Description"),
+                               QStringLiteral("Projects_Description"), QStringLiteral("Clients_Name")};
     ExecSql(DM->Db(), QStringLiteral("CREATE INDEX \"TimeHist_StartTime\" ON TimeHist (StartTime)"));
+    ExecSql(DM->Db(), QStringLiteral("CREATE INDEX \"Tasks_Description\" ON Tasks (Description)"));
+    ExecSql(DM->Db(), QStringLiteral("CREATE INDEX \"Projects_Description\" ON Projects (Description)"));
+    ExecSql(DM->Db(), QStringLiteral("CREATE INDEX \"Clients_Name\" ON Clients (Name)"));
     EXPECT_FALSE(SchemaComplete(DM->Db()));
 
     DM->Disconnect();
@@ -95,5 +110,6 @@ TEST(Indexes, AnOlderDatabaseGetsTheNewIndexesAtOpen)
                          : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name = ?");
     for (const QString& name : newer)
         EXPECT_EQ(ScalarSql(DM->Db(), catalogue, {name}).toInt(), 1) << name.toStdString();
-    EXPECT_EQ(ScalarSql(DM->Db(), catalogue, {QStringLiteral("TimeHist_StartTime")}).toInt(), 0);
+    for (const QString& name : older)
+        EXPECT_EQ(ScalarSql(DM->Db(), catalogue, {name}).toInt(), 0) << name.toStdString();
 }

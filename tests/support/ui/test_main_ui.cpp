@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Messages.h"
+#include "reports/ReportsModule.h"
 
 int main(int argc, char** argv)
 {
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     QApplication app(argc, argv);
     InstallMessageBoxes();
+    UseLinkedReports(LinkedReportsEntry());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "QueryFixture.h"
+#include "TestEnv.h"
+#include "data/DataFns.h"
+#include "settings/Config.h"
+
+namespace {
+QStringList Ids(const AccountList& l)
+{
+    QStringList ids;
+    for (const AccountListRow& r : l.rows)
+        ids << r.id;
+    return ids;
+}
+
+// Accounts whose lists differ by login, client, assignment and the show-all setting: projects
+// of one client, of none and of another; tasks of a project, of a project with none active,
+// of no listed project; assignments to two logins, one of them only to inactive rows.
+void AddFirm()
+{
+    AddClient("C1", "Acme");
+    AddClient("C2", "Bolt");
+    AddClient("C3", "Gone", false);
+    AddProject("P1", "Acme site", "C1");
+    AddProject("P2", "Internal");
+    AddProject("P3", "Bolt shop", "C2");
+    AddProject("P4", "Closed", "C1", false);
+    AddTask("T1", "Design", "P1");
+    AddTask("T2", "Build", "P1");
+    AddTask("T3", "Audit", "P9");
+    AddTask("T4", "Old", "P3", false);
+    for (const char* id : {"C1", "C3"})
+        Assign("UserClients", "ClientID", "ann", id);
+    Assign("UserClients", "ClientID", "cid", "C3");
+    for (const char* id : {"P1", "P4"})
+        Assign("UserProjects", "ProjectID", "ann", id);
+    Assign("UserProjects", "ProjectID", "cid", "P4");
+    Assign("UserProjects", "ProjectID", "cid", "P3");
+    for (const char* id : {"T2", "T4"})
+        Assign("UserTasks", "TaskID", "ann", id);
+    Assign("UserTasks", "TaskID", "cid", "T4");
+}
+}  // namespace
+
+// The one-row checks of the terminal commands must answer as the lists the windows show.
+TEST(AccountListed, AgreesWithTheListForEveryAccountLoginAndSetting)
+{
+    TestEnv env;
+    AddFirm();
+    const QStringList clients = {"C1", "C2", "C3", "C9"};
+    const QStringList projects = {"P1", "P2", "P3", "P4", "P9"};
+    const QStringList tasks = {"T1", "T2", "T3", "T4", "T9"};
+    // bob has no assignments (everything active), ann some, cid only inactive ones.
+    for (const char* login : {"bob", "ann", "cid"}) {
+        Config->LoginID = login;
+        for (const bool idsFirst : {false, true}) {
+            Config->IDsInFirstColumn = idsFirst;
+            const QStringList listedClients = Ids(ReadClientList());
+            for (const QString& id : clients)
+                EXPECT_EQ(ClientListed(id), listedClients.contains(id)) << login << " client " << id.toStdString();
+            for (const QString& client : {QString(), QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("C7")})
+                for (const bool limited : {false, true}) {
+                    const QStringList listed = Ids(ReadProjectList(client, limited));
+                    for (const QString& id : projects)
+                        EXPECT_EQ(ProjectListed(id, client, limited), listed.contains(id))
+                            << login << " project " << id.toStdString() << " of " << client.toStdString()
+                            << " limited=" << limited;
+                }
+            for (const bool showAll : {false, true}) {
+                Config->ShowAllTasksIfUnassigned = showAll;
+                for (const QString& project : {QString(), QStringLiteral("P1"), QStringLiteral("P2"),
+                                               QStringLiteral("P3")}) {
+                    const QStringList listed = Ids(ReadTaskList(project));
+                    for (const QString& id : tasks)
+                        EXPECT_EQ(TaskListed(id, project), listed.contains(id))
+                            << login << " task " << id.toStdString() << " of " << project.toStdString()
+                            << " showAll=" << showAll;
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(ClientListed(QString()));
+}
+
+// An ID that looks like SQL is a value like any other.
+TEST(AccountListed, QuotesInAnIdAreData)
+{
+    TestEnv env;
+    AddProject("P'1", "Quoted");
+    EXPECT_TRUE(ProjectListed("P'1"));
+    EXPECT_FALSE(ProjectListed("x' OR '1'='1"));
+}
