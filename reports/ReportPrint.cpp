@@ -2,6 +2,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -370,6 +373,303 @@ QList<QTextLength> WidthsFromLefts(const std::vector<double>& lefts)
     return widths;
 }
 
+
+// ---- Plain rows: cells of text, drawn without a document ---------------------------------------
+// Qt lays out a table row in about a quarter of a millisecond; a row whose cells hold only text
+// (in inline formatting) is measured and drawn here instead, in the look Qt gives a sample of it.
+
+bool IsInlineFormat(const QString& name)
+{
+    static const std::set<QString> names{"b", "i", "u", "strong", "em", "font", "span", "small", "big", "code", "tt", "s", "strike"};
+    return names.count(name) > 0;
+}
+
+// HTML text as it shows: entities decoded, white space run together; nullopt for an entity not known here.
+std::optional<QString> PlainText(const QString& h, qsizetype from, qsizetype to)
+{
+    static const QHash<QString, QChar> named{{"amp", QLatin1Char('&')},  {"lt", QLatin1Char('<')},   {"gt", QLatin1Char('>')},
+                                              {"quot", QLatin1Char('"')}, {"apos", QLatin1Char('\'')}, {"nbsp", QChar(0xa0)},
+                                              {"ndash", QChar(0x2013)},   {"mdash", QChar(0x2014)},   {"euro", QChar(0x20ac)},
+                                              {"hellip", QChar(0x2026)},  {"middot", QChar(0xb7)},    {"times", QChar(0xd7)},
+                                              {"copy", QChar(0xa9)},      {"pound", QChar(0xa3)},     {"yen", QChar(0xa5)}};
+    QString out;
+    out.reserve(to - from);
+    bool space = false;
+    for (qsizetype i = from; i < to; ++i) {
+        QChar c = h[i];
+        if (c == QLatin1Char('&')) {
+            const qsizetype semi = h.indexOf(QLatin1Char(';'), i);
+            if (semi < 0 || semi >= to || semi - i > 10)
+                return std::nullopt;
+            const QString name = h.mid(i + 1, semi - i - 1);
+            if (name.startsWith(QLatin1Char('#'))) {
+                bool ok = false;
+                const uint code = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive) ? name.mid(2).toUInt(&ok, 16)
+                                                                                            : name.mid(1).toUInt(&ok, 10);
+                if (!ok || code == 0 || code > 0xffff)
+                    return std::nullopt;
+                c = QChar(char16_t(code));
+            } else if (const auto it = named.constFind(name); it != named.constEnd()) {
+                c = *it;
+            } else {
+                return std::nullopt;
+            }
+            i = semi;
+        } else if (c.isSpace() && c != QChar(0xa0)) {
+            space = true;
+            continue;
+        }
+        if (space && !out.isEmpty())
+            out += QLatin1Char(' ');
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+struct PlainRow {
+    QString signature;  // the row's tags: rows that share them look alike
+    QString sample;     // the row with each cell's text replaced by a sample letter
+    QStringList texts;
+};
+
+// A row whose cells hold text wrapped only in inline formatting; nullopt for anything else.
+std::optional<PlainRow> ReadPlainRow(const QString& h)
+{
+    Tag tr;
+    if (!h.startsWith(QLatin1Char('<')) || !ReadTag(h, 0, &tr) || tr.name != QLatin1String("tr") || tr.closing)
+        return std::nullopt;
+    PlainRow row;
+    row.signature = h.left(tr.end);
+    row.sample = row.signature;
+    qsizetype i = tr.end;
+    const qsizetype n = h.size();
+    while (i < n) {
+        const qsizetype lt = h.indexOf(QLatin1Char('<'), i);
+        if (lt < 0 ? !h.mid(i).trimmed().isEmpty() : !h.mid(i, lt - i).trimmed().isEmpty())
+            return std::nullopt;  // text outside a cell
+        if (lt < 0)
+            break;
+        Tag cell;
+        if (!ReadTag(h, lt, &cell))
+            return std::nullopt;
+        if (cell.name == QLatin1String("tr") && cell.closing)
+            break;
+        if (cell.closing || (cell.name != QLatin1String("td") && cell.name != QLatin1String("th")))
+            return std::nullopt;
+        // prefix tags, one text, suffix tags, up to the cell's end
+        QString prefix, suffix;
+        qsizetype j = cell.end, textFrom = -1, textTo = -1;
+        for (;;) {
+            const qsizetype next = h.indexOf(QLatin1Char('<'), j);
+            const qsizetype stop = next < 0 ? n : next;
+            if (!h.mid(j, stop - j).trimmed().isEmpty()) {
+                if (textFrom >= 0)
+                    return std::nullopt;  // text, tags, text again
+                textFrom = j;
+                textTo = stop;
+            }
+            if (next < 0) {
+                i = n;
+                break;
+            }
+            Tag t;
+            if (!ReadTag(h, next, &t))
+                return std::nullopt;
+            if (t.name == QLatin1String("td") || t.name == QLatin1String("th") || t.name == QLatin1String("tr")) {
+                i = (t.closing && t.name != QLatin1String("tr")) ? t.end : next;
+                break;
+            }
+            if (!IsInlineFormat(t.name))
+                return std::nullopt;
+            (textFrom < 0 ? prefix : suffix) += h.mid(t.start, t.end - t.start);
+            j = t.end;
+        }
+        const auto text = textFrom < 0 ? std::optional<QString>(QString()) : PlainText(h, textFrom, textTo);
+        if (!text)
+            return std::nullopt;
+        const QString open = h.mid(cell.start, cell.end - cell.start);
+        row.signature += open + prefix + QChar(1) + suffix + QChar(2);
+        row.sample += open + prefix + QLatin1Char('X') + suffix + QLatin1String("</") + cell.name + QLatin1Char('>');
+        row.texts << *text;
+    }
+    row.sample += QLatin1String("</tr>");
+    return row;
+}
+
+struct CellStyle {
+    double x = 0, width = 0;               // the cell, paddings and borders included
+    double textX = 0, textWidth = 0;       // where its text goes
+    double padTop = 0, padBottom = 0;      // padding and border above and below the text
+    double lineHeight = 0;
+    QFont font;
+    QFontMetricsF metrics{QFont()};
+    QColor color;
+    QTextOption option;
+    Qt::Alignment vertical = Qt::AlignTop;
+    QBrush background;
+    double border[4] = {0, 0, 0, 0};  // top, bottom, left, right
+    QBrush borderBrush[4];
+};
+
+struct RowStyle {
+    bool plain = false;  // false: rows of this look go through a document
+    double spacing = 0;  // between rows
+    double extra = 0;    // what Qt adds to a row beyond its cells' text and paddings
+    std::vector<CellStyle> cells;
+};
+
+struct PlainRowLayout {
+    int style = 0;
+    QStringList texts;
+    double height = 0;
+};
+
+
+// How the rows with this sample look: laid out once by Qt, the sample followed by an empty row
+// whose top gives the sample's height.
+RowStyle MakeRowStyle(const QString& open, const QString& sample, const QList<QTextLength>& widths, double pageWidth,
+                      const QString& css)
+{
+    RowStyle style;
+    auto doc = MakeDocument(open + sample + QLatin1String("<tr><td></td></tr></table>"), pageWidth, css, nullptr, widths);
+    QTextTable* t = FirstTable(doc.get());
+    if (!t || t->rows() != 2 || t->format().border() > 0)
+        return style;
+    const std::vector<double> tops = RowTops(doc.get(), t);
+    if (std::isnan(tops[0]) || std::isnan(tops[1]))
+        return style;
+    const QTextTableFormat tf = t->format();
+    style.spacing = tf.borderCollapse() ? 0 : tf.cellSpacing();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    const QColor text = QGuiApplication::palette().color(QPalette::Text);
+    double tallest = 0;
+    for (int c = 0; c < t->columns(); ++c) {
+        const QTextTableCell cell = t->cellAt(0, c);
+        if (!cell.isValid() || cell.column() != c || cell.row() != 0)
+            continue;
+        const QTextBlock block = cell.firstCursorPosition().block();
+        if (block != cell.lastCursorPosition().block() || !block.layout() || block.layout()->lineCount() != 1)
+            return style;
+        const QTextBlockFormat bf = block.blockFormat();
+        if (bf.topMargin() != 0 || bf.bottomMargin() != 0 || bf.leftMargin() != 0 || bf.rightMargin() != 0 || bf.indent() != 0 ||
+            bf.textIndent() != 0)
+            return style;
+        const QTextCharFormat cf = block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
+        const QTextTableCellFormat f = cell.format().toTableCellFormat();
+        // The cell's background comes to its text too; the same colour draws nothing more.
+        const bool textBackground = cf.background().style() != Qt::NoBrush && cf.background() != f.background();
+        if (textBackground || cf.verticalAlignment() != QTextCharFormat::AlignNormal || cf.isAnchor())
+            return style;
+        const QRectF r = layout->blockBoundingRect(block);
+        CellStyle cs;
+        const QTextFrameFormat::BorderStyle styles[4] = {f.topBorderStyle(), f.bottomBorderStyle(), f.leftBorderStyle(), f.rightBorderStyle()};
+        const double widths4[4] = {f.topBorder(), f.bottomBorder(), f.leftBorder(), f.rightBorder()};
+        const QBrush brushes[4] = {f.topBorderBrush(), f.bottomBorderBrush(), f.leftBorderBrush(), f.rightBorderBrush()};
+        for (int k = 0; k < 4; ++k) {
+            if (widths4[k] > 0 && styles[k] != QTextFrameFormat::BorderStyle_Solid && styles[k] != QTextFrameFormat::BorderStyle_None)
+                return style;
+            cs.border[k] = styles[k] == QTextFrameFormat::BorderStyle_None ? 0 : widths4[k];
+            cs.borderBrush[k] = brushes[k];
+        }
+        cs.textX = r.left();
+        cs.textWidth = r.width();
+        cs.x = r.left() - f.leftPadding() - f.leftBorder();
+        cs.width = r.width() + f.leftPadding() + f.rightPadding() + f.leftBorder() + f.rightBorder();
+        cs.padTop = f.topPadding() + f.topBorder();
+        cs.padBottom = f.bottomPadding() + f.bottomBorder();
+        cs.lineHeight = r.height();
+        cs.font = cf.font().resolve(doc->defaultFont());
+        cs.metrics = QFontMetricsF(cs.font);
+        cs.color = cf.foreground().style() != Qt::NoBrush ? cf.foreground().color() : text;
+        cs.option = QTextOption(bf.alignment() & Qt::AlignHorizontal_Mask);
+        cs.option.setWrapMode(QTextOption::WordWrap);
+        if (f.verticalAlignment() == QTextCharFormat::AlignMiddle)
+            cs.vertical = Qt::AlignVCenter;
+        else if (f.verticalAlignment() == QTextCharFormat::AlignBottom)
+            cs.vertical = Qt::AlignBottom;
+        cs.background = f.background();
+        tallest = std::max(tallest, cs.padTop + cs.lineHeight + cs.padBottom);
+        style.cells.push_back(cs);
+    }
+    style.extra = (tops[1] - tops[0]) - style.spacing - tallest;
+    if (style.cells.empty() || style.extra < -0.01)
+        return style;
+    style.plain = true;
+    return style;
+}
+
+// Lines of text in a cell; 0 when a word is wider than the cell (Qt would widen the column).
+int CountLines(const CellStyle& cs, const QString& text)
+{
+    if (text.isEmpty() || cs.metrics.horizontalAdvance(text) <= cs.textWidth)
+        return 1;
+    QTextLayout layout(text, cs.font);
+    layout.setTextOption(cs.option);
+    layout.beginLayout();
+    int lines = 0;
+    bool fits = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(cs.textWidth);
+        fits = fits && line.naturalTextWidth() <= cs.textWidth + 0.01;
+        ++lines;
+    }
+    layout.endLayout();
+    return fits ? lines : 0;
+}
+
+// The row's height, or 0 when it does not fit the sample's look.
+double PlainRowHeight(const RowStyle& style, const QStringList& texts)
+{
+    if (texts.size() > qsizetype(style.cells.size()))
+        return 0;
+    double tallest = 0;
+    for (size_t c = 0; c < style.cells.size(); ++c) {
+        const CellStyle& cs = style.cells[c];
+        const int lines = CountLines(cs, qsizetype(c) < texts.size() ? texts[qsizetype(c)] : QString());
+        if (lines == 0)
+            return 0;
+        tallest = std::max(tallest, cs.padTop + lines * cs.lineHeight + cs.padBottom);
+    }
+    return tallest + style.extra + style.spacing;
+}
+
+void DrawPlainRow(QPainter* painter, const RowStyle& style, const PlainRowLayout& row)
+{
+    const double height = row.height - style.spacing;
+    for (size_t c = 0; c < style.cells.size(); ++c) {
+        const CellStyle& cs = style.cells[c];
+        if (cs.background.style() != Qt::NoBrush)
+            painter->fillRect(QRectF(cs.x, 0, cs.width, height), cs.background);
+        const QRectF edges[4] = {QRectF(cs.x, 0, cs.width, cs.border[0]), QRectF(cs.x, height - cs.border[1], cs.width, cs.border[1]),
+                                 QRectF(cs.x, 0, cs.border[2], height), QRectF(cs.x + cs.width - cs.border[3], 0, cs.border[3], height)};
+        for (int k = 0; k < 4; ++k)
+            if (cs.border[k] > 0)
+                painter->fillRect(edges[k], cs.borderBrush[k]);
+        const QString text = qsizetype(c) < row.texts.size() ? row.texts[qsizetype(c)] : QString();
+        if (text.isEmpty())
+            continue;
+        QTextLayout layout(text, cs.font);
+        layout.setTextOption(cs.option);
+        layout.beginLayout();
+        double y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(cs.textWidth);
+            line.setPosition(QPointF(0, y));
+            y += cs.lineHeight;
+        }
+        layout.endLayout();
+        const double room = height - style.extra - cs.padTop - cs.padBottom;
+        double top = cs.padTop;
+        if (cs.vertical == Qt::AlignVCenter)
+            top += (room - y) / 2;
+        else if (cs.vertical == Qt::AlignBottom)
+            top += room - y;
+        painter->setPen(cs.color);
+        layout.draw(painter, QPointF(cs.textX, top));
+    }
+}
+
 struct Source {
     QString html;
     QList<QTextLength> widths;
@@ -381,12 +681,14 @@ struct Unit {
     bool keepWithNext = false;
     int table = -1;
     bool header = false;
+    int plain = -1;  // a row drawn without a document (source unused)
 };
 
 struct Slice {
     int source = 0;
     double top = 0, bottom = 0;  // in the source's document
     double y = 0;                // on the page, below the header band
+    int plain = -1;
 };
 
 }  // namespace
@@ -395,6 +697,8 @@ struct ReportDocument::Plan {
     double width = 0, headerHeight = 0, footerHeight = 0, bodyHeight = 0;
     QString css;
     std::vector<Source> sources;
+    std::vector<RowStyle> styles;
+    std::vector<PlainRowLayout> rows;
     std::vector<std::vector<Slice>> pages;
 };
 
@@ -484,43 +788,80 @@ public:
             m_units.push_back(header);
         }
         const size_t n = table.rows.size();
-        for (size_t a = 0; a < n; a += kChunkRows) {
-            const size_t b = std::min(n, a + kChunkRows);
-            // One row more than the chunk shows gives the bottom of its last row.
-            const size_t end = std::min(n, b + 1);
-            QString html = table.open;
-            for (size_t r = a; r < end; ++r)
-                html += table.rows[r].html;
-            html += close;
-            const int source = AddSource(html, widths);
-            auto doc = Make(source);
-            QTextTable* t = FirstTable(doc.get());
-            std::vector<double> tops;
-            if (t && size_t(t->rows()) == end - a)
-                tops = RowTops(doc.get(), t);
-            if (tops.empty()) {
-                // Rows the document did not keep apart: the chunk goes as one band.
-                m_plan.sources[source].html = table.open;
-                for (size_t r = a; r < b; ++r)
-                    m_plan.sources[source].html += table.rows[r].html;
-                m_plan.sources[source].html += close;
-                auto whole = Make(source);
-                m_units.push_back({source, 0, whole->size().height(), false, id, false});
+        // Rows of text go without a document, in the look of a sample of their kind.
+        std::vector<int> plain(n, -1);
+        QHash<QString, int> styles;
+        for (size_t r = 0; r < n; ++r) {
+            auto row = ReadPlainRow(table.rows[r].html);
+            if (!row)
+                continue;
+            int style = styles.value(row->signature, -2);
+            if (style == -2) {
+                m_plan.styles.push_back(MakeRowStyle(table.open, row->sample, widths, m_plan.width, m_plan.css));
+                style = int(m_plan.styles.size()) - 1;
+                styles.insert(row->signature, style);
+            }
+            if (!m_plan.styles[style].plain)
+                continue;
+            const double height = PlainRowHeight(m_plan.styles[style], row->texts);
+            if (height <= 0)
+                continue;
+            plain[r] = int(m_plan.rows.size());
+            m_plan.rows.push_back({style, std::move(row->texts), height});
+        }
+        for (size_t r = 0; r < n;) {
+            if (plain[r] >= 0) {
+                m_units.push_back({-1, 0, m_plan.rows[plain[r]].height, table.rows[r].group, id, false, plain[r]});
+                ++r;
                 continue;
             }
-            const double height = doc->size().height();
-            for (size_t r = a; r < b; ++r) {
-                const size_t k = r - a;
-                if (std::isnan(tops[k]) && k > 0) {  // no cell starts here: part of the row above
-                    m_units.back().bottom = r + 1 == n ? height : tops[k + 1];
-                    continue;
-                }
-                const double top = (r == 0 && table.head.isEmpty()) || std::isnan(tops[k]) ? 0 : tops[k];
-                double bottom = r + 1 == n ? height : tops[k + 1];
-                if (std::isnan(bottom) || bottom < top)
-                    bottom = top;
-                m_units.push_back({source, top, bottom, table.rows[r].group, id, false});
+            size_t e = r;
+            while (e < n && plain[e] < 0 && e - r < size_t(kChunkRows))
+                ++e;
+            AddRowChunk(table, id, widths, r, e);
+            r = e;
+        }
+    }
+
+    // Rows a to b of the table laid out by Qt as one document.
+    void AddRowChunk(const BodyTable& table, int id, const QList<QTextLength>& widths, size_t a, size_t b)
+    {
+        const QString close = QStringLiteral("</table>");
+        const size_t n = table.rows.size();
+        // One row more than the chunk shows gives the bottom of its last row.
+        const size_t end = std::min(n, b + 1);
+        QString html = table.open;
+        for (size_t r = a; r < end; ++r)
+            html += table.rows[r].html;
+        html += close;
+        const int source = AddSource(html, widths);
+        auto doc = Make(source);
+        QTextTable* t = FirstTable(doc.get());
+        std::vector<double> tops;
+        if (t && size_t(t->rows()) == end - a)
+            tops = RowTops(doc.get(), t);
+        if (tops.empty()) {
+            // Rows the document did not keep apart: the chunk goes as one band.
+            m_plan.sources[source].html = table.open;
+            for (size_t r = a; r < b; ++r)
+                m_plan.sources[source].html += table.rows[r].html;
+            m_plan.sources[source].html += close;
+            auto whole = Make(source);
+            m_units.push_back({source, 0, whole->size().height(), false, id, false});
+            return;
+        }
+        const double height = doc->size().height();
+        for (size_t r = a; r < b; ++r) {
+            const size_t k = r - a;
+            if (std::isnan(tops[k]) && k > 0) {  // no cell starts here: part of the row above
+                m_units.back().bottom = r + 1 == n ? height : tops[k + 1];
+                continue;
             }
+            const double top = (r == 0 && table.head.isEmpty()) || std::isnan(tops[k]) ? 0 : tops[k];
+            double bottom = r + 1 == n ? height : tops[k + 1];
+            if (std::isnan(bottom) || bottom < top)
+                bottom = top;
+            m_units.push_back({source, top, bottom, table.rows[r].group, id, false});
         }
     }
 
@@ -532,12 +873,13 @@ public:
         double y = 0;
         bool content = false;
         int openTable = -1;
-        auto put = [&](int source, double top, double bottom) {
+        auto put = [&](int source, double top, double bottom, int plain = -1) {
             auto& page = pages.back();
-            if (!page.empty() && page.back().source == source && std::abs(page.back().bottom - top) < 0.01)
+            if (plain < 0 && !page.empty() && page.back().plain < 0 && page.back().source == source &&
+                std::abs(page.back().bottom - top) < 0.01)
                 page.back().bottom = bottom;
             else
-                page.push_back({source, top, bottom, y});
+                page.push_back({source, top, bottom, y, plain});
             y += bottom - top;
         };
         auto newPage = [&](const Unit& next) {
@@ -567,12 +909,12 @@ public:
                     continue;
                 }
                 const double part = room - y;
-                put(u.source, top, top + part);
+                put(u.source, top, top + part, u.plain);
                 top += part;
                 openTable = u.table;
                 newPage(u);
             }
-            put(u.source, top, u.bottom);
+            put(u.source, top, u.bottom, u.plain);
             content = true;
             openTable = u.table;
         }
@@ -667,6 +1009,16 @@ int ReportDocument::Paint(QPagedPaintDevice* device, int dpi) const
             MakeDocument(BandHtml(m_page.header, page + 1, pages), plan.width)->drawContents(&painter);
         std::map<int, std::unique_ptr<QTextDocument>> used;
         for (const Slice& s : plan.pages[page]) {
+            if (s.plain >= 0) {
+                const PlainRowLayout& row = plan.rows[s.plain];
+                painter.save();
+                painter.translate(0, plan.headerHeight + s.y - s.top);
+                if (s.top > 0 || s.bottom < row.height)
+                    painter.setClipRect(QRectF(0, s.top, plan.width, s.bottom - s.top));
+                DrawPlainRow(&painter, plan.styles[row.style], row);
+                painter.restore();
+                continue;
+            }
             auto it = docs.find(s.source);
             std::unique_ptr<QTextDocument> doc;
             if (it != docs.end()) {
