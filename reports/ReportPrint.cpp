@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPageLayout>
@@ -503,7 +504,12 @@ struct CellStyle {
     double padTop = 0, padBottom = 0;      // padding and border above and below the text
     double lineHeight = 0;
     QFont font;
-    QFontMetricsF metrics{QFont()};
+    // Texts shaped for this cell, kept for the rows that repeat them (days, logins, hours ...).
+    struct Shaped {
+        QList<QGlyphRun> runs;
+        int lines = 0;  // 0: a word wider than the cell
+    };
+    mutable QHash<QString, Shaped> shaped;
     QColor color;
     QTextOption option;
     Qt::Alignment vertical = Qt::AlignTop;
@@ -580,7 +586,6 @@ RowStyle MakeRowStyle(const QString& open, const QString& sample, const QList<QT
         cs.padBottom = f.bottomPadding() + f.bottomBorder();
         cs.lineHeight = r.height();
         cs.font = cf.font().resolve(doc->defaultFont());
-        cs.metrics = QFontMetricsF(cs.font);
         cs.color = cf.foreground().style() != Qt::NoBrush ? cf.foreground().color() : text;
         cs.option = QTextOption(bf.alignment() & Qt::AlignHorizontal_Mask);
         cs.option.setWrapMode(QTextOption::WordWrap);
@@ -599,24 +604,35 @@ RowStyle MakeRowStyle(const QString& open, const QString& sample, const QList<QT
     return style;
 }
 
-// Lines of text in a cell; 0 when a word is wider than the cell (Qt would widen the column).
-int CountLines(const CellStyle& cs, const QString& text)
+constexpr qsizetype kShapedTexts = 4000;  // per cell; the cache starts again when full
+
+const CellStyle::Shaped& Shape(const CellStyle& cs, const QString& text)
 {
-    if (text.isEmpty() || cs.metrics.horizontalAdvance(text) <= cs.textWidth)
-        return 1;
+    if (const auto it = cs.shaped.constFind(text); it != cs.shaped.constEnd())
+        return *it;
+    if (cs.shaped.size() >= kShapedTexts)
+        cs.shaped.clear();
+    CellStyle::Shaped out;
     QTextLayout layout(text, cs.font);
     layout.setTextOption(cs.option);
     layout.beginLayout();
-    int lines = 0;
     bool fits = true;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(cs.textWidth);
+        line.setPosition(QPointF(0, out.lines * cs.lineHeight));
         fits = fits && line.naturalTextWidth() <= cs.textWidth + 0.01;
-        ++lines;
+        ++out.lines;
     }
     layout.endLayout();
-    return fits ? lines : 0;
+    if (!fits)
+        out.lines = 0;
+    else
+        out.runs = layout.glyphRuns();
+    return *cs.shaped.insert(text, std::move(out));
 }
+
+// Lines of text in a cell; 0 when a word is wider than the cell (Qt would widen the column).
+int CountLines(const CellStyle& cs, const QString& text) { return text.isEmpty() ? 1 : Shape(cs, text).lines; }
 
 // The row's height, or 0 when it does not fit the sample's look.
 double PlainRowHeight(const RowStyle& style, const QStringList& texts)
@@ -634,39 +650,37 @@ double PlainRowHeight(const RowStyle& style, const QStringList& texts)
     return tallest + style.extra + style.spacing;
 }
 
-void DrawPlainRow(QPainter* painter, const RowStyle& style, const PlainRowLayout& row)
+// Draws the row with its top at y; the painter's pen is left as the last cell's text colour.
+void DrawPlainRow(QPainter* painter, const RowStyle& style, const PlainRowLayout& row, double y)
 {
     const double height = row.height - style.spacing;
     for (size_t c = 0; c < style.cells.size(); ++c) {
         const CellStyle& cs = style.cells[c];
         if (cs.background.style() != Qt::NoBrush)
-            painter->fillRect(QRectF(cs.x, 0, cs.width, height), cs.background);
-        const QRectF edges[4] = {QRectF(cs.x, 0, cs.width, cs.border[0]), QRectF(cs.x, height - cs.border[1], cs.width, cs.border[1]),
-                                 QRectF(cs.x, 0, cs.border[2], height), QRectF(cs.x + cs.width - cs.border[3], 0, cs.border[3], height)};
+            painter->fillRect(QRectF(cs.x, y, cs.width, height), cs.background);
+        const QRectF edges[4] = {QRectF(cs.x, y, cs.width, cs.border[0]), QRectF(cs.x, y + height - cs.border[1], cs.width, cs.border[1]),
+                                 QRectF(cs.x, y, cs.border[2], height), QRectF(cs.x + cs.width - cs.border[3], y, cs.border[3], height)};
         for (int k = 0; k < 4; ++k)
             if (cs.border[k] > 0)
                 painter->fillRect(edges[k], cs.borderBrush[k]);
+    }
+    for (size_t c = 0; c < style.cells.size(); ++c) {
+        const CellStyle& cs = style.cells[c];
         const QString text = qsizetype(c) < row.texts.size() ? row.texts[qsizetype(c)] : QString();
         if (text.isEmpty())
             continue;
-        QTextLayout layout(text, cs.font);
-        layout.setTextOption(cs.option);
-        layout.beginLayout();
-        double y = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(cs.textWidth);
-            line.setPosition(QPointF(0, y));
-            y += cs.lineHeight;
-        }
-        layout.endLayout();
+        const CellStyle::Shaped& shaped = Shape(cs, text);
         const double room = height - style.extra - cs.padTop - cs.padBottom;
-        double top = cs.padTop;
+        const double textHeight = shaped.lines * cs.lineHeight;
+        double top = y + cs.padTop;
         if (cs.vertical == Qt::AlignVCenter)
-            top += (room - y) / 2;
+            top += (room - textHeight) / 2;
         else if (cs.vertical == Qt::AlignBottom)
-            top += room - y;
-        painter->setPen(cs.color);
-        layout.draw(painter, QPointF(cs.textX, top));
+            top += room - textHeight;
+        if (painter->pen().color() != cs.color)
+            painter->setPen(cs.color);
+        for (const QGlyphRun& run : shaped.runs)
+            painter->drawGlyphRun(QPointF(cs.textX, top), run);
     }
 }
 
@@ -1011,12 +1025,15 @@ int ReportDocument::Paint(QPagedPaintDevice* device, int dpi) const
         for (const Slice& s : plan.pages[page]) {
             if (s.plain >= 0) {
                 const PlainRowLayout& row = plan.rows[s.plain];
-                painter.save();
-                painter.translate(0, plan.headerHeight + s.y - s.top);
-                if (s.top > 0 || s.bottom < row.height)
-                    painter.setClipRect(QRectF(0, s.top, plan.width, s.bottom - s.top));
-                DrawPlainRow(&painter, plan.styles[row.style], row);
-                painter.restore();
+                const double y = plan.headerHeight + s.y - s.top;
+                if (s.top > 0 || s.bottom < row.height) {  // a row taller than a page, in parts
+                    painter.save();
+                    painter.setClipRect(QRectF(0, y + s.top, plan.width, s.bottom - s.top));
+                    DrawPlainRow(&painter, plan.styles[row.style], row, y);
+                    painter.restore();
+                } else {
+                    DrawPlainRow(&painter, plan.styles[row.style], row, y);
+                }
                 continue;
             }
             auto it = docs.find(s.source);
