@@ -3,7 +3,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPageLayout>
@@ -504,9 +503,10 @@ struct CellStyle {
     double padTop = 0, padBottom = 0;      // padding and border above and below the text
     double lineHeight = 0;
     QFont font;
-    // Texts shaped for this cell, kept for the rows that repeat them (days, logins, hours ...).
+    double advance[128] = {};  // of each ASCII letter: a text narrower than its cell needs no shaping
+    // Texts laid out for this cell, kept for the rows that repeat them (days, logins, hours ...).
     struct Shaped {
-        QList<QGlyphRun> runs;
+        std::shared_ptr<QTextLayout> layout;
         int lines = 0;  // 0: a word wider than the cell
     };
     mutable QHash<QString, Shaped> shaped;
@@ -522,6 +522,7 @@ struct RowStyle {
     bool plain = false;  // false: rows of this look go through a document
     double spacing = 0;  // between rows
     double extra = 0;    // what Qt adds to a row beyond its cells' text and paddings
+    bool oneBackground = false;
     std::vector<CellStyle> cells;
 };
 
@@ -586,6 +587,9 @@ RowStyle MakeRowStyle(const QString& open, const QString& sample, const QList<QT
         cs.padBottom = f.bottomPadding() + f.bottomBorder();
         cs.lineHeight = r.height();
         cs.font = cf.font().resolve(doc->defaultFont());
+        const QFontMetricsF metrics(cs.font);
+        for (char16_t c = 32; c < 127; ++c)
+            cs.advance[c] = metrics.horizontalAdvance(QChar(c));
         cs.color = cf.foreground().style() != Qt::NoBrush ? cf.foreground().color() : text;
         cs.option = QTextOption(bf.alignment() & Qt::AlignHorizontal_Mask);
         cs.option.setWrapMode(QTextOption::WordWrap);
@@ -598,13 +602,17 @@ RowStyle MakeRowStyle(const QString& open, const QString& sample, const QList<QT
         style.cells.push_back(cs);
     }
     style.extra = (tops[1] - tops[0]) - style.spacing - tallest;
+    style.oneBackground = !style.cells.empty() && style.cells.front().background.style() == Qt::SolidPattern;
+    for (size_t c = 1; c < style.cells.size() && style.oneBackground; ++c)
+        style.oneBackground = style.cells[c].background == style.cells.front().background &&
+                              std::abs(style.cells[c].x - (style.cells[c - 1].x + style.cells[c - 1].width)) < 0.01;
     if (style.cells.empty() || style.extra < -0.01)
         return style;
     style.plain = true;
     return style;
 }
 
-constexpr qsizetype kShapedTexts = 4000;  // per cell; the cache starts again when full
+constexpr qsizetype kShapedTexts = 1000;  // per cell; the cache starts again when full
 
 const CellStyle::Shaped& Shape(const CellStyle& cs, const QString& text)
 {
@@ -613,26 +621,40 @@ const CellStyle::Shaped& Shape(const CellStyle& cs, const QString& text)
     if (cs.shaped.size() >= kShapedTexts)
         cs.shaped.clear();
     CellStyle::Shaped out;
-    QTextLayout layout(text, cs.font);
-    layout.setTextOption(cs.option);
-    layout.beginLayout();
+    out.layout = std::make_shared<QTextLayout>(text, cs.font);
+    out.layout->setTextOption(cs.option);
+    out.layout->beginLayout();
     bool fits = true;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    for (QTextLine line = out.layout->createLine(); line.isValid(); line = out.layout->createLine()) {
         line.setLineWidth(cs.textWidth);
         line.setPosition(QPointF(0, out.lines * cs.lineHeight));
         fits = fits && line.naturalTextWidth() <= cs.textWidth + 0.01;
         ++out.lines;
     }
-    layout.endLayout();
+    out.layout->endLayout();
     if (!fits)
         out.lines = 0;
-    else
-        out.runs = layout.glyphRuns();
     return *cs.shaped.insert(text, std::move(out));
 }
 
 // Lines of text in a cell; 0 when a word is wider than the cell (Qt would widen the column).
-int CountLines(const CellStyle& cs, const QString& text) { return text.isEmpty() ? 1 : Shape(cs, text).lines; }
+int CountLines(const CellStyle& cs, const QString& text)
+{
+    if (text.isEmpty())
+        return 1;
+    // Letters side by side, without kerning, are a little wider than shaped text: what fits so fits.
+    double width = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= 128 || cs.advance[c.unicode()] <= 0) {
+            width = -1;
+            break;
+        }
+        width += cs.advance[c.unicode()];
+    }
+    if (width >= 0 && width <= cs.textWidth - 2)
+        return 1;
+    return Shape(cs, text).lines;
+}
 
 // The row's height, or 0 when it does not fit the sample's look.
 double PlainRowHeight(const RowStyle& style, const QStringList& texts)
@@ -654,9 +676,13 @@ double PlainRowHeight(const RowStyle& style, const QStringList& texts)
 void DrawPlainRow(QPainter* painter, const RowStyle& style, const PlainRowLayout& row, double y)
 {
     const double height = row.height - style.spacing;
+    // One rectangle for a row whose cells share a background and touch; each cell's own otherwise.
+    if (style.oneBackground)
+        painter->fillRect(QRectF(style.cells.front().x, y, style.cells.back().x + style.cells.back().width - style.cells.front().x, height),
+                          style.cells.front().background);
     for (size_t c = 0; c < style.cells.size(); ++c) {
         const CellStyle& cs = style.cells[c];
-        if (cs.background.style() != Qt::NoBrush)
+        if (!style.oneBackground && cs.background.style() != Qt::NoBrush)
             painter->fillRect(QRectF(cs.x, y, cs.width, height), cs.background);
         const QRectF edges[4] = {QRectF(cs.x, y, cs.width, cs.border[0]), QRectF(cs.x, y + height - cs.border[1], cs.width, cs.border[1]),
                                  QRectF(cs.x, y, cs.border[2], height), QRectF(cs.x + cs.width - cs.border[3], y, cs.border[3], height)};
@@ -679,8 +705,7 @@ void DrawPlainRow(QPainter* painter, const RowStyle& style, const PlainRowLayout
             top += room - textHeight;
         if (painter->pen().color() != cs.color)
             painter->setPen(cs.color);
-        for (const QGlyphRun& run : shaped.runs)
-            painter->drawGlyphRun(QPointF(cs.textX, top), run);
+        shaped.layout->draw(painter, QPointF(cs.textX, top));
     }
 }
 
@@ -782,8 +807,11 @@ public:
             const std::vector<double> lefts = t && t->columns() > 1 ? ColumnLefts(doc.get(), t) : std::vector<double>();
             if (!lefts.empty()) {
                 widths = WidthsFromLefts(lefts);
-                // Qt counts a fixed width its own way (paddings, borders); one pass measures the difference.
-                auto fixed = MakeDocument(html, m_plan.width, m_plan.css, &m_charts, widths);
+                // Qt counts a fixed width its own way (paddings, borders); a few rows measure the difference.
+                QString few = table.open + table.head;
+                for (size_t r = 0; r < table.rows.size() && r < 5; ++r)
+                    few += table.rows[r].html;
+                auto fixed = MakeDocument(few + close, m_plan.width, m_plan.css, &m_charts, widths);
                 QTextTable* ft = FirstTable(fixed.get());
                 const std::vector<double> got = ft ? ColumnLefts(fixed.get(), ft) : std::vector<double>();
                 if (got.size() == lefts.size()) {

@@ -4,6 +4,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <tuple>
 #include <gtest/gtest.h>
 
 #include "base/AtomicFile.h"
@@ -30,6 +33,32 @@ QStringList PdfPages(const QByteArray& pdf, const char* keepAs = nullptr)
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+// Each word of the PDF with its page and place, from pdftotext's bounding boxes.
+struct Word {
+    int page;
+    double x, y;
+    QString text;
+};
+std::vector<Word> PdfWords(const QByteArray& pdf)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    EXPECT_TRUE(AtomicFile::Write(path, pdf).ok);
+    QProcess p;
+    p.start("pdftotext", {"-bbox", path, "-"});
+    p.waitForFinished(60000);
+    std::vector<Word> words;
+    int page = 0;
+    const QRegularExpression word("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>");
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        if (line.contains("<page "))
+            ++page;
+        if (const auto m = word.match(line); m.hasMatch())
+            words.push_back({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3)});
+    }
+    return words;
 }
 
 ReportPage Page()
@@ -219,5 +248,44 @@ TEST(ReportPrint, ShippedTemplatesFillTheirPages)
         }
         EXPECT_EQ(seen, c.rows) << c.name;
         EXPECT_TRUE(texts.last().contains("Total")) << c.name;
+    }
+}
+
+TEST(ReportPrint, RowsOfTextLookAsQtLaysThemOut)
+{
+    // The same table twice: once in rows of plain text, once with an empty anchor in each row that
+    // sends every row through Qt's own table layout. Every word lands in the same place.
+    const auto table = [](bool anchored) {
+        QString html = "<h2>Rows</h2><table width=\"100%\" cellspacing=\"0\"><thead><tr><th align=\"left\">Name</th>"
+                       "<th align=\"left\">Note</th><th align=\"right\">Hours</th></tr></thead>";
+        for (int i = 0; i < 120; ++i) {
+            const QString note = i % 9 == 0 ? QString("a note long enough to wrap over two lines in its column of the table, "
+                                                      "with more words after it number %1").arg(i)
+                                            : QString("note&nbsp;%1 &amp; more").arg(i);
+            html += QString("<tr class=\"%1\"><td>%2row %3</td><td valign=\"middle\">%4</td><td align=\"right\"><b>%5:30</b></td></tr>")
+                        .arg(i % 2 ? "odd" : (i % 5 == 0 ? "group" : ""), anchored ? "<a name=\"r\"></a>" : "")
+                        .arg(i)
+                        .arg(note)
+                        .arg(i % 13);
+        }
+        return html + "<tr class=\"total\"><td colspan=\"2\">Total</td><td align=\"right\">99:0</td></tr></table>";
+    };
+    const ReportDocument plain(Html(table(false)), Page()), qt(Html(table(true)), Page());
+    ASSERT_EQ(plain.PageCount(96), qt.PageCount(96));
+    // Words in reading order: the two draw their cells in different orders.
+    const auto read = [](std::vector<Word> words) {
+        std::sort(words.begin(), words.end(), [](const Word& l, const Word& r) {
+            return std::make_tuple(l.page, std::lround(l.y), l.x) < std::make_tuple(r.page, std::lround(r.y), r.x);
+        });
+        return words;
+    };
+    const auto a = read(PdfWords(ReportPdfBytes(plain))), b = read(PdfWords(ReportPdfBytes(qt)));
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 1000u);
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].text.toStdString(), b[i].text.toStdString()) << i;
+        EXPECT_EQ(a[i].page, b[i].page) << a[i].text.toStdString();
+        EXPECT_NEAR(a[i].x, b[i].x, 0.3) << a[i].text.toStdString();
+        EXPECT_NEAR(a[i].y, b[i].y, 0.3) << a[i].text.toStdString();
     }
 }
