@@ -720,7 +720,7 @@ struct Unit {
     bool keepWithNext = false;
     int table = -1;
     bool header = false;
-    int plain = -1;  // a row drawn without a document (source unused)
+    int plain = -1;  // a row drawn without a document (source unused); neither: space
 };
 
 struct Slice {
@@ -747,12 +747,21 @@ class Planner {
 public:
     Planner(ReportDocument::Plan& plan, const std::vector<QImage>& charts) : m_plan(plan), m_charts(charts) {}
 
-    void AddRun(const QString& html)
+    // beforeTable: the run ends at its last line, as a table set right after text starts there.
+    // afterTable: its first block keeps the space above it that a document's first block loses.
+    void AddRun(const QString& html, bool beforeTable, bool afterTable)
     {
         const int source = AddSource(html, {});
         auto doc = Make(source);
         QAbstractTextDocumentLayout* layout = doc->documentLayout();
-        const double height = doc->size().height();
+        if (afterTable && doc->begin().isValid() && doc->begin().blockFormat().topMargin() > 0)
+            m_units.push_back({-1, 0, doc->begin().blockFormat().topMargin(), false, -1, false});
+        double height = doc->size().height();
+        if (beforeTable && doc->rootFrame()->childFrames().isEmpty()) {
+            const double last = layout->blockBoundingRect(doc->lastBlock()).bottom();
+            if (last > 0 && last < height)
+                height = last;
+        }
         struct Break {
             double top;
             bool keep;
@@ -935,6 +944,11 @@ public:
         };
         for (size_t i = 0; i < m_units.size(); ++i) {
             const Unit& u = m_units[i];
+            if (u.source < 0 && u.plain < 0) {  // space between bands: none at the top of a page
+                if (content && y + (u.bottom - u.top) <= room)
+                    y += u.bottom - u.top;
+                continue;
+            }
             // A header row or group title goes with what follows it, when the two fit on a page.
             double need = u.bottom - u.top;
             for (size_t j = i; m_units[j].keepWithNext && j + 1 < m_units.size() && need <= room; ++j)
@@ -1019,11 +1033,12 @@ const ReportDocument::Plan& ReportDocument::Layout() const
     const Body body = SplitBody(m_html);
     plan->css = body.css;
     Planner planner(*plan, m_charts);
-    for (const BodyPart& part : body.parts) {
-        if (part.table)
-            planner.AddTable(*part.table);
+    for (size_t i = 0; i < body.parts.size(); ++i) {
+        if (body.parts[i].table)
+            planner.AddTable(*body.parts[i].table);
         else
-            planner.AddRun(part.run);
+            planner.AddRun(body.parts[i].run, i + 1 < body.parts.size() && body.parts[i + 1].table,
+                           i > 0 && body.parts[i - 1].table);
     }
     planner.Place();
     m_plan = std::move(plan);
@@ -1051,6 +1066,8 @@ int ReportDocument::Paint(QPagedPaintDevice* device, int dpi) const
             MakeDocument(BandHtml(m_page.header, page + 1, pages), plan.width)->drawContents(&painter);
         std::map<int, std::unique_ptr<QTextDocument>> used;
         for (const Slice& s : plan.pages[page]) {
+            if (s.source < 0 && s.plain < 0)
+                continue;
             if (s.plain >= 0) {
                 const PlainRowLayout& row = plan.rows[s.plain];
                 const double y = plan.headerHeight + s.y - s.top;
