@@ -622,6 +622,7 @@ const CellStyle::Shaped& Shape(const CellStyle& cs, const QString& text)
         cs.shaped.clear();
     CellStyle::Shaped out;
     out.layout = std::make_shared<QTextLayout>(text, cs.font);
+    out.layout->setCacheEnabled(true);  // drawing it then needs no second shaping
     out.layout->setTextOption(cs.option);
     out.layout->beginLayout();
     bool fits = true;
