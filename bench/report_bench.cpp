@@ -1,6 +1,8 @@
 // Report runs on the firm database (1,000,000 time records over ten years, about 100,000 a year):
-// the summary by client over one year and over all records, and the time detail of one year
-// written to PDF. Each time runs from reading the template to the finished PDF bytes.
+// the summary by client over one year and over all records, and the time detail of one month and
+// of one year, written to PDF. Each time runs from reading the template to the finished PDF bytes;
+// the counters split it into the statement, the script, the pagination and the painting.
+// Wall time is the benchmark's Time, CPU time its CPU (the whole process).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,12 +60,12 @@ void RunToPdf(benchmark::State& state, const char* templateName, const QDate& fr
         if (!s.ok)
             qFatal("script error at line %d: %s", s.errorLine, qPrintable(s.error));
         ReportDocument doc(s, r->report.page);
+        pages = doc.PageCount(96);
         layoutMs += t.restart();
         const QByteArray pdf = ReportPdfBytes(doc);
         pdfMs += t.restart();
         rows = r->main.rows.size();
         bytes = pdf.size();
-        pages = doc.PageCount(96);
     }
     const double n = double(state.iterations());
     state.counters["sql_ms"] = sqlMs / n;
@@ -94,10 +96,10 @@ void BM_TimeDetailOneYearToPdf(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_SummaryByClientOneYear)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SummaryByClientAllRecords)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_TimeDetailOneMonthToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_TimeDetailOneYearToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SummaryByClientOneYear)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_SummaryByClientAllRecords)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_TimeDetailOneMonthToPdf)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime();
+BENCHMARK(BM_TimeDetailOneYearToPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,8 @@
 #pragma once
+#include <QImage>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "reports/ReportScript.h"
 #include "reports/ReportTemplate.h"
@@ -9,7 +11,9 @@ class QPagedPaintDevice;
 class QPrinter;
 class QTextDocument;
 
-// A report laid out for pages: the script's HTML with its charts, and the page settings.
+// A report laid out for pages: the script's HTML cut into bands (blocks, table rows), each band
+// measured once and placed on pages, a table's header row repeated on each page it runs onto.
+// The cost grows with the number of rows, not with rows times pages.
 class ReportDocument {
 public:
     ReportDocument(const ScriptResult& result, const ReportPage& page);
@@ -20,11 +24,16 @@ public:
     // Returns the number of pages.
     int Paint(QPagedPaintDevice* device, int dpi) const;
     int PageCount(int dpi) const;
-    QTextDocument* Body() const { return m_body.get(); }
+
+    struct Plan;
 
 private:
+    const Plan& Layout() const;
+
     ReportPage m_page;
-    std::unique_ptr<QTextDocument> m_body;
+    QString m_html;
+    std::vector<QImage> m_charts;
+    mutable std::unique_ptr<Plan> m_plan;  // made on first use
 };
 
 // The look the shipped templates' classes (th, tr.total, .sub ...) have on paper and on screen.
