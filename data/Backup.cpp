@@ -20,12 +20,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include <zip.h>
 
 #include "base/Clock.h"
+#include "base/LazyLibrary.h"
 #include "base/Prompt.h"
 #include "data/DM.h"
 #include "data/Engine.h"
+#include "data/ZipLib.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
@@ -218,30 +219,39 @@ void ZipProgressCallback(zip_t*, double done, void* ud)
     Report(*p->progress, p->from + int(done * p->span));
 }
 
-QString ZipMessage(zip_error_t* e) { return QString::fromUtf8(zip_error_strerror(e)); }
+QString ZipMessage(zip_error_t* e) { return QString::fromUtf8(Zip().error_strerror(e)); }
 
 // Writes the archive to a temporary name beside it, syncs it and only then gives it its name.
 bool WriteZip(const QString& zipFile, const std::vector<std::pair<QString, QString>>& files,
               const BackupProgress& progress, int from, BackupOutcome* out)
 {
+    const ZipLib* loaded = nullptr;
+    try {
+        loaded = &Zip();
+    } catch (const LazyLibraryError& e) {
+        out->errorCode = QStringLiteral("libzip");
+        out->error = e.message();
+        return false;
+    }
+    const ZipLib& zip = *loaded;
     const QString part = zipFile + QStringLiteral(".part");
     const QByteArray partName = QFile::encodeName(part);
     QFile::remove(part);
     int err = 0;
-    zip_t* za = zip_open(partName.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t* za = zip.open(partName.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     auto fail = [&](zip_error_t* e) {
-        out->errorCode = QString::number(zip_error_code_zip(e));
+        out->errorCode = QString::number(zip.error_code_zip(e));
         out->error = QStringLiteral("%1 (%2)").arg(ZipMessage(e), zipFile);
         if (za)
-            zip_discard(za);
+            zip.discard(za);
         QFile::remove(part);
         return false;
     };
     if (!za) {
         zip_error_t e;
-        zip_error_init_with_code(&e, err);
+        zip.error_init_with_code(&e, err);
         const bool r = fail(&e);
-        zip_error_fini(&e);
+        zip.error_fini(&e);
         return r;
     }
     // Small files are read now, so a log another program appends to meanwhile is taken whole.
@@ -250,38 +260,38 @@ bool WriteZip(const QString& zipFile, const std::vector<std::pair<QString, QStri
     for (const auto& [name, path] : files) {
         zip_source_t* src = nullptr;
         zip_error_t e;
-        zip_error_init(&e);
+        zip.error_init(&e);
         if (name == QLatin1String(kDatabaseEntry) || name == QLatin1String(kDumpEntry)) {
-            src = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, &e);
+            src = zip.source_file_create(QFile::encodeName(path).constData(), 0, -1, &e);
         } else {
             QFile f(path);
             if (!f.open(QIODevice::ReadOnly)) {
                 out->errorCode = QString::number(ZIP_ER_OPEN);
                 out->error = QStringLiteral("%1 (%2)").arg(f.errorString(), path);
-                zip_discard(za);
+                zip.discard(za);
                 QFile::remove(part);
                 return false;
             }
             held.push_back(f.readAll());
-            src = zip_source_buffer_create(held.back().constData(), zip_uint64_t(held.back().size()), 0, &e);
+            src = zip.source_buffer_create(held.back().constData(), zip_uint64_t(held.back().size()), 0, &e);
         }
         const zip_int64_t index =
-            src ? zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+            src ? zip.file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
         if (index < 0) {
             if (src)
-                zip_source_free(src);
-            const bool r = fail(src ? zip_get_error(za) : &e);
-            zip_error_fini(&e);
+                zip.source_free(src);
+            const bool r = fail(src ? zip.get_error(za) : &e);
+            zip.error_fini(&e);
             return r;
         }
         // The zip command's own level: the library's default is the slowest one.
-        zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
-        zip_error_fini(&e);
+        zip.set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
+        zip.error_fini(&e);
     }
     ZipProgress zp{&progress, from, 100 - from};
-    zip_register_progress_callback_with_state(za, 0.01, ZipProgressCallback, nullptr, &zp);
-    if (zip_close(za) != 0)
-        return fail(zip_get_error(za));
+    zip.register_progress_callback_with_state(za, 0.01, ZipProgressCallback, nullptr, &zp);
+    if (zip.close(za) != 0)
+        return fail(zip.get_error(za));
     za = nullptr;
     ::chmod(partName.constData(), PrivateMode(QFileInfo(zipFile).absolutePath()));
     if (!SyncPath(part, O_RDONLY) || ::rename(partName.constData(), QFile::encodeName(zipFile).constData()) != 0) {
@@ -520,26 +530,34 @@ QString CheckDump(const QString& zipFile, const QString& folder)
 
 QString ExtractAndCheckArchive(const QString& zipFile, const QString& into, const BackupProgress& progress)
 {
+    const ZipLib* loaded = nullptr;
+    try {
+        loaded = &Zip();
+    } catch (const LazyLibraryError& e) {
+        return Translate(QStringLiteral("The archive %1 cannot be read: %2")).arg(zipFile, e.message());
+    }
+    const ZipLib& zip = *loaded;
     int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(zipFile).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    zip_t* za = zip.open(QFile::encodeName(zipFile).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
     if (!za) {
         zip_error_t e;
-        zip_error_init_with_code(&e, err);
+        zip.error_init_with_code(&e, err);
         const QString msg = ZipMessage(&e);
-        zip_error_fini(&e);
+        zip.error_fini(&e);
         return Translate(QStringLiteral("The archive %1 cannot be read: %2")).arg(zipFile, msg);
     }
     struct Closer {
+        const ZipLib& zip;
         zip_t* za;
-        ~Closer() { zip_discard(za); }
-    } closer{za};
-    const zip_int64_t n = zip_get_num_entries(za, 0);
+        ~Closer() { zip.discard(za); }
+    } closer{zip, za};
+    const zip_int64_t n = zip.get_num_entries(za, 0);
     std::vector<QString> names;
     qint64 total = 0, done = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0)
-            return Translate(QStringLiteral("The archive %1 cannot be read: %2")).arg(zipFile, ZipMessage(zip_get_error(za)));
+        if (zip.stat_index(za, zip_uint64_t(i), 0, &st) != 0)
+            return Translate(QStringLiteral("The archive %1 cannot be read: %2")).arg(zipFile, ZipMessage(zip.get_error(za)));
         const QString name = QString::fromUtf8(st.name);
         // Entries land straight in the data folder: a path could reach outside it.
         if (!BareName(name) || std::find(names.begin(), names.end(), name) != names.end())
@@ -556,20 +574,20 @@ QString ExtractAndCheckArchive(const QString& zipFile, const QString& into, cons
             return Translate(QStringLiteral("The entry %1 of the archive %2 cannot be read: %3"))
                 .arg(names[size_t(i)], zipFile, why);
         };
-        zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(i), 0);
+        zip_file_t* zf = zip.fopen_index(za, zip_uint64_t(i), 0);
         if (!zf)
-            return broken(ZipMessage(zip_get_error(za)));
+            return broken(ZipMessage(zip.get_error(za)));
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0) {
-            zip_fclose(zf);
+            zip.fclose(zf);
             return Translate(QStringLiteral("Could not write %1: %2")).arg(path, LastError());
         }
         QString problem;
         for (;;) {
-            const zip_int64_t got = zip_fread(zf, buf.data(), buf.size());
+            const zip_int64_t got = zip.fread(zf, buf.data(), buf.size());
             if (got < 0) {
                 // A damaged entry (its checksum among others) shows here.
-                problem = broken(QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf))));
+                problem = broken(QString::fromUtf8(zip.error_strerror(zip.file_get_error(zf))));
                 break;
             }
             if (got == 0)
@@ -590,12 +608,12 @@ QString ExtractAndCheckArchive(const QString& zipFile, const QString& into, cons
             if (total > 0)
                 Report(progress, int(90 * done / total));
         }
-        const int closeErr = zip_fclose(zf);
+        const int closeErr = zip.fclose(zf);
         if (problem.isEmpty() && closeErr != 0) {
             zip_error_t e;
-            zip_error_init_with_code(&e, closeErr);
+            zip.error_init_with_code(&e, closeErr);
             problem = broken(ZipMessage(&e));
-            zip_error_fini(&e);
+            zip.error_fini(&e);
         }
         if (problem.isEmpty() && ::fsync(fd) != 0)
             problem = Translate(QStringLiteral("Could not write %1: %2")).arg(path, LastError());

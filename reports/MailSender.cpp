@@ -11,13 +11,59 @@
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <memory>
-#include <mutex>
 
+#include "base/LazyLibrary.h"
 #include "base/Prompt.h"
 #include "settings/Files.h"
 #include "settings/Localizer.h"
 
 namespace {
+
+// libcurl and its TLS, Kerberos and LDAP libraries load with the first mail sent.
+struct CurlLib {
+    decltype(&::curl_easy_init) easy_init;
+    decltype(&::curl_easy_cleanup) easy_cleanup;
+    // Variadic: called through this type, never through the header's macro of that name.
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+    decltype(&::curl_easy_perform) easy_perform;
+    decltype(&::curl_easy_strerror) easy_strerror;
+    decltype(&::curl_slist_append) slist_append;
+    decltype(&::curl_slist_free_all) slist_free_all;
+    decltype(&::curl_mime_init) mime_init;
+    decltype(&::curl_mime_free) mime_free;
+    decltype(&::curl_mime_addpart) mime_addpart;
+    decltype(&::curl_mime_data) mime_data;
+    decltype(&::curl_mime_filedata) mime_filedata;
+    decltype(&::curl_mime_type) mime_type;
+    decltype(&::curl_mime_encoder) mime_encoder;
+};
+
+// Throws LazyLibraryError when libcurl cannot be loaded.
+const CurlLib& Curl()
+{
+    static LazyLibrary library("libcurl.so.4");
+    static const CurlLib api = [] {
+        CurlLib c;
+        c.easy_init = LAZY_FUNCTION(library, curl_easy_init);
+        c.easy_cleanup = LAZY_FUNCTION(library, curl_easy_cleanup);
+        c.easy_setopt = library.Resolve<CURLcode (*)(CURL*, CURLoption, ...)>("curl_easy_setopt");
+        c.easy_perform = LAZY_FUNCTION(library, curl_easy_perform);
+        c.easy_strerror = LAZY_FUNCTION(library, curl_easy_strerror);
+        c.slist_append = LAZY_FUNCTION(library, curl_slist_append);
+        c.slist_free_all = LAZY_FUNCTION(library, curl_slist_free_all);
+        c.mime_init = LAZY_FUNCTION(library, curl_mime_init);
+        c.mime_free = LAZY_FUNCTION(library, curl_mime_free);
+        c.mime_addpart = LAZY_FUNCTION(library, curl_mime_addpart);
+        c.mime_data = LAZY_FUNCTION(library, curl_mime_data);
+        c.mime_filedata = LAZY_FUNCTION(library, curl_mime_filedata);
+        c.mime_type = LAZY_FUNCTION(library, curl_mime_type);
+        c.mime_encoder = LAZY_FUNCTION(library, curl_mime_encoder);
+        // Once, before any handle, as libcurl asks.
+        LAZY_FUNCTION(library, curl_global_init)(CURL_GLOBAL_DEFAULT);
+        return c;
+    }();
+    return api;
+}
 
 QString& CaFile()
 {
@@ -112,14 +158,14 @@ int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user)
 }
 
 struct CurlFree {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-    void operator()(curl_mime* m) const { curl_mime_free(m); }
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(CURL* c) const { Curl().easy_cleanup(c); }
+    void operator()(curl_mime* m) const { Curl().mime_free(m); }
+    void operator()(curl_slist* l) const { Curl().slist_free_all(l); }
 };
 
 void Append(curl_slist*& list, const QByteArray& line)
 {
-    if (curl_slist* grown = curl_slist_append(list, line.constData()))
+    if (curl_slist* grown = Curl().slist_append(list, line.constData()))
         list = grown;
 }
 
@@ -185,17 +231,21 @@ SmtpMessage SmtpMessageOf(const TMail& mail)
 
 QString SendSmtp(const SmtpMessage& message, const SmtpStatus& status)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
     if (!message.attachment.isEmpty() && !QFileInfo(message.attachment).isReadable())
         return QStringLiteral("Cannot open file \"%1\".").arg(message.attachment);
+    const CurlLib* loaded = nullptr;
+    try {
+        loaded = &Curl();
+    } catch (const LazyLibraryError& e) {
+        return e.message();
+    }
+    const CurlLib& curlLib = *loaded;
 
     // Declared before the handle: curl still reports while it closes the connection.
     Dialogue dialogue;
     dialogue.status = status;
     char errbuf[CURL_ERROR_SIZE] = {};
-    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+    std::unique_ptr<CURL, CurlFree> curl(curlLib.easy_init());
     if (!curl)
         return QStringLiteral("The mail library could not start.");
     CURL* c = curl.get();
@@ -206,34 +256,34 @@ QString SendSmtp(const SmtpMessage& message, const SmtpStatus& status)
     // Port 465 speaks TLS from the first byte; every other port may offer STARTTLS.
     const QString scheme = message.port == 465 ? QStringLiteral("smtps") : QStringLiteral("smtp");
     const QByteArray url = QStringLiteral("%1://%2:%3").arg(scheme, host).arg(message.port).toUtf8();
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curlLib.easy_setopt(c, CURLOPT_URL, url.constData());
+    curlLib.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     // QUIT belongs to this dialogue, not to a later clean-up.
-    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kSmtpConnectTimeoutSecs));
+    curlLib.easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+    curlLib.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kSmtpConnectTimeoutSecs));
     // A server that stops answering mid-way.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    curlLib.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curlLib.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    curlLib.easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
     const QByteArray ca = QFile::encodeName(CaFile());
     if (!ca.isEmpty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
+        curlLib.easy_setopt(c, CURLOPT_CAINFO, ca.constData());
 
     const QByteArray login = message.login.toUtf8();
     QByteArray password = message.password.toUtf8();
     if (message.authentication) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, login.constData());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+        curlLib.easy_setopt(c, CURLOPT_USERNAME, login.constData());
+        curlLib.easy_setopt(c, CURLOPT_PASSWORD, password.constData());
     }
 
     const QStringList fromAddress = MailAddresses(message.from);
     const QByteArray mailFrom = "<" + HeaderText(fromAddress.value(0)) + ">";
-    curl_easy_setopt(c, CURLOPT_MAIL_FROM, mailFrom.constData());
+    curlLib.easy_setopt(c, CURLOPT_MAIL_FROM, mailFrom.constData());
     curl_slist* rcptRaw = nullptr;
     for (const QString& a : MailAddresses(message.to) + MailAddresses(message.cc) + MailAddresses(message.bcc))
         Append(rcptRaw, "<" + HeaderText(a) + ">");
     std::unique_ptr<curl_slist, CurlFree> rcpt(rcptRaw);
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+    curlLib.easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
 
     curl_slist* headersRaw = nullptr;
     Append(headersRaw, "Date: " + MailDate(QDateTime::currentDateTime()));
@@ -246,39 +296,39 @@ QString SendSmtp(const SmtpMessage& message, const SmtpStatus& status)
     Append(headersRaw, "Disposition-Notification-To: " + HeaderText(fromAddress.value(0)));
     Append(headersRaw, "X-Mailer: Hourvane");
     std::unique_ptr<curl_slist, CurlFree> headers(headersRaw);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curlLib.easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
-    std::unique_ptr<curl_mime, CurlFree> mime(curl_mime_init(c));
+    std::unique_ptr<curl_mime, CurlFree> mime(curlLib.mime_init(c));
     QString body = message.body;
     body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QByteArray bodyBytes = body.replace(QLatin1Char('\n'), QLatin1String("\r\n")).toUtf8();
-    curl_mimepart* text = curl_mime_addpart(mime.get());
-    curl_mime_data(text, bodyBytes.constData(), static_cast<size_t>(bodyBytes.size()));
-    curl_mime_type(text, IsHtmlBody(message.body) ? "text/html; charset=utf-8" : "text/plain; charset=utf-8");
-    curl_mime_encoder(text, "quoted-printable");
+    curl_mimepart* text = curlLib.mime_addpart(mime.get());
+    curlLib.mime_data(text, bodyBytes.constData(), static_cast<size_t>(bodyBytes.size()));
+    curlLib.mime_type(text, IsHtmlBody(message.body) ? "text/html; charset=utf-8" : "text/plain; charset=utf-8");
+    curlLib.mime_encoder(text, "quoted-printable");
     const QByteArray file = QFile::encodeName(message.attachment);
     if (!message.attachment.isEmpty()) {
-        curl_mimepart* part = curl_mime_addpart(mime.get());
-        curl_mime_filedata(part, file.constData());
-        curl_mime_type(part, "application/octet-stream");
-        curl_mime_encoder(part, "base64");
+        curl_mimepart* part = curlLib.mime_addpart(mime.get());
+        curlLib.mime_filedata(part, file.constData());
+        curlLib.mime_type(part, "application/octet-stream");
+        curlLib.mime_encoder(part, "base64");
     }
-    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+    curlLib.easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
 
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, OnDebug);
-    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &dialogue);
-    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    curlLib.easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    curlLib.easy_setopt(c, CURLOPT_DEBUGFUNCTION, OnDebug);
+    curlLib.easy_setopt(c, CURLOPT_DEBUGDATA, &dialogue);
+    curlLib.easy_setopt(c, CURLOPT_VERBOSE, 1L);
 
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = curlLib.easy_perform(c);
     curl.reset();  // before the message parts and lists it points to
     password.fill('\0');
     if (rc == CURLE_OK)
         return {};
     if (!dialogue.lastRefusal.isEmpty())
         return dialogue.lastRefusal;
-    return errbuf[0] ? QString::fromUtf8(errbuf) : QString::fromUtf8(curl_easy_strerror(rc));
+    return errbuf[0] ? QString::fromUtf8(errbuf) : QString::fromUtf8(curlLib.easy_strerror(rc));
 }
 
 void SetMailClientLauncher(MailClientLauncher launcher) { Launcher() = std::move(launcher); }

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <stdexcept>
 
+#include "base/LazyLibrary.h"
+
 namespace {
 struct Cost {
     unsigned long long ops = crypto_pwhash_OPSLIMIT_INTERACTIVE;
@@ -15,11 +17,25 @@ Cost& cost()
     static Cost c;
     return c;
 }
-void EnsureSodium()
+// The hashing functions; the cost limits and sizes are the header's constants.
+struct Sodium {
+    decltype(&::crypto_pwhash_str) pwhash_str;
+    decltype(&::crypto_pwhash_str_verify) pwhash_str_verify;
+    decltype(&::crypto_pwhash_str_needs_rehash) pwhash_str_needs_rehash;
+    decltype(&::sodium_memzero) memzero;
+};
+
+// Loads and starts libsodium on the first password; throws when it cannot.
+const Sodium& EnsureSodium()
 {
-    static const bool ready = sodium_init() >= 0;
-    if (!ready)
-        throw std::runtime_error("libsodium could not be initialised");
+    static LazyLibrary library("libsodium.so.23");
+    static const Sodium api = [] {
+        if (LAZY_FUNCTION(library, sodium_init)() < 0)
+            throw std::runtime_error("libsodium could not be initialised");
+        return Sodium{LAZY_FUNCTION(library, crypto_pwhash_str), LAZY_FUNCTION(library, crypto_pwhash_str_verify),
+                      LAZY_FUNCTION(library, crypto_pwhash_str_needs_rehash), LAZY_FUNCTION(library, sodium_memzero)};
+    }();
+    return api;
 }
 bool IsBlank(QChar c) { return c.unicode() <= 0x20; }
 }  // namespace
@@ -48,13 +64,13 @@ bool IsPasswordHash(const QString& stored) { return stored.startsWith(QLatin1Str
 
 QString HashPassword(const QString& password)
 {
-    EnsureSodium();
+    const Sodium& sodium = EnsureSodium();
     QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()), cost().ops,
+    if (sodium.pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()), cost().ops,
                           cost().mem) != 0)
         throw std::runtime_error("Out of memory while hashing a password");
-    sodium_memzero(utf8.data(), static_cast<size_t>(utf8.size()));
+    sodium.memzero(utf8.data(), static_cast<size_t>(utf8.size()));
     return QString::fromLatin1(out);
 }
 
@@ -67,12 +83,12 @@ PasswordCheck VerifyPassword(const QString& stored, const QString& typed)
         r.rehash = r.match;
         return r;
     }
-    EnsureSodium();
+    const Sodium& sodium = EnsureSodium();
     const QByteArray hash = stored.toLatin1();
     const QByteArray utf8 = typed.toUtf8();
-    r.match = crypto_pwhash_str_verify(hash.constData(), utf8.constData(),
+    r.match = sodium.pwhash_str_verify(hash.constData(), utf8.constData(),
                                        static_cast<unsigned long long>(utf8.size())) == 0;
     if (r.match)
-        r.rehash = crypto_pwhash_str_needs_rehash(hash.constData(), cost().ops, cost().mem) != 0;
+        r.rehash = sodium.pwhash_str_needs_rehash(hash.constData(), cost().ops, cost().mem) != 0;
     return r;
 }

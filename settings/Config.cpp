@@ -50,6 +50,33 @@ void MoveFileReplacing(const QString& from, const QString& to)
 quint16 U16(int v) { return static_cast<quint16>(v); }
 
 QString ShowError(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+QByteArray FromStoredHex(const QString& stored)
+{
+    if (stored.size() % 2 != 0)
+        return {};
+    for (QChar c : stored)
+        if (!isxdigit(c.toLatin1()))
+            return {};
+    return QByteArray::fromHex(stored.toLatin1());
+}
+
+// The mail cipher's keys as the settings held them when the password was read.
+struct MailCipherKey {
+    quint16 start, multiplier, addend;
+};
+
+QString DecipherMail(const MailCipherKey& key, const QString& stored)
+{
+    QByteArray bytes = FromStoredHex(stored);
+    quint16 state = key.start;
+    for (char& c : bytes) {
+        const quint8 in = static_cast<quint8>(c);
+        c = static_cast<char>(in ^ static_cast<quint8>(state >> 8));
+        state = static_cast<quint16>((state + in) * key.multiplier + key.addend);
+    }
+    return QStringDecoder(QStringDecoder::System).decode(bytes);
+}
 }  // namespace
 
 QString IncludeTrailingDelimiter(const QString& path)
@@ -350,8 +377,13 @@ void TConfig::LoadSettings()
     // One host value: the later "Domain" read wins, as both are written alike.
     Mail.HostAddress = ini.ReadString(kMail, QStringLiteral("Domain"), Mail.HostAddress);
     // The secret store wins; files written before it, or where none runs, keep the enciphered form.
-    Mail.EMailPassword = LookupMailPassword(Mail.HostAddress, Mail.EMailLoginID)
-                             .value_or(DecipherMailPassword(ini.ReadString(kMail, QStringLiteral("EMailPassword"), {})));
+    // Looked up only when something reads it, under the server and login read here.
+    Mail.EMailPassword = TMailPassword::Deferred(
+        [host = Mail.HostAddress, login = Mail.EMailLoginID,
+         key = MailCipherKey{MailCipherStart, MailCipherMultiplier, MailCipherAddend},
+         stored = ini.ReadString(kMail, QStringLiteral("EMailPassword"), {})] {
+            return LookupMailPassword(host, login).value_or(DecipherMail(key, stored));
+        });
 
     ClientVis = ini.ReadBool(kOptions, QStringLiteral("ClientVis"), true);
     TaskVis = ini.ReadBool(kOptions, QStringLiteral("TaskVis"), true);
@@ -535,16 +567,6 @@ QString TConfig::ScrambleDBPassword(const QString& plain) const
     return QString::fromLatin1(bytes.toHex());
 }
 
-static QByteArray FromStoredHex(const QString& stored)
-{
-    if (stored.size() % 2 != 0)
-        return {};
-    for (QChar c : stored)
-        if (!isxdigit(c.toLatin1()))
-            return {};
-    return QByteArray::fromHex(stored.toLatin1());
-}
-
 QString TConfig::UnscrambleDBPassword(const QString& stored) const
 {
     QByteArray bytes = FromStoredHex(stored);
@@ -567,12 +589,5 @@ QString TConfig::EncipherMailPassword(const QString& plain) const
 
 QString TConfig::DecipherMailPassword(const QString& stored) const
 {
-    QByteArray bytes = FromStoredHex(stored);
-    quint16 state = MailCipherStart;
-    for (char& c : bytes) {
-        const quint8 in = static_cast<quint8>(c);
-        c = static_cast<char>(in ^ static_cast<quint8>(state >> 8));
-        state = static_cast<quint16>((state + in) * MailCipherMultiplier + MailCipherAddend);
-    }
-    return QStringDecoder(QStringDecoder::System).decode(bytes);
+    return DecipherMail({MailCipherStart, MailCipherMultiplier, MailCipherAddend}, stored);
 }

@@ -6,8 +6,100 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <atomic>
+#include <mutex>
+
+#include "base/LazyLibrary.h"
+
+struct TMailPassword::State {
+    QString text;
+    std::function<QString()> fetch;  // run once, on the first read
+    std::once_flag once;
+    std::atomic<bool> fetched{false};
+};
+
+TMailPassword::TMailPassword(const QString& text)
+    : m_state(std::make_shared<State>())
+{
+    m_state->text = text;
+    m_state->fetched = true;
+}
+
+TMailPassword::TMailPassword(const char* text)
+    : TMailPassword(QString::fromUtf8(text))
+{
+}
+
+TMailPassword TMailPassword::Deferred(std::function<QString()> fetch)
+{
+    TMailPassword p;
+    p.m_state = std::make_shared<State>();
+    p.m_state->fetch = std::move(fetch);
+    return p;
+}
+
+const QString& TMailPassword::Text() const
+{
+    static const QString none;
+    if (!m_state)
+        return none;
+    if (!m_state->fetched) {
+        std::call_once(m_state->once, [s = m_state.get()] {
+            s->text = s->fetch();
+            s->fetch = nullptr;
+            s->fetched = true;
+        });
+    }
+    return m_state->text;
+}
+
+bool TMailPassword::IsFetched() const { return !m_state || m_state->fetched; }
 
 namespace {
+
+// libsecret and the GIO it talks D-Bus with load on the first password looked up or stored.
+// GLib's own functions come through here too: the program does not link GLib itself.
+struct SecretLib {
+    decltype(&::g_bus_get_sync) bus_get_sync;
+    decltype(&::g_dbus_connection_call_sync) dbus_connection_call_sync;
+    decltype(&::g_variant_new) variant_new;
+    decltype(&::g_variant_get) variant_get;
+    decltype(&::g_variant_unref) variant_unref;
+    decltype(&::g_object_unref) object_unref;
+    decltype(&::g_clear_error) clear_error;
+    decltype(&::secret_password_lookup_sync) password_lookup_sync;
+    decltype(&::secret_password_store_sync) password_store_sync;
+    decltype(&::secret_password_clear_sync) password_clear_sync;
+    decltype(&::secret_password_free) password_free;
+};
+
+// Null when a library is missing: then there is no secret store, and the file keeps the password.
+const SecretLib* Secret()
+{
+    static const SecretLib* api = []() -> const SecretLib* {
+        static LazyLibrary glib("libglib-2.0.so.0"), gobject("libgobject-2.0.so.0"), gio("libgio-2.0.so.0"),
+            secret("libsecret-1.so.0");
+        static SecretLib s;
+        try {
+            s.bus_get_sync = LAZY_FUNCTION(gio, g_bus_get_sync);
+            s.dbus_connection_call_sync = LAZY_FUNCTION(gio, g_dbus_connection_call_sync);
+            s.variant_new = LAZY_FUNCTION(glib, g_variant_new);
+            s.variant_get = LAZY_FUNCTION(glib, g_variant_get);
+            s.variant_unref = LAZY_FUNCTION(glib, g_variant_unref);
+            s.object_unref = LAZY_FUNCTION(gobject, g_object_unref);
+            s.clear_error = LAZY_FUNCTION(glib, g_clear_error);
+            s.password_lookup_sync = LAZY_FUNCTION(secret, secret_password_lookup_sync);
+            s.password_store_sync = LAZY_FUNCTION(secret, secret_password_store_sync);
+            s.password_clear_sync = LAZY_FUNCTION(secret, secret_password_clear_sync);
+            s.password_free = LAZY_FUNCTION(secret, secret_password_free);
+        } catch (const LazyLibraryError& e) {
+            qWarning("No secret store for the mail password: %s", e.what());
+            return nullptr;
+        }
+        return &s;
+    }();
+    return api;
+}
 
 const SecretSchema* MailSchema()
 {
@@ -36,49 +128,53 @@ bool MailSecretStoreAvailable()
 {
     if (!SessionBusPresent())
         return false;
+    const SecretLib* lib = Secret();
+    if (!lib)
+        return false;
     GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    GDBusConnection* bus = lib->bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus) {
-        g_clear_error(&error);
+        lib->clear_error(&error);
         return false;
     }
     // Asked of the bus each time: a store may start or stop while the program runs.
     auto call = [&](const char* method, GVariant* args) {
-        GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", method, args, nullptr,
-                                                      G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
-        g_clear_error(&error);
+        GVariant* reply = lib->dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                         "org.freedesktop.DBus", method, args, nullptr,
+                                                         G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
+        lib->clear_error(&error);
         return reply;
     };
-    bool present = false;
-    if (GVariant* reply = call("NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"))) {
-        g_variant_get(reply, "(b)", &present);
-        g_variant_unref(reply);
+    gboolean present = false;
+    if (GVariant* reply = call("NameHasOwner", lib->variant_new("(s)", "org.freedesktop.secrets"))) {
+        lib->variant_get(reply, "(b)", &present);
+        lib->variant_unref(reply);
     }
     if (!present) {
         // A desktop may start its store on the first request.
-        if (GVariant* reply = call("StartServiceByName", g_variant_new("(su)", "org.freedesktop.secrets", 0u))) {
+        if (GVariant* reply = call("StartServiceByName", lib->variant_new("(su)", "org.freedesktop.secrets", 0u))) {
             present = true;
-            g_variant_unref(reply);
+            lib->variant_unref(reply);
         }
     }
-    g_object_unref(bus);
-    return present;
+    lib->object_unref(bus);
+    return present != FALSE;
 }
 
 std::optional<QString> LookupMailPassword(const QString& host, const QString& login)
 {
     if (!MailSecretStoreAvailable())
         return std::nullopt;
+    const SecretLib* lib = Secret();
     GError* error = nullptr;
     const QByteArray h = Utf8(host), l = Utf8(login);
-    gchar* secret = secret_password_lookup_sync(MailSchema(), nullptr, &error, "host", h.constData(), "login",
-                                                l.constData(), nullptr);
-    g_clear_error(&error);
+    gchar* secret = lib->password_lookup_sync(MailSchema(), nullptr, &error, "host", h.constData(), "login",
+                                              l.constData(), nullptr);
+    lib->clear_error(&error);
     if (!secret)
         return std::nullopt;
     const QString result = QString::fromUtf8(secret);
-    secret_password_free(secret);
+    lib->password_free(secret);
     return result;
 }
 
@@ -86,23 +182,24 @@ bool StoreMailPassword(const QString& host, const QString& login, const QString&
 {
     if (!MailSecretStoreAvailable())
         return false;
+    const SecretLib* lib = Secret();
     GError* error = nullptr;
     const QByteArray h = Utf8(host), l = Utf8(login);
     if (password.isEmpty()) {
-        secret_password_clear_sync(MailSchema(), nullptr, &error, "host", h.constData(), "login", l.constData(),
-                                   nullptr);
+        lib->password_clear_sync(MailSchema(), nullptr, &error, "host", h.constData(), "login", l.constData(),
+                                 nullptr);
         const bool ok = error == nullptr;
-        g_clear_error(&error);
+        lib->clear_error(&error);
         return ok;
     }
     const QByteArray label = Utf8(QStringLiteral("Hourvane mail: %1@%2").arg(login, host));
     QByteArray pw = Utf8(password);
-    const gboolean ok = secret_password_store_sync(MailSchema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                                   pw.constData(), nullptr, &error, "host", h.constData(), "login",
-                                                   l.constData(), nullptr);
+    const gboolean ok = lib->password_store_sync(MailSchema(), SECRET_COLLECTION_DEFAULT, label.constData(),
+                                                 pw.constData(), nullptr, &error, "host", h.constData(), "login",
+                                                 l.constData(), nullptr);
     pw.fill('\0');
     if (error)
         qWarning("The secret store kept no mail password: %s", error->message);
-    g_clear_error(&error);
+    lib->clear_error(&error);
     return ok;
 }

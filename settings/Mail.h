@@ -1,7 +1,34 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
+
+// The SMTP password, fetched on its first read: looking it up means loading the secret store's
+// libraries and a D-Bus round trip, which a start that sends no mail should not pay for.
+// Reads as a QString; copies share the one lookup.
+class TMailPassword {
+public:
+    TMailPassword() = default;
+    TMailPassword(const QString& text);
+    TMailPassword(const char* text);
+    // A value that `fetch` gives on the first read (from any thread, once).
+    static TMailPassword Deferred(std::function<QString()> fetch);
+
+    const QString& Text() const;
+    operator QString() const { return Text(); }
+    bool isEmpty() const { return Text().isEmpty(); }
+    void clear() { *this = TMailPassword(); }
+    // False while a deferred value has not been read yet.
+    bool IsFetched() const;
+
+    friend bool operator==(const TMailPassword& a, const QString& b) { return a.Text() == b; }
+    friend bool operator==(const TMailPassword& a, const char* b) { return a.Text() == QString::fromUtf8(b); }
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;  // null: empty
+};
 
 // The shared mail object: its settings and the message it sends. The sending lives in
 // reports/MailSender.h (SendEmail over this object).
@@ -12,7 +39,7 @@ public:
     bool UseMAPI = false;  // through the desktop's mail program instead of SMTP
     bool Authentication = false;
     QString EMailLoginID;
-    QString EMailPassword;  // in the clear only in memory
+    TMailPassword EMailPassword;  // in the clear only in memory
     QString MachineDataPath;
     std::function<QString(const QString&)> Translate;
 

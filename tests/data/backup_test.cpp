@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <zip.h>
 
 #include "LimitedChild.h"
 #include "StoredRows.h"
@@ -23,6 +22,7 @@
 #include "data/Engine.h"
 #include "data/Sql.h"
 #include "data/TimeRecords.h"
+#include "data/ZipLib.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
 
@@ -35,37 +35,37 @@ std::map<QString, QByteArray> ZipEntries(const QString& file)
 {
     std::map<QString, QByteArray> out;
     int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &err);
+    zip_t* za = Zip().open(QFile::encodeName(file).constData(), ZIP_RDONLY, &err);
     if (!za) {
         ADD_FAILURE() << "cannot open " << file.toStdString();
         return out;
     }
-    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+    for (zip_int64_t i = 0; i < Zip().get_num_entries(za, 0); ++i) {
         zip_stat_t st;
-        zip_stat_index(za, zip_uint64_t(i), 0, &st);
+        Zip().stat_index(za, zip_uint64_t(i), 0, &st);
         QByteArray data(qsizetype(st.size), Qt::Uninitialized);
-        zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(i), 0);
-        EXPECT_EQ(zip_fread(zf, data.data(), st.size), zip_int64_t(st.size));
-        zip_fclose(zf);
+        zip_file_t* zf = Zip().fopen_index(za, zip_uint64_t(i), 0);
+        EXPECT_EQ(Zip().fread(zf, data.data(), st.size), zip_int64_t(st.size));
+        Zip().fclose(zf);
         out[QString::fromUtf8(st.name)] = data;
     }
-    zip_discard(za);
+    Zip().discard(za);
     return out;
 }
 
 void MakeZip(const QString& file, const std::vector<std::pair<QString, QByteArray>>& entries)
 {
     int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t* za = Zip().open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     ASSERT_TRUE(za);
     std::vector<QByteArray> held;
     held.reserve(entries.size());
     for (const auto& [name, data] : entries) {
         held.push_back(data);
-        zip_source_t* s = zip_source_buffer(za, held.back().constData(), zip_uint64_t(held.back().size()), 0);
-        ASSERT_GE(zip_file_add(za, name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8), 0);
+        zip_source_t* s = Zip().source_buffer(za, held.back().constData(), zip_uint64_t(held.back().size()), 0);
+        ASSERT_GE(Zip().file_add(za, name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8), 0);
     }
-    ASSERT_EQ(zip_close(za), 0);
+    ASSERT_EQ(Zip().close(za), 0);
 }
 
 QString DatabaseEntry() { return QLatin1String(TestOnPostgres() ? kDumpEntry : kDatabaseEntry); }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "base/AtomicFile.h"
+#include "base/LazyLibrary.h"
+#include "reports/MailSender.h"
 #include "settings/Config.h"
 #include "settings/IniFile.h"
 #include "TestEnv.h"
@@ -54,14 +56,17 @@ private:
 
 bool HasDefaultCollection()
 {
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+    // Loaded as the program loads them: nothing here links libsecret or GObject.
+    static LazyLibrary secret("libsecret-1.so.0"), gobject("libgobject-2.0.so.0");
+    const auto unref = LAZY_FUNCTION(gobject, g_object_unref);
+    SecretService* service = LAZY_FUNCTION(secret, secret_service_get_sync)(SECRET_SERVICE_NONE, nullptr, nullptr);
     if (!service)
         return false;
-    SecretCollection* c =
-        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
-    g_object_unref(service);
+    SecretCollection* c = LAZY_FUNCTION(secret, secret_collection_for_alias_sync)(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
+    unref(service);
     if (c)
-        g_object_unref(c);
+        unref(c);
     return c != nullptr;
 }
 
@@ -178,4 +183,24 @@ TEST(MailPassword, SecretStoreHoldsItAndTheFileForgetsIt)
     Config->Mail.EMailPassword.clear();
     Config->SaveSettings();
     EXPECT_FALSE(LookupMailPassword("smtp.example.org", "ann").has_value());
+}
+
+TEST(MailPassword, TheStoreIsAskedOnTheFirstReadNotAtLoad)
+{
+    PrivateSecretService store;
+    if (!store.why.isEmpty())
+        GTEST_SKIP() << "secret-store half skipped: " << store.why.toStdString();
+    TestEnv env(false);
+    WriteMailSettings(QString());
+    ASSERT_TRUE(StoreMailPassword("smtp.example.org", "ann", "first"));
+    Config->LoadSettings();
+    EXPECT_FALSE(Config->Mail.EMailPassword.IsFetched());
+
+    // What the store holds when the mail goes, under the server and login of the load.
+    ASSERT_TRUE(StoreMailPassword("smtp.example.org", "ann", "second"));
+    const TMailPassword kept = Config->Mail.EMailPassword;
+    Config->Mail.HostAddress = "other.example.org";
+    EXPECT_EQ(SmtpMessageOf(Config->Mail).password, "second");
+    EXPECT_TRUE(kept.IsFetched());
+    EXPECT_EQ(kept, "second");
 }
