@@ -352,3 +352,38 @@ TEST(CommandLine, SigtermCancelsAnOpenDialogAndStillEndsInOrder)
     EXPECT_EQ(t.usageLog().split('\n', Qt::SkipEmptyParts).size(), 2) << t.usageLog().toStdString();
 }
 }  // namespace
+
+// The libraries each kind of run maps (the loader's own account): a command from a script maps
+// no window, report, mail, archive or password library; the clock window no report or mail ones.
+TEST(CommandLine, CommandsAndTheClockMapOnlyWhatTheyUse)
+{
+    TestEnv env;
+    Terminal t;
+    t.makeDatabase();
+    const auto mapped = [&](const QStringList& args, bool window) {
+        QProcess p;
+        QProcessEnvironment e = t.env(window);
+        e.insert("LD_DEBUG", "files");
+        if (window)
+            e.insert("HOURVANE_QUIT_WHEN_SHOWN", "1");
+        p.setProcessEnvironment(e);
+        p.start(QStringLiteral(HOURVANE_BINARY), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString();
+        QStringList files;
+        for (const QString& line : QString::fromUtf8(p.readAllStandardError()).split('\n'))
+            if (const qsizetype at = line.indexOf(QLatin1String("file=")); at >= 0 && line.contains("generating link map"))
+                files << line.mid(at + 5).section(QLatin1Char(' '), 0, 0);
+        return files;
+    };
+    const QStringList later = {"libQt6Qml", "libQt6Charts", "libQt6PrintSupport", "libcurl", "libzip", "libsodium",
+                               "libsecret", "libhourvane-reports"};
+    const QStringList status = mapped({"status"}, false);
+    ASSERT_FALSE(status.isEmpty());
+    for (const QString& lib : later + QStringList{"libQt6Widgets", "libQt6Gui", "libhourvane-windows"})
+        EXPECT_FALSE(status.join(' ').contains(lib)) << lib.toStdString() << " in " << status.join(' ').toStdString();
+    const QStringList clock = mapped({}, true);
+    EXPECT_TRUE(clock.join(' ').contains("libhourvane-windows")) << clock.join(' ').toStdString();
+    for (const QString& lib : later)
+        EXPECT_FALSE(clock.join(' ').contains(lib)) << lib.toStdString() << " in " << clock.join(' ').toStdString();
+}
