@@ -170,6 +170,76 @@ TEST(ReportScript, FunctionsAndGroupsInTheScript)
               "$12.50 $3.00 1,234.50 2:3");
 }
 
+TEST(ReportScript, RowsKeepTheirValuesAndTypes)
+{
+    const QString show = "<% function show(v) { if (v instanceof Date) return 'D' + [v.getFullYear(), v.getMonth() + 1, "
+                         "v.getDate(), v.getHours(), v.getMinutes(), v.getSeconds(), v.getMilliseconds()].join('.'); "
+                         "return typeof v + ':' + String(v); } %><%- show(frxDBDataset1[0].V) %>";
+    const struct {
+        QVariant value;
+        const char* seen;
+    } cases[] = {
+        {QVariant(), "object:null"},
+        {42, "number:42"},
+        {qint64(9007199254740993LL), "number:9007199254740992"},
+        {2.5, "number:2.5"},
+        {qQNaN(), "object:null"},
+        {true, "boolean:true"},
+        {false, "boolean:false"},
+        {"a <b> & \"c\"", "string:a <b> & \"c\""},
+        {"", "string:"},
+        {QString::fromUtf8("Zürich \u2028 line"), "string:Z\u00fcrich \u2028 line"},
+        {"2024-03-04", "D2024.3.4.0.0.0.0"},
+        {"2024-03-04 09:05:07", "D2024.3.4.9.5.7.0"},
+        {"2024-03-04 09:05:07.5", "D2024.3.4.9.5.7.500"},
+        {"2024-03-04 09:05:07.12345", "D2024.3.4.9.5.7.123"},
+        {"2024-03-04T09:05:07", "string:2024-03-04T09:05:07"},
+        {"2024-03-04 09:05:07.", "string:2024-03-04 09:05:07."},
+        {"2024-03-04 9:05:07", "string:2024-03-04 9:05:07"},
+        {QDateTime(QDate(2024, 3, 4), QTime(9, 5, 7, 250)), "D2024.3.4.9.5.7.250"},
+        {QDate(2024, 3, 4), "D2024.3.4.0.0.0.0"},
+        {QDateTime(), "string:"},
+        {QVariantList{1, "a"}, "object:1,a"},
+    };
+    for (const auto& c : cases) {
+        ReportDataset rows;
+        rows.columns = {"V"};
+        rows.rows = {{c.value}};
+        EXPECT_EQ(RunBody(show, rows), QString::fromUtf8(c.seen)) << c.value.toString().toStdString();
+    }
+
+    // Names in order, a repeated name keeps its last value, a short row lacks the missing ones.
+    ReportDataset rows;
+    rows.columns = {"b", "a", "b"};
+    rows.rows = {{1, 2, 3}, {4}, {}};
+    EXPECT_EQ(RunBody("<% for (var r of frxDBDataset1) { for (var k in r) { %><%- k %>=<%- r[k] %> <% } %>|<% } %>"
+                      "<%- frxDBDataset2.length %>",
+                      rows),
+              "a=2 b=3 |b=4 ||0");
+}
+
+TEST(ReportScript, TimesInTheScriptAreTheFunctionsTimes)
+{
+    const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::Finnish, QLocale::Finland), QLocale(QLocale::Korean, QLocale::SouthKorea)};
+    const QTime times[] = {QTime(0, 0), QTime(0, 0, 59, 999), QTime(9, 5, 7), QTime(12, 0), QTime(12, 30, 1),
+                           QTime(13, 7, 30), QTime(23, 59, 59, 999)};
+    for (const QLocale& locale : locales) {
+        QLocale::setDefault(locale);
+        ReportDataset rows;
+        rows.columns = {"T"};
+        QString expected;
+        for (const QTime& time : times) {
+            const QDateTime at(QDate(2024, 3, 4), time);
+            rows.rows.push_back({at});
+            expected += FormatTime(at) + "|";
+        }
+        EXPECT_EQ(RunBody("<% for (var r of frxDBDataset1) { %><%- FormatTime(r.T) %>|<% } %>", rows), expected)
+            << locale.name().toStdString();
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
 TEST(ReportScript, ReachesNoFilesProcessesOrNetwork)
 {
     EXPECT_EQ(RunBody("<%= typeof require %>|<%= typeof XMLHttpRequest %>|<%= typeof Qt %>|<%= typeof console %>|"
