@@ -126,28 +126,61 @@ private:
 };
 
 const char* const kPrelude = R"JS(
-// Long reports call these once a row: calls into C++ are slow, so days are kept once asked and the
-// times of day come as one table.
+// Long reports call these once a row. Calls into C++ are slow, so days are kept once asked and the
+// times of day come as one table; the script's local-time getters are slow too, so local times are
+// worked out from the UTC time and the zone's offset, kept per hour.
+var __zone = {};
+// The local time value of a valid Date, or NaN where the offset changes within its hour.
+function __local(d) {
+  var t = d.getTime(), hour = Math.floor(t / 3600000), off = __zone[hour];
+  if (off === undefined) {
+    var a = new Date(hour * 3600000).getTimezoneOffset(), b = new Date(hour * 3600000 + 3599999).getTimezoneOffset();
+    off = a === b && Number.isInteger(a) ? a * 60000 : null;
+    __zone[hour] = off;
+  }
+  return off === null ? NaN : t - off;
+}
 var __days = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"];
-function WeekDayName(d) { return d instanceof Date ? (isNaN(d.getTime()) ? "" : __days[d.getDay()]) : __hv.weekDayName(d); }
+function WeekDayName(d) {
+  if (!(d instanceof Date)) return __hv.weekDayName(d);
+  if (isNaN(d.getTime())) return "";
+  var l = __local(d);
+  return __days[isNaN(l) ? d.getDay() : ((Math.floor(l / 86400000) + 4) % 7 + 7) % 7];
+}
+// Making texts is slow in the script: the texts of hours and minutes are kept.
+var __hoursTexts = {};
 function HoursToTime(v) {
   v = Number(v);
   if (!isFinite(v)) return "0" + __timeSep + "0";
   var a = Math.abs(v), whole = Math.trunc(a), minutes = Math.round((a - whole) * 60);
   if (minutes >= 60) { whole += 1; minutes = 0; }
-  return (v < 0 && (whole > 0 || minutes > 0) ? "-" : "") + whole + __timeSep + minutes;
+  var minus = v < 0 && (whole > 0 || minutes > 0);
+  if (whole >= 100000) return (minus ? "-" : "") + whole + __timeSep + minutes;
+  var k = minus ? -(whole * 60 + minutes) : whole * 60 + minutes, t = __hoursTexts[k];
+  if (t === undefined) { t = (minus ? "-" : "") + whole + __timeSep + minutes; __hoursTexts[k] = t; }
+  return t;
 }
-var __dates = {}, __times = {}, __minutes;
+var __dates = {}, __localDates = {}, __times = {}, __minutes;
 function FormatDate(d) {
-  if (!(d instanceof Date)) return __hv.formatDate(d);
-  var k = d.getFullYear() * 10000 + d.getMonth() * 100 + d.getDate(), v = __dates[k];
+  if (!(d instanceof Date) || isNaN(d.getTime())) return __hv.formatDate(d);
+  var l = __local(d), k, v;
+  if (!isNaN(l)) {
+    k = Math.floor(l / 86400000); v = __localDates[k];
+    if (v === undefined) { v = __hv.formatDate(d); __localDates[k] = v; }
+    return v;
+  }
+  k = d.getFullYear() * 10000 + d.getMonth() * 100 + d.getDate(); v = __dates[k];
   if (v === undefined) { v = __hv.formatDate(d); __dates[k] = v; }
   return v;
 }
 function FormatTime(d) {
   if (!(d instanceof Date) || isNaN(d.getTime())) return __hv.formatTime(d);
   if (__minutes === undefined) __minutes = __hv.formatTimeTable();
-  if (__minutes !== null) return __minutes[d.getHours() * 60 + d.getMinutes()];
+  var l = __local(d);
+  if (__minutes !== null) {
+    if (isNaN(l)) return __minutes[d.getHours() * 60 + d.getMinutes()];
+    return __minutes[Math.floor((l - Math.floor(l / 86400000) * 86400000) / 60000)];
+  }
   var k = d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds(), v = __times[k];
   if (v === undefined) { v = __hv.formatTime(d); __times[k] = v; }
   return v;
@@ -159,11 +192,13 @@ function WeekColumnLeft(i) { return __hv.weekColumnLeft(i); }
 function Chart(options) { return __hv.chart(options); }
 var __markup = /[&<>"]/;
 function esc(v) {
-  if (v === null || v === undefined) return "";
-  if (typeof v === "number") return String(v);
-  var s = String(v);
-  if (!__markup.test(s)) return s;
-  return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+  if (typeof v !== "string") {
+    if (v === null || v === undefined) return "";
+    if (typeof v === "number") return String(v);
+    v = String(v);
+  }
+  if (!__markup.test(v)) return v;
+  return v.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
 }
 function sum(rows, field) { var s = 0; for (var i = 0; i < rows.length; ++i) s += Number(rows[i][field]) || 0; return s; }
 function groupBy(rows, field) {
@@ -175,24 +210,51 @@ function groupBy(rows, field) {
   }
   return groups;
 }
+// A local date and time as a Date. Where the zone's offset holds all day, the day's midnight is
+// worked out once and the time added: the same value, without the slow local-time arithmetic.
+var __midnights = {};
+function __stamp(y, mo, d, h, mi, s, ms) {
+  if (h < 24 && mi < 60 && s < 60) {
+    var k = y * 10000 + mo * 100 + d, m = __midnights[k];
+    if (m === undefined) {
+      var a = new Date(y, mo, d).getTime();
+      m = new Date(y, mo, d + 1).getTime() - a === 86400000 ? a : null;
+      __midnights[k] = m;
+    }
+    if (m !== null) return new Date(m + h * 3600000 + mi * 60000 + s * 1000 + ms);
+  }
+  return new Date(y, mo, d, h, mi, s, ms);
+}
+// Rows from packed columns. Rows with every column share one object literal, made for the names.
 function __rows(count, names, kindBuffer, numberBuffer, text) {
   var keys = Array.prototype.slice.call(names), width = keys.length;
   var kinds = kindBuffer ? new Uint8Array(kindBuffer) : [], n = numberBuffer ? new Float64Array(numberBuffer) : [];
-  var rows = [], c = 0, p = 0, t = 0, len;
+  var make = null;
+  if (keys.every(function (k) { return k !== "__proto__" && !/[\u2028\u2029]/.test(k); }))
+    make = new Function("v", "return {" + keys.map(function (k, j) { return JSON.stringify(k) + ": v[" + j + "]"; }).join(", ") + "};");
+  var rows = [], values = new Array(width), c = 0, p = 0, t = 0, len, whole;
   for (var i = 0; i < count; ++i) {
-    var r = {};
+    whole = true;
     for (var j = 0; j < width; ++j) {
       switch (kinds[c++]) {
-      case 1: r[keys[j]] = null; break;
-      case 2: r[keys[j]] = n[p++]; break;
-      case 3: len = n[p++]; r[keys[j]] = text.substr(t, len); t += len; break;
-      case 4: r[keys[j]] = true; break;
-      case 5: r[keys[j]] = false; break;
-      case 6: r[keys[j]] = new Date(n[p], n[p + 1], n[p + 2], n[p + 3], n[p + 4], n[p + 5], n[p + 6]); p += 7; break;
-      case 7: len = n[p++]; r[keys[j]] = JSON.parse(text.substr(t, len)); t += len; break;
+      case 0: whole = false; values[j] = undefined; break;
+      case 1: values[j] = null; break;
+      case 2: values[j] = n[p++]; break;
+      case 3: len = n[p++]; values[j] = text.substr(t, len); t += len; break;
+      case 4: values[j] = true; break;
+      case 5: values[j] = false; break;
+      case 6: values[j] = __stamp(n[p], n[p + 1], n[p + 2], n[p + 3], n[p + 4], n[p + 5], n[p + 6]); p += 7; break;
+      case 7: len = n[p++]; values[j] = JSON.parse(text.substr(t, len)); t += len; break;
       }
     }
-    rows.push(r);
+    if (whole && make) {
+      rows.push(make(values));
+    } else {
+      var r = {};
+      for (var j = 0; j < width; ++j)
+        if (kinds[c - width + j] !== 0) r[keys[j]] = values[j];
+      rows.push(r);
+    }
   }
   return rows;
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include "TestEnv.h"
@@ -238,6 +239,51 @@ TEST(ReportScript, TimesInTheScriptAreTheFunctionsTimes)
             << locale.name().toStdString();
     }
     QLocale::setDefault(QLocale::system());
+}
+
+TEST(ReportScript, HoursInTheScriptAreTheFunctionsHours)
+{
+    UsLocale us;
+    // The script keeps the texts it made: values repeat to read them back.
+    const double hours[] = {1.5, 2.05, 0.999, 0, -0.0, 12.25, -1.5, 0.0001, -0.0001, 1.5, -1.5, 99999.99, 123456.5,
+                            -123456.5, qQNaN(), qInf(), -qInf()};
+    QString expected;
+    for (const double h : hours)
+        expected += HoursToTime(h) + "|";
+    EXPECT_EQ(RunBody("<% for (var v of [1.5, 2.05, 0.999, 0, -0, 12.25, -1.5, 0.0001, -0.0001, 1.5, -1.5, 99999.99, 123456.5,"
+                      " -123456.5, NaN, Infinity, -Infinity]) { %><%- HoursToTime(v) %>|<% } %>"),
+              expected);
+}
+
+TEST(ReportScript, DatesKeepTheirLocalTimeAcrossSummerTime)
+{
+    // Around the changes of summer time the script builds and reads dates its slower way; every
+    // stamp must give the same Date and the same texts as the script's own local-time arithmetic.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    ReportDataset rows;
+    rows.columns = {"T", "S"};
+    for (const char* stamp : {"2024-03-30 23:59:59", "2024-03-31 00:10:00", "2024-03-31 01:59:59", "2024-03-31 02:30:00",
+                              "2024-03-31 03:00:00", "2024-03-31 23:30:00", "2024-10-27 00:30:00", "2024-10-27 02:15:00",
+                              "2024-10-27 02:45:00", "2024-10-27 03:00:00", "2024-07-01 12:34:56", "2024-07-01 12:59:00"})
+        rows.rows.push_back({stamp, QString(stamp).replace(' ', 'T')});
+    const QString html = RunBody(
+        "<% var days = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];"
+        "for (var r of frxDBDataset1) { var s = r.S, e = new Date(Number(s.substr(0, 4)), Number(s.substr(5, 2)) - 1,"
+        "Number(s.substr(8, 2)), Number(s.substr(11, 2)), Number(s.substr(14, 2)), Number(s.substr(17, 2))); %>"
+        "<%- r.T.getTime() === e.getTime() %><%- WeekDayName(r.T) === days[e.getDay()] %>"
+        "<%- FormatTime(r.T) === __hv.formatTime(e) %><%- FormatDate(r.T) === __hv.formatDate(e) %>|<% } %>",
+        rows);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+    QString expected;
+    for (size_t i = 0; i < rows.rows.size(); ++i)
+        expected += "truetruetruetrue|";
+    EXPECT_EQ(html, expected);
 }
 
 TEST(ReportScript, ReachesNoFilesProcessesOrNetwork)
