@@ -62,18 +62,19 @@ public:
     Q_INVOKABLE QString weekDayName(const QJSValue& d) const { return WeekDayName(ToDateTime(d)); }
     Q_INVOKABLE QString hoursToTime(double v) const { return HoursToTime(v); }
     Q_INVOKABLE QString formatTime(const QJSValue& d) const { return FormatTime(ToDateTime(d)); }
-    // FormatTime of every minute of the day, or null when the locale's short time shows more than
-    // hours, minutes and the half of the day.
-    Q_INVOKABLE QJSValue formatTimeTable() const
+    // FormatTime of the times of one hour, a minute apart, or a second apart when the locale's short
+    // time shows seconds; null when it shows parts of a second.
+    Q_INVOKABLE QJSValue formatTimes(int hour) const
     {
-        const QString pattern = QLocale().timeFormat(QLocale::ShortFormat);
         const QDate day(2001, 1, 1);
-        if (pattern.contains(QLatin1Char('s')) || pattern.contains(QLatin1Char('z')) || pattern.contains(QLatin1Char('t')) ||
-            FormatTime(QDateTime(day, QTime(13, 7))) != FormatTime(QDateTime(day, QTime(13, 7, 59, 999))))
+        const auto text = [&](int m, int s, int ms) { return FormatTime(QDateTime(day, QTime(hour, m, s, ms), Qt::UTC)); };
+        if (hour < 0 || hour > 23 || QLocale().timeFormat(QLocale::ShortFormat).contains(QLatin1Char('z')) ||
+            text(7, 30, 0) != text(7, 30, 999))
             return QJSValue(QJSValue::NullValue);
-        QJSValue table = m_engine->newArray(24 * 60);
-        for (int m = 0; m < 24 * 60; ++m)
-            table.setProperty(quint32(m), FormatTime(QDateTime(day, QTime(m / 60, m % 60))));
+        const bool seconds = QLocale().timeFormat(QLocale::ShortFormat).contains(QLatin1Char('s')) || text(7, 0, 0) != text(7, 0, 59);
+        QJSValue table = m_engine->newArray(seconds ? 3600 : 60);
+        for (int i = 0; i < (seconds ? 3600 : 60); ++i)
+            table.setProperty(quint32(i), seconds ? text(i / 60, i % 60, 0) : text(i, 0, 0));
         return table;
     }
     Q_INVOKABLE QString formatDate(const QJSValue& d) const { return FormatDate(ToDateTime(d)); }
@@ -127,7 +128,7 @@ private:
 
 const char* const kPrelude = R"JS(
 // Long reports call these once a row. Calls into C++ are slow, so days are kept once asked and the
-// times of day come as one table; the script's local-time getters are slow too, so local times are
+// times of day come as tables of an hour; the script's local-time getters are slow too, so local times are
 // worked out from the UTC time and the zone's offset, kept per hour.
 var __zone = {};
 // The local time value of a valid Date, or NaN where the offset changes within its hour.
@@ -160,7 +161,7 @@ function HoursToTime(v) {
   if (t === undefined) { t = (minus ? "-" : "") + whole + __timeSep + minutes; __hoursTexts[k] = t; }
   return t;
 }
-var __dates = {}, __localDates = {}, __times = {}, __minutes;
+var __dates = {}, __localDates = {}, __times = {}, __hours = [];
 function FormatDate(d) {
   if (!(d instanceof Date) || isNaN(d.getTime())) return __hv.formatDate(d);
   var l = __local(d), k, v;
@@ -175,13 +176,21 @@ function FormatDate(d) {
 }
 function FormatTime(d) {
   if (!(d instanceof Date) || isNaN(d.getTime())) return __hv.formatTime(d);
-  if (__minutes === undefined) __minutes = __hv.formatTimeTable();
-  var l = __local(d);
-  if (__minutes !== null) {
-    if (isNaN(l)) return __minutes[d.getHours() * 60 + d.getMinutes()];
-    return __minutes[Math.floor((l - Math.floor(l / 86400000) * 86400000) / 60000)];
+  var l = __local(d), h, m, sec;
+  if (isNaN(l)) {
+    h = d.getHours(); m = d.getMinutes(); sec = d.getSeconds();
+  } else {
+    var x = Math.floor((l - Math.floor(l / 86400000) * 86400000) / 1000);
+    h = Math.floor(x / 3600); m = Math.floor(x / 60) % 60; sec = x % 60;
   }
-  var k = d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds(), v = __times[k];
+  var table = __hours[h];
+  if (table === undefined) {  // copied: the value from C++ is slow to index
+    table = __hv.formatTimes(h);
+    if (table !== null) table = Array.prototype.slice.call(table);
+    __hours[h] = table;
+  }
+  if (table !== null) return table.length === 60 ? table[m] : table[m * 60 + sec];
+  var k = h * 3600 + m * 60 + sec, v = __times[k];
   if (v === undefined) { v = __hv.formatTime(d); __times[k] = v; }
   return v;
 }

@@ -222,7 +222,8 @@ TEST(ReportScript, RowsKeepTheirValuesAndTypes)
 TEST(ReportScript, TimesInTheScriptAreTheFunctionsTimes)
 {
     const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
-                               QLocale(QLocale::Finnish, QLocale::Finland), QLocale(QLocale::Korean, QLocale::SouthKorea)};
+                               QLocale(QLocale::Finnish, QLocale::Finland), QLocale(QLocale::Korean, QLocale::SouthKorea),
+                               QLocale::c()};  // the last shows seconds
     const QTime times[] = {QTime(0, 0), QTime(0, 0, 59, 999), QTime(9, 5, 7), QTime(12, 0), QTime(12, 30, 1),
                            QTime(13, 7, 30), QTime(23, 59, 59, 999)};
     for (const QLocale& locale : locales) {
