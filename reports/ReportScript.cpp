@@ -3,12 +3,12 @@
 #include <QJSEngine>
 #include <algorithm>
 #include <QJsonArray>
-#include <cmath>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -128,8 +128,8 @@ private:
 
 const char* const kPrelude = R"JS(
 // Long reports call these once a row. Calls into C++ are slow, so days are kept once asked and the
-// times of day come as tables of an hour; the script's local-time getters are slow too, so local times are
-// worked out from the UTC time and the zone's offset, kept per hour.
+// times of day come as tables of an hour. The script's local-time getters are slow too: local times
+// are worked out from the UTC time and the zone's offset, kept per hour.
 var __zone = {};
 // The local time value of a valid Date, or NaN where the offset changes within its hour.
 function __local(d) {
