@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include "TestEnv.h"
@@ -168,6 +169,122 @@ TEST(ReportScript, FunctionsAndGroupsInTheScript)
               "A=1.5;B=2;C=0;");
     EXPECT_EQ(RunBody("<%= FormatCurr('12.5') %> <%= FormatCurr(3) %> <%= FormatDec(1234.5) %> <%= HoursToTime(2.05) %>"),
               "$12.50 $3.00 1,234.50 2:3");
+}
+
+TEST(ReportScript, RowsKeepTheirValuesAndTypes)
+{
+    const QString show = "<% function show(v) { if (v instanceof Date) return 'D' + [v.getFullYear(), v.getMonth() + 1, "
+                         "v.getDate(), v.getHours(), v.getMinutes(), v.getSeconds(), v.getMilliseconds()].join('.'); "
+                         "return typeof v + ':' + String(v); } %><%- show(frxDBDataset1[0].V) %>";
+    const struct {
+        QVariant value;
+        const char* seen;
+    } cases[] = {
+        {QVariant(), "object:null"},
+        {42, "number:42"},
+        {qint64(9007199254740993LL), "number:9007199254740992"},
+        {2.5, "number:2.5"},
+        {qQNaN(), "object:null"},
+        {true, "boolean:true"},
+        {false, "boolean:false"},
+        {"a <b> & \"c\"", "string:a <b> & \"c\""},
+        {"", "string:"},
+        {QString::fromUtf8("Zürich \u2028 line"), "string:Z\u00fcrich \u2028 line"},
+        {"2024-03-04", "D2024.3.4.0.0.0.0"},
+        {"2024-03-04 09:05:07", "D2024.3.4.9.5.7.0"},
+        {"2024-03-04 09:05:07.5", "D2024.3.4.9.5.7.500"},
+        {"2024-03-04 09:05:07.12345", "D2024.3.4.9.5.7.123"},
+        {"2024-03-04T09:05:07", "string:2024-03-04T09:05:07"},
+        {"2024-03-04 09:05:07.", "string:2024-03-04 09:05:07."},
+        {"2024-03-04 9:05:07", "string:2024-03-04 9:05:07"},
+        {QDateTime(QDate(2024, 3, 4), QTime(9, 5, 7, 250)), "D2024.3.4.9.5.7.250"},
+        {QDate(2024, 3, 4), "D2024.3.4.0.0.0.0"},
+        {QDateTime(), "string:"},
+        {QVariantList{1, "a"}, "object:1,a"},
+    };
+    for (const auto& c : cases) {
+        ReportDataset rows;
+        rows.columns = {"V"};
+        rows.rows = {{c.value}};
+        EXPECT_EQ(RunBody(show, rows), QString::fromUtf8(c.seen)) << c.value.toString().toStdString();
+    }
+
+    // Names in order, a repeated name keeps its last value, a short row lacks the missing ones.
+    ReportDataset rows;
+    rows.columns = {"b", "a", "b"};
+    rows.rows = {{1, 2, 3}, {4}, {}};
+    EXPECT_EQ(RunBody("<% for (var r of frxDBDataset1) { for (var k in r) { %><%- k %>=<%- r[k] %> <% } %>|<% } %>"
+                      "<%- frxDBDataset2.length %>",
+                      rows),
+              "a=2 b=3 |b=4 ||0");
+}
+
+TEST(ReportScript, TimesInTheScriptAreTheFunctionsTimes)
+{
+    const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::Finnish, QLocale::Finland), QLocale(QLocale::Korean, QLocale::SouthKorea),
+                               QLocale::c()};  // the last shows seconds
+    const QTime times[] = {QTime(0, 0), QTime(0, 0, 59, 999), QTime(9, 5, 7), QTime(12, 0), QTime(12, 30, 1),
+                           QTime(13, 7, 30), QTime(23, 59, 59, 999)};
+    for (const QLocale& locale : locales) {
+        QLocale::setDefault(locale);
+        ReportDataset rows;
+        rows.columns = {"T"};
+        QString expected;
+        for (const QTime& time : times) {
+            const QDateTime at(QDate(2024, 3, 4), time);
+            rows.rows.push_back({at});
+            expected += FormatTime(at) + "|";
+        }
+        EXPECT_EQ(RunBody("<% for (var r of frxDBDataset1) { %><%- FormatTime(r.T) %>|<% } %>", rows), expected)
+            << locale.name().toStdString();
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST(ReportScript, HoursInTheScriptAreTheFunctionsHours)
+{
+    UsLocale us;
+    // The script keeps the texts it made: values repeat to read them back.
+    const double hours[] = {1.5, 2.05, 0.999, 0, -0.0, 12.25, -1.5, 0.0001, -0.0001, 1.5, -1.5, 99999.99, 123456.5,
+                            -123456.5, qQNaN(), qInf(), -qInf()};
+    QString expected;
+    for (const double h : hours)
+        expected += HoursToTime(h) + "|";
+    EXPECT_EQ(RunBody("<% for (var v of [1.5, 2.05, 0.999, 0, -0, 12.25, -1.5, 0.0001, -0.0001, 1.5, -1.5, 99999.99, 123456.5,"
+                      " -123456.5, NaN, Infinity, -Infinity]) { %><%- HoursToTime(v) %>|<% } %>"),
+              expected);
+}
+
+TEST(ReportScript, DatesKeepTheirLocalTimeAcrossSummerTime)
+{
+    // Around the changes of summer time the script builds and reads dates its slower way; every
+    // stamp must give the same Date and the same texts as the script's own local-time arithmetic.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    ReportDataset rows;
+    rows.columns = {"T", "S"};
+    for (const char* stamp : {"2024-03-30 23:59:59", "2024-03-31 00:10:00", "2024-03-31 01:59:59", "2024-03-31 02:30:00",
+                              "2024-03-31 03:00:00", "2024-03-31 23:30:00", "2024-10-27 00:30:00", "2024-10-27 02:15:00",
+                              "2024-10-27 02:45:00", "2024-10-27 03:00:00", "2024-07-01 12:34:56", "2024-07-01 12:59:00"})
+        rows.rows.push_back({stamp, QString(stamp).replace(' ', 'T')});
+    const QString html = RunBody(
+        "<% var days = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];"
+        "for (var r of frxDBDataset1) { var s = r.S, e = new Date(Number(s.substr(0, 4)), Number(s.substr(5, 2)) - 1,"
+        "Number(s.substr(8, 2)), Number(s.substr(11, 2)), Number(s.substr(14, 2)), Number(s.substr(17, 2))); %>"
+        "<%- r.T.getTime() === e.getTime() %><%- WeekDayName(r.T) === days[e.getDay()] %>"
+        "<%- FormatTime(r.T) === __hv.formatTime(e) %><%- FormatDate(r.T) === __hv.formatDate(e) %>|<% } %>",
+        rows);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+    QString expected;
+    for (size_t i = 0; i < rows.rows.size(); ++i)
+        expected += "truetruetruetrue|";
+    EXPECT_EQ(html, expected);
 }
 
 TEST(ReportScript, ReachesNoFilesProcessesOrNetwork)
