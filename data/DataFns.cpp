@@ -252,74 +252,59 @@ QString GetWorkGroup(const QString& loginID)
 // ---------------------------------------------------------------- account lists
 
 namespace {
-ListQuery ProjectListQuery(const QString& clientID, bool limitToClient)
+// A table's active records the login may use: all of them, or only those assigned to the login
+// when the table's assignments are in use; in ID or text order as the selectors show them.
+ListQuery AccountListQuery(bool assigned, const QString& table, const QString& key, const QString& text,
+                           const QString& term, const char* missingText)
 {
     ListQuery lq;
-    const bool assigned = UserProjectsAssigned();
-    lq.head = assigned ? QStringLiteral("SELECT DISTINCT P.ProjectID,Description FROM Projects P "
-                                        "JOIN UserProjects U ON(P.ProjectID=U.ProjectID)")
-                       : QStringLiteral("SELECT ProjectID,Description FROM Projects");
+    const QString alias = table.left(1);
+    lq.key = assigned ? alias + QLatin1Char('.') + key : key;
+    lq.head = assigned ? QStringLiteral("SELECT DISTINCT %1,%2 FROM %3 %4 JOIN User%3 U ON(%1=U.%5)")
+                             .arg(lq.key, text, table, alias, key)
+                       : QStringLiteral("SELECT %1,%2 FROM %3").arg(key, text, table);
     lq.condition = kActive;
     if (assigned) {
         lq.condition += QStringLiteral(" AND LoginID=?");
         lq.values << Config->LoginID;
     }
+    lq.order = QStringLiteral(" ORDER BY ") + (Config->IDsInFirstColumn ? lq.key : text);
+    lq.term = term;
+    lq.missingText = QString::fromLatin1(missingText);
+    return lq;
+}
+
+ListQuery ProjectListQuery(const QString& clientID, bool limitToClient)
+{
+    ListQuery lq = AccountListQuery(UserProjectsAssigned(), QStringLiteral("Projects"), QStringLiteral("ProjectID"),
+                                    QStringLiteral("Description"), Config->ProjectTerm, "has no associated description.");
     // Projects of no client are offered for every client.
     if (limitToClient && !clientID.isEmpty()) {
         lq.condition += QStringLiteral(" AND (ClientID=? OR ClientID IS NULL)");
         lq.values << clientID;
     }
-    lq.key = assigned ? QStringLiteral("P.ProjectID") : QStringLiteral("ProjectID");
-    lq.order = Config->IDsInFirstColumn ? QStringLiteral(" ORDER BY ") + lq.key : QStringLiteral(" ORDER BY Description");
     lq.retryWhenEmpty = true;
     lq.retryCondition = kActive;
-    lq.term = Config->ProjectTerm;
-    lq.missingText = QStringLiteral("has no associated description.");
     return lq;
 }
 
 ListQuery TaskListQuery(const QString& projectID)
 {
-    ListQuery lq;
-    const bool assigned = UserTasksAssigned();
-    lq.head = assigned ? QStringLiteral("SELECT DISTINCT T.TaskID,Description FROM Tasks T "
-                                        "JOIN UserTasks U ON(T.TaskID=U.TaskID)")
-                       : QStringLiteral("SELECT TaskID,Description FROM Tasks");
-    lq.condition = kActive;
-    if (assigned) {
-        lq.condition += QStringLiteral(" AND LoginID=?");
-        lq.values << Config->LoginID;
-    }
+    ListQuery lq = AccountListQuery(UserTasksAssigned(), QStringLiteral("Tasks"), QStringLiteral("TaskID"),
+                                    QStringLiteral("Description"), Config->TaskTerm, "has no associated description.");
     if (!projectID.isEmpty() && !(Config->ShowAllTasksIfUnassigned && !ProjectHasTasks(projectID))) {
         lq.condition += QStringLiteral(" AND ProjectID=?");
         lq.values << projectID;
     }
-    lq.key = assigned ? QStringLiteral("T.TaskID") : QStringLiteral("TaskID");
-    lq.order = Config->IDsInFirstColumn ? QStringLiteral(" ORDER BY ") + lq.key : QStringLiteral(" ORDER BY Description");
     lq.retryWhenEmpty = Config->ShowAllTasksIfUnassigned;
     lq.retryCondition = kActive;
-    lq.term = Config->TaskTerm;
-    lq.missingText = QStringLiteral("has no associated description.");
     return lq;
 }
 
 ListQuery ClientListQuery()
 {
-    ListQuery lq;
-    const bool assigned = UserClientsAssigned();
-    lq.head = assigned ? QStringLiteral("SELECT DISTINCT C.ClientID,Name FROM Clients C "
-                                        "JOIN UserClients U ON(C.ClientID=U.ClientID)")
-                       : QStringLiteral("SELECT ClientID,Name FROM Clients");
-    lq.condition = kActive;
-    if (assigned) {
-        lq.condition += QStringLiteral(" AND LoginID=?");
-        lq.values << Config->LoginID;
-    }
-    lq.key = assigned ? QStringLiteral("C.ClientID") : QStringLiteral("ClientID");
-    lq.order = Config->IDsInFirstColumn ? QStringLiteral(" ORDER BY ") + lq.key : QStringLiteral(" ORDER BY Name");
-    lq.term = Config->ClientTerm;
-    lq.missingText = QStringLiteral("has no associated name.");
-    return lq;
+    return AccountListQuery(UserClientsAssigned(), QStringLiteral("Clients"), QStringLiteral("ClientID"),
+                            QStringLiteral("Name"), Config->ClientTerm, "has no associated name.");
 }
 }  // namespace
 
