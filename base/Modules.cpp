@@ -38,7 +38,9 @@ void* LoadProgramModule(const char* fileName, std::string* error)
 
 void* ProgramModuleSymbol(void* module, const char* name, std::string* error)
 {
-    void* symbol = module ? ::dlsym(module, name) : nullptr;
+    if (!module)  // the loader's error already says why
+        return nullptr;
+    void* symbol = ::dlsym(module, name);
     if (!symbol && error)
         *error = std::string("The program part has no entry ") + name;
     return symbol;
