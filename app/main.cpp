@@ -6,6 +6,7 @@
 #include "app/CopyCommand.h"
 #include "app/Verbs.h"
 #include "base/Modules.h"
+#include "data/Engine.h"
 #include "security/Secure.h"
 
 // The terminal commands run on Qt Core alone; the windows (Qt Widgets and everything they
@@ -13,6 +14,7 @@
 // does not pay for mapping them.
 int main(int argc, char** argv)
 {
+    Engine::PrepareEmbeddedEngine();
     HookSecuritySwitch();
     if (IsCopyDatabaseCommand(argc, argv))
         return RunCopyDatabase(argc, argv);

@@ -217,6 +217,13 @@ bool ReopenIfLost(const QSqlDatabase& db)
     return Reopen(db);
 }
 
+void PrepareEmbeddedEngine()
+{
+    // Each connection would otherwise set out and touch a block of cache pages at open; a
+    // short command reads a handful of pages, and every fresh page costs a fault.
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+}
+
 QSqlDatabase Open(const QString& name, const Target& target, bool readOnly)
 {
     if (target.kind == Kind::SQLite) {

@@ -25,6 +25,9 @@ Target TargetOfFolder(const QString& folder);
 // "postgresql:key=value ..." or a file name, as the copy command takes them.
 Target ParseTarget(const QString& text);
 
+// Once, before the first SQLite file is opened in this process.
+void PrepareEmbeddedEngine();
+
 // Opens a connection with the settings every session uses; check isOpen().
 QSqlDatabase Open(const QString& connectionName, const Target& target, bool readOnly = false);
 
