@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/CopyCommand.h"
 #include "app/Verbs.h"
+#include "base/HeapPages.h"
 #include "base/Modules.h"
 #include "data/Engine.h"
 #include "security/Secure.h"
@@ -14,6 +15,7 @@
 // does not pay for mapping them.
 int main(int argc, char** argv)
 {
+    UseLargeHeapPages(16u << 20);
     Engine::PrepareEmbeddedEngine();
     HookSecuritySwitch();
     if (IsCopyDatabaseCommand(argc, argv))

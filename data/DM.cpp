@@ -198,8 +198,29 @@ bool TDM::ConnectToDB()
     }
     DbFileCheck check;
     check.state = DbFileCheck::Ok;
-    if (!onServer)
-        check = CheckDatabaseFile(Config->DataPath);
+    bool opened = false;
+    if (!onServer) {
+        check = CheckDatabaseFileHeader(Config->DataPath);
+        // The tables are read through the session's own connection (one opening of the file, not
+        // two), before the session sets anything on the file.
+        if (check.state == DbFileCheck::Ok) {
+            const Engine::Target target = Engine::TargetOfFolder(Config->DataPath);
+            const QSqlDatabase db =
+                Engine::Open(QLatin1String(ConnectionName), target, false, [&check](const QSqlDatabase& d) {
+                    check = CheckDatabaseTables(Engine::SqliteHandle(d), check);
+                    return check.state == DbFileCheck::Ok;
+                });
+            if (check.state != DbFileCheck::Ok)
+                Disconnect();
+            else if (!db.isOpen())
+                ThrowSqlError(db.lastError(), target.Describe());
+            else {
+                Engine::SetCurrent(target.kind);
+                SessionGone = false;
+                opened = true;
+            }
+        }
+    }
     const bool repair = check.state == DbFileCheck::Damaged && check.repairable;
     if (check.state != DbFileCheck::Ok &&
         (!repair || AskConfirmation(DatabaseFileMessage(check), Btn::Yes | Btn::No) != Btn::Yes)) {
@@ -209,7 +230,8 @@ bool TDM::ConnectToDB()
         return false;
     }
     Config->SaveMachineSettings();
-    OpenSession(Config->DataPath);
+    if (!opened)
+        OpenSession(Config->DataPath);
     if (repair)
         RepairDatabaseTables(Db());
     UpgradeSchema(Db());

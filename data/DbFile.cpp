@@ -37,7 +37,7 @@ DbFileCheck Result(DbFileCheck c, DbFileCheck::State s, QString reason, bool rep
 }
 }  // namespace
 
-DbFileCheck CheckDatabaseFile(const QString& folder)
+DbFileCheck CheckDatabaseFileHeader(const QString& folder)
 {
     DbFileCheck c;
     c.folder = folder;
@@ -88,22 +88,40 @@ DbFileCheck CheckDatabaseFile(const QString& folder)
         ::access(path.constData(), W_OK) != 0)
         return Result(c, DbFileCheck::ReadOnlyFolder, Errno(EACCES));
 
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    bool complete = true;
-    if (rc == SQLITE_OK)
-        complete = CountSqliteTables(db, RequiredTables(), &rc) == RequiredTables().size();
-    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    c.state = DbFileCheck::Ok;
+    return c;
+}
+
+DbFileCheck CheckDatabaseTables(sqlite3* db, DbFileCheck c)
+{
+    int rc = SQLITE_OK;
+    const bool complete = CountSqliteTables(db, RequiredTables(), &rc) == RequiredTables().size();
     const int primary = rc & 0xFF;
-    sqlite3_close(db);
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
-        return Result(c, DbFileCheck::Damaged, message);
+        return Result(c, DbFileCheck::Damaged, QString::fromUtf8(sqlite3_errmsg(db)));
     if (rc != SQLITE_OK)
-        return Result(c, DbFileCheck::Unreadable, message);
+        return Result(c, DbFileCheck::Unreadable, QString::fromUtf8(sqlite3_errmsg(db)));
     if (!complete)
         return Result(c, DbFileCheck::Missing, {});
     // The schema reads; a damaged table page is found by the repair's own check.
     c.state = DbFileCheck::Ok;
+    return c;
+}
+
+DbFileCheck CheckDatabaseFile(const QString& folder)
+{
+    DbFileCheck c = CheckDatabaseFileHeader(folder);
+    if (c.state != DbFileCheck::Ok)
+        return c;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(c.file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        c = CheckDatabaseTables(db, c);
+    else
+        c = Result(c, (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB ? DbFileCheck::Damaged
+                                                                                    : DbFileCheck::Unreadable,
+                   db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
+    sqlite3_close(db);
     return c;
 }
 

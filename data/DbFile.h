@@ -19,9 +19,15 @@ struct DbFileCheck {
     bool repairable = false;  // SQLite can still read its tables, so the repair may save them
 };
 
-DbFileCheck CheckDatabaseFile(const QString& folder);
-
 struct sqlite3;
+// The folder's file, its header and its folder, then its tables read through a connection of
+// its own that is closed again.
+DbFileCheck CheckDatabaseFile(const QString& folder);
+// The same in two steps, so that a session can check the tables through its own connection
+// before it sets anything on the file: the file and its header without opening it as a
+// database, then the tables through an open handle (check: the first step's Ok result).
+DbFileCheck CheckDatabaseFileHeader(const QString& folder);
+DbFileCheck CheckDatabaseTables(sqlite3* db, DbFileCheck check);
 // How many of the named tables an open SQLite file holds, read in one statement; -1 when the
 // catalogue cannot be read (*rc then holds SQLite's code).
 int CountSqliteTables(sqlite3* db, const QStringList& tables, int* rc = nullptr);

@@ -224,7 +224,10 @@ void PrepareEmbeddedEngine()
     sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
 }
 
-QSqlDatabase Open(const QString& name, const Target& target, bool readOnly)
+QSqlDatabase Open(const QString& name, const Target& target, bool readOnly) { return Open(name, target, readOnly, {}); }
+
+QSqlDatabase Open(const QString& name, const Target& target, bool readOnly,
+                  const std::function<bool(const QSqlDatabase&)>& beforeSetUp)
 {
     if (target.kind == Kind::SQLite) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -235,6 +238,10 @@ QSqlDatabase Open(const QString& name, const Target& target, bool readOnly)
         db.setConnectOptions(opts);
         if (!db.open())
             return db;
+        if (beforeSetUp && !beforeSetUp(db)) {
+            db.close();
+            return db;
+        }
         QSqlQuery q(db);
         if (!readOnly) {
             q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));

@@ -64,6 +64,9 @@ TEST(DatabaseFile, MissingUnreadableAndDamagedAreToldApartAndLeftAlone)
          "is damaged", false},
         {"random", random, false, DbFileCheck::Damaged, "is damaged", false},
         {"cut off", good.left(4096), false, DbFileCheck::Damaged, "Repair it now?", true},
+        // A sound header over an unreadable catalogue: only reading the tables tells.
+        {"damaged catalogue", good.left(100) + random.left(4096 - 100) + good.mid(4096), false, DbFileCheck::Damaged,
+         "is damaged", false},
         {"other database", EmptySqlite(env.home() + QStringLiteral("/other.db")), false, DbFileCheck::Missing,
          "holds no Hourvane database", false},
     };
