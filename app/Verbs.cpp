@@ -70,13 +70,15 @@ struct Accounts {
 Accounts ResolveAccounts(const VerbRequest& r)
 {
     Accounts a;
+    // An ID is looked up alone; only a name needs the whole list.
     if (!r.client.isEmpty())
-        a.client = ResolveAccount(Config->ClientTerm, r.client, ReadClientList());
+        a.client = ClientListed(r.client) ? r.client : ResolveAccount(Config->ClientTerm, r.client, ReadClientList());
     if (!r.project.isEmpty())
-        a.project = ResolveAccount(Config->ProjectTerm, r.project,
-                                   ReadProjectList(a.client, !a.client.isEmpty()));
+        a.project = ProjectListed(r.project, a.client, !a.client.isEmpty())
+                        ? r.project
+                        : ResolveAccount(Config->ProjectTerm, r.project, ReadProjectList(a.client, !a.client.isEmpty()));
     if (!r.task.isEmpty())
-        a.task = ResolveAccount(Config->TaskTerm, r.task, ReadTaskList(a.project));
+        a.task = TaskListed(r.task, a.project) ? r.task : ResolveAccount(Config->TaskTerm, r.task, ReadTaskList(a.project));
     if (!r.item.isEmpty())
         a.item = ResolveAccount(Translate(QStringLiteral("item")), r.item, ReadItemList());
     return a;
