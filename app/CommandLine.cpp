@@ -243,6 +243,7 @@ int RunClockVerb(const QStringList& words, const GlobalOptions& g)
         return ExitFailed;
     }
     THeadlessClock clock;
+    clock.view.showsTotals = request->kind == VerbKind::Status;
     clock.Restore();
     ClockHost host{clock.view, clock.logic, clock.commands, clock.totals};
     const VerbOutcome o = RunVerb(*request, host);

@@ -139,7 +139,7 @@ void THeadlessClockView::InsertCommentHistoryTop(const QString& text)
 
 void THeadlessClockView::RefreshTotals()
 {
-    if (totals && DM && DM->Connected())
+    if (showsTotals && totals && DM && DM->Connected())
         totals->UpdateDayTotal();
 }
 

@@ -75,6 +75,8 @@ public:
 
     // Set by the owner: the totals routine RefreshTotals runs.
     TTotals* totals = nullptr;
+    // Off for a command that does not show the day's totals: they would be read for nothing.
+    bool showsTotals = true;
 
 private:
     bool Pick(TAccountKind kind, QString& selection, const QString& id);
