@@ -1,5 +1,6 @@
 #include "data/Upgrade.h"
 
+#include <QHash>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -101,15 +102,24 @@ void UpgradeSchema(const QSqlDatabase& db)
         if (!Engine::HasTables(db, {QStringLiteral("TableVersions")}))
             return;
         bool changed = false;
+        // Every start comes here: the versions are read in one statement, not one per step.
+        QHash<QString, double> versions;
+        {
+            QSqlQuery q = ExecSql(db, QStringLiteral("SELECT Name, Version FROM TableVersions"));
+            while (q.next())
+                if (!q.value(1).isNull() && !versions.contains(q.value(0).toString()))
+                    versions.insert(q.value(0).toString(), q.value(1).toDouble());
+        }
         for (const Step& s : Steps()) {
             const QString table = QLatin1String(s.table);
             // A table the database does not know is skipped, as is one at any other version.
-            if (!Engine::HasTables(db, {table}) || !SameVersion(StoredTableVersion(db, table), s.at))
+            if (!SameVersion(versions.value(table, 0), s.at) || !Engine::HasTables(db, {table}))
                 continue;
             TransactionGuard tx(db);
             s.change(db);
             ExecSql(db, QStringLiteral("UPDATE TableVersions SET Version = ? WHERE Name = ?"), {s.next, table});
             tx.Commit();
+            versions.insert(table, s.next);
             changed = true;
         }
         // Rows copied with their keys leave the server's counters behind them.
