@@ -1,7 +1,6 @@
 #include "base/TimeText.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include "base/TextNumbers.h"
@@ -13,8 +12,10 @@ TTimeLocale SystemTimeLocale()
     const QLocale sys = QLocale::system();
     const QString fmt = sys.timeFormat(QLocale::LongFormat);
     // The separator is what follows the hours in the locale's format.
-    const qsizetype h = fmt.indexOf(QRegularExpression(QStringLiteral("[hH]")));
-    if (h >= 0) {
+    qsizetype h = 0;
+    while (h < fmt.size() && fmt[h] != QLatin1Char('h') && fmt[h] != QLatin1Char('H'))
+        ++h;
+    if (h < fmt.size()) {
         qsizetype i = h;
         while (i < fmt.size() && (fmt[i] == QLatin1Char('h') || fmt[i] == QLatin1Char('H')))
             ++i;
