@@ -1,5 +1,6 @@
 #include "app/Icons.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -32,18 +33,56 @@ QIcon Build(const QColor& ring)
         icon.addPixmap(DrawClock(s, ring, Qt::white, QColor(0x1f, 0x2a, 0x36)));
     return icon;
 }
+
+// An icon whose pictures are drawn the first time one is asked for: at start-up the window and
+// tray icons are set, but a platform without a tray or window icons never draws them.
+class DrawnLater : public QIconEngine {
+public:
+    explicit DrawnLater(QColor ring) : m_ring(ring) {}
+    void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Drawn().paint(p, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Drawn().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return Drawn().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Drawn().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Drawn().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new DrawnLater(*this); }
+
+private:
+    const QIcon& Drawn()
+    {
+        if (m_icon.isNull())
+            m_icon = Build(m_ring);
+        return m_icon;
+    }
+    QColor m_ring;
+    QIcon m_icon;
+};
 }  // namespace
 
 QIcon AppIcon()
 {
-    static const QIcon icon = Build(QColor(0x1f, 0x4e, 0x79));
+    static const QIcon icon(new DrawnLater(QColor(0x1f, 0x4e, 0x79)));
     return icon;
 }
 
 QIcon ClockIcon(bool running)
 {
-    static const QIcon on = Build(QColor(0x2e, 0x9d, 0x4a));
-    static const QIcon off = Build(QColor(0xb0, 0x3a, 0x2e));
+    static const QIcon on(new DrawnLater(QColor(0x2e, 0x9d, 0x4a)));
+    static const QIcon off(new DrawnLater(QColor(0xb0, 0x3a, 0x2e)));
     return running ? on : off;
 }
 
