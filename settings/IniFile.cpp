@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+// The parser is compiled in here rather than loaded as one more library at every start.
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 #include <stdexcept>
 

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QMutex>
 #include <QStringDecoder>
+// The parser is compiled in here rather than loaded as one more library at every start.
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 #include <atomic>
 #include <sys/stat.h>
