@@ -1,6 +1,7 @@
 #include "data/Schema.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -386,26 +387,24 @@ bool SchemaComplete(const QSqlDatabase& db)
     tables << QStringLiteral("TableVersions");
     const QStringList& indexes = SchemaIndexes();
     const bool pg = Engine::IsPostgres(db);
-    auto marks = [](qsizetype n) {
-        QStringList m;
-        for (qsizetype i = 0; i < n; ++i)
-            m << QStringLiteral("?");
-        return m.join(QLatin1Char(','));
-    };
-    // One statement for the whole catalogue: it runs at every start.
+    // It runs at every start: the catalogue's names are read in one plain statement and looked
+    // up here (a statement with every name bound costs more than the catalogue is long).
     const QString sql =
-        pg ? QStringLiteral("SELECT (SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
-                            "AND tablename IN (%1)) + (SELECT COUNT(*) FROM pg_catalog.pg_indexes "
-                            "WHERE schemaname = current_schema() AND indexname IN (%2))")
-           : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE (type='table' AND name IN (%1)) "
-                            "OR (type='index' AND name IN (%2))");
-    QVariantList values;
+        pg ? QStringLiteral("SELECT 't', tablename FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
+                            "UNION ALL SELECT 'i', indexname FROM pg_catalog.pg_indexes WHERE schemaname = current_schema()")
+           : QStringLiteral("SELECT CASE type WHEN 'table' THEN 't' ELSE 'i' END, name FROM sqlite_master "
+                            "WHERE type IN ('table','index')");
+    QSet<QString> haveTables, haveIndexes;
+    QSqlQuery q = ExecSqlList(db, sql, {});
+    while (q.next())
+        (q.value(0).toString() == QLatin1String("t") ? haveTables : haveIndexes).insert(q.value(1).toString());
     for (const QString& t : tables)
-        values << (pg ? t.toLower() : t);
+        if (!haveTables.contains(pg ? t.toLower() : t))
+            return false;
     for (const QString& i : indexes)
-        values << i;
-    QSqlQuery q = ExecSqlList(db, sql.arg(marks(tables.size()), marks(indexes.size())), values);
-    return q.next() && q.value(0).toLongLong() == tables.size() + indexes.size();
+        if (!haveIndexes.contains(i))
+            return false;
+    return true;
 }
 
 std::vector<ColumnInfo> TableColumns(const QString& table)
