@@ -24,8 +24,10 @@ void* LoadProgramModule(const char* fileName, std::string* error)
     for (const std::string& candidate : {folder + "/" + fileName, folder + "/../lib/hourvane/" + fileName}) {
         if (::access(candidate.c_str(), F_OK) != 0)
             continue;
-        // Global, so that a module loaded later binds to the windows' symbols.
-        if (void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_GLOBAL))
+        // Global, so that a module loaded later binds to the windows' symbols. Calls bind when first
+        // made, as at a program's own start: binding all of the window libraries' calls up front
+        // costs thousands of look-ups the start never needs.
+        if (void* handle = ::dlopen(candidate.c_str(), RTLD_LAZY | RTLD_GLOBAL))
             return handle;
         const char* why = ::dlerror();
         reasons = why ? why : candidate;
