@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QTest>
 #include <functional>
 
@@ -65,6 +66,13 @@ TEST_F(LazyRowsTest, StartShowsTheSavedAccountsWithoutReadingTheLists)
         EXPECT_FALSE(panel->Lists(TAccountKind::Project, "P9"));
         EXPECT_TRUE(Projects()->Pending());
         EXPECT_TRUE(env.messages.empty());
+        // Screenshots only when asked for: the closed boxes as a person sees them at start.
+        if (const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR"); !dir.isEmpty() && !idsFirst) {
+            QDir().mkpath(dir);
+            win->resize(260, 420);
+            win->grab().save(dir + QStringLiteral("/clock_saved_accounts.png"));
+            EXPECT_TRUE(Projects()->Pending()) << "painting needs no rows";
+        }
 
         // The list's warnings come when it is read.
         EXPECT_EQ(Projects()->RowCount(), 5);
