@@ -50,14 +50,17 @@ void BM_ProjectChange(benchmark::State& state)
     state.counters["tasks listed"] = w.panel->AccountRows->cboTask->RowCount();
 }
 
-// The selector of the window, filled as at start; each round opens a freshly filled one.
+// The selector of the window, filled as at start; each round opens a freshly filled one. With
+// the list left to read when needed (as the window's own selectors), the opening reads it.
 void BM_OpenProjectSelectorFirstTime(benchmark::State& state)
 {
     Window w;
     for (auto _ : state) {
         state.PauseTiming();
         auto* c = new TAccountCombo(w.panel);
+        c->SetReadWhenNeeded(state.range(0) != 0);
         FillProjects(c);
+        SelectByID(c, FirmProjectID(2500));
         c->show();
         QApplication::processEvents();
         state.ResumeTiming();
@@ -90,7 +93,7 @@ void BM_OpenProjectSelectorAgain(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_ProjectChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenProjectSelectorFirstTime)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenProjectSelectorFirstTime)->ArgName("readWhenNeeded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_OpenProjectSelectorAgain)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv)

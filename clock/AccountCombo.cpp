@@ -4,6 +4,7 @@
 #include <QCompleter>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -17,6 +18,7 @@
 
 #include <QFontInfo>
 #include <functional>
+#include <utility>
 
 #include "base/Prompt.h"
 #include "data/DataFns.h"
@@ -178,8 +180,99 @@ TAccountView* TAccountCombo::View() const
     return m_view;
 }
 
+void TAccountCombo::SetReadWhenNeeded(bool on)
+{
+    m_readWhenNeeded = on;
+    if (!on)
+        ReadPendingList();
+}
+
+void TAccountCombo::ListLater(LaterList list)
+{
+    {
+        const QSignalBlocker block(this);
+        m_model->ReplaceRows({TAccountModel::Row{}});
+        setCurrentIndex(-1);
+    }
+    m_later = std::move(list);
+    ApplyColumnWidths();
+}
+
+void TAccountCombo::ReadPendingList() const
+{
+    if (!m_later)
+        return;
+    auto* self = const_cast<TAccountCombo*>(this);
+    const int keepIndex = currentIndex();
+    const QString keep = SelectedID();
+    // Taken first: the read goes through the row functions, which would read it again.
+    const LaterList later = std::move(*self->m_later);
+    self->m_later.reset();
+    const QSignalBlocker block(self);
+    later.read();
+    // The blank row keeps its place; a selected account is found by its ID.
+    if (keepIndex == 0 || !keep.isEmpty())
+        self->SetItemIndex(keepIndex == 0 ? 0 : FindListIndex(keep, this));
+}
+
+QString TAccountCombo::SelectedID() const
+{
+    // A pending list holds its selected row (or none), so the rows held are the answer.
+    const int i = m_later ? currentIndex() : ItemIndex();
+    if (i < 0 || i >= (m_later ? m_model->rowCount() : RowCount()))
+        return {};
+    return m_later ? m_model->RowAt(i)[static_cast<size_t>(IDColumn())] : Cell(i, IDColumn());
+}
+
+bool TAccountCombo::SelectID(const QString& id)
+{
+    if (!m_later) {
+        const int i = FindListIndex(id, this);
+        SetItemIndex(i);
+        return i >= 0;
+    }
+    std::optional<TAccountModel::Row> row;
+    if (!id.isEmpty()) {
+        try {
+            row = m_later->row(id);
+        } catch (const std::exception&) {
+            // The whole list's read shows the error, as a fill does.
+            ReadPendingList();
+            return SelectID(id);
+        }
+    }
+    // The list's rows are matched by their exact text, whatever the database's comparison.
+    if (row && (*row)[static_cast<size_t>(IDColumn())] != id)
+        row.reset();
+    const QSignalBlocker block(this);
+    if (!row) {
+        setCurrentIndex(-1);
+        return false;
+    }
+    m_model->ReplaceRows({TAccountModel::Row{}, *row});
+    setCurrentIndex(1);
+    return true;
+}
+
+bool TAccountCombo::ListsID(const QString& id) const
+{
+    if (id.isEmpty())
+        return false;
+    if (!m_later)
+        return FindListIndex(id, this) >= 0;
+    try {
+        const auto row = m_later->row(id);
+        return row && (*row)[static_cast<size_t>(IDColumn())] == id;
+    } catch (const std::exception&) {
+        ReadPendingList();
+        return FindListIndex(id, this) >= 0;
+    }
+}
+
 void TAccountCombo::BeginUpdate()
 {
+    // A pending list's rows are where the update starts.
+    ReadPendingList();
     if (m_updating++ == 0) {
         m_pending.clear();
         for (int r = 0; r < m_model->rowCount(); ++r)
@@ -202,6 +295,7 @@ void TAccountCombo::EndUpdate()
 
 void TAccountCombo::ClearRows()
 {
+    m_later.reset();
     if (m_updating) {
         m_pending.clear();
         return;
@@ -217,16 +311,28 @@ void TAccountCombo::AddRow(const QString& c0, const QString& c1, const QString& 
         m_pending.push_back({c0, c1, c2});
         return;
     }
+    ReadPendingList();
     const QSignalBlocker block(this);
     const int keep = currentIndex();
     m_model->AppendRow({c0, c1, c2});
     setCurrentIndex(keep);
 }
 
-int TAccountCombo::RowCount() const { return m_updating ? static_cast<int>(m_pending.size()) : m_model->rowCount(); }
+int TAccountCombo::RowCount() const
+{
+    ReadPendingList();
+    return m_updating ? static_cast<int>(m_pending.size()) : m_model->rowCount();
+}
+
+int TAccountCombo::ItemIndex() const
+{
+    ReadPendingList();
+    return currentIndex();
+}
 
 QString TAccountCombo::Cell(int row, int column) const
 {
+    ReadPendingList();
     if (row < 0 || row >= RowCount() || column < 0 || column > 2)
         return {};
     const auto& r = m_updating ? m_pending[static_cast<size_t>(row)] : m_model->RowAt(row);
@@ -235,19 +341,27 @@ QString TAccountCombo::Cell(int row, int column) const
 
 void TAccountCombo::SetItemIndex(int index)
 {
+    if (index < 0 && m_later) {
+        // Selecting none needs no rows.
+        SelectID(QString());
+        return;
+    }
+    ReadPendingList();
     const QSignalBlocker block(this);
     setCurrentIndex(index >= 0 && index < m_model->rowCount() ? index : -1);
 }
 
 void TAccountCombo::SetColumnWidth(int column, int width)
 {
-    Column(column).Width = width;
+    ReadPendingList();
+    m_model->Columns[static_cast<size_t>(column)].Width = width;
     ApplyColumnWidths();
 }
 
 int TAccountCombo::DisplayWidth(int column) const
 {
-    const TColumnDef& def = Column(column);
+    ReadPendingList();
+    const TColumnDef& def = m_model->Columns[static_cast<size_t>(column)];
     if (column != 2)
         return def.Width;
     // Column 0 follows the fill's width rule; the last column must still show whole names.
@@ -269,7 +383,7 @@ void TAccountCombo::ApplyColumnWidths(bool measure)
     if (!m_view)
         return;
     for (int c = 0; c < 3; ++c)
-        m_view->setColumnWidth(c, measure ? DisplayWidth(c) : Column(c).Width);
+        m_view->setColumnWidth(c, measure ? DisplayWidth(c) : m_model->Columns[static_cast<size_t>(c)].Width);
 }
 
 void TAccountCombo::SetAutoFill(bool on)
@@ -281,6 +395,7 @@ void TAccountCombo::SetAutoFill(bool on)
 
 void TAccountCombo::showPopup()
 {
+    ReadPendingList();
     View();
     ApplyColumnWidths(true);
     int total = 0;
@@ -312,23 +427,36 @@ void TAccountCombo::keyPressEvent(QKeyEvent* e)
         e->ignore();
         return;
     }
+    // Keys that move the selection or search the list need its rows; moving on does not.
+    switch (e->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+        break;
+    default:
+        ReadPendingList();
+    }
     // Type-ahead searches through the list's view.
     if (typed)
         View();
     QComboBox::keyPressEvent(e);
 }
 
+void TAccountCombo::wheelEvent(QWheelEvent* e)
+{
+    ReadPendingList();
+    QComboBox::wheelEvent(e);
+}
+
 int IDColumn() { return Config && Config->IDsInFirstColumn ? 0 : 2; }
 
-QString GetSelectedID(const TAccountCombo* cbo)
-{
-    if (!cbo)
-        return {};
-    const int i = cbo->ItemIndex();
-    if (i < 0 || i >= cbo->RowCount())
-        return {};
-    return cbo->Cell(i, IDColumn());
-}
+QString GetSelectedID(const TAccountCombo* cbo) { return cbo ? cbo->SelectedID() : QString(); }
 
 int FindListIndex(const QString& text, const TAccountCombo* cbo)
 {
@@ -350,12 +478,7 @@ void SwapListColumns(TAccountCombo* cbo, int a, int b)
     cbo->SetColumnWidth(0, cbo->Column(0).Width);
 }
 
-bool SelectByID(TAccountCombo* cbo, const QString& id)
-{
-    const int i = FindListIndex(id, cbo);
-    cbo->SetItemIndex(i);
-    return i >= 0;
-}
+bool SelectByID(TAccountCombo* cbo, const QString& id) { return cbo->SelectID(id); }
 
 void SetCommentTypeAhead(QComboBox* box, bool on)
 {
@@ -379,6 +502,14 @@ int ListFontSize(const TAccountCombo* cbo)
     return pt > 0 ? pt : QFontInfo(cbo->font()).pointSize();
 }
 
+// A row as the list shows it: the ID first or last.
+TAccountModel::Row RowOf(const AccountListRow& r)
+{
+    if (Config->IDsInFirstColumn)
+        return {r.id, QString(), r.text};
+    return {r.text, QString(), r.id};
+}
+
 void ShowList(TAccountCombo* cbo, const AccountList& list)
 {
     for (const QString& m : list.missingTexts)
@@ -396,10 +527,8 @@ void ShowList(TAccountCombo* cbo, const AccountList& list)
             longest = static_cast<int>(first.size());
             cbo->Column(0).Width = charWidth * longest;
         }
-        if (idsFirst)
-            cbo->AddRow(r.id, QString(), r.text);
-        else
-            cbo->AddRow(r.text, QString(), r.id);
+        const TAccountModel::Row row = RowOf(r);
+        cbo->AddRow(row[0], row[1], row[2]);
     }
     cbo->EndUpdate();
 }
@@ -415,18 +544,40 @@ void FillShowingErrors(TAccountCombo* cbo, const std::function<AccountList()>& r
     }
 }
 
+// At once, or when the rows are first needed, by the selector's setting.
+void Fill(TAccountCombo* cbo, std::function<AccountList()> read,
+          std::function<std::optional<AccountListRow>(const QString&)> listed)
+{
+    if (!cbo)
+        return;
+    if (!cbo->ReadsWhenNeeded()) {
+        FillShowingErrors(cbo, read);
+        return;
+    }
+    cbo->ListLater({[cbo, read = std::move(read)] { FillShowingErrors(cbo, read); },
+                    [listed = std::move(listed)](const QString& id) -> std::optional<TAccountModel::Row> {
+                        const auto row = listed(id);
+                        return row ? std::optional(RowOf(*row)) : std::nullopt;
+                    }});
+}
+
 }  // namespace
 
-void FillClients(TAccountCombo* cbo) { FillShowingErrors(cbo, [] { return ReadClientList(); }); }
+void FillClients(TAccountCombo* cbo)
+{
+    Fill(cbo, [] { return ReadClientList(); }, [](const QString& id) { return ListedClient(id); });
+}
 
 void FillProjects(TAccountCombo* cbo, const QString& clientID, bool limitToClient)
 {
-    FillShowingErrors(cbo, [&] { return ReadProjectList(clientID, limitToClient); });
+    Fill(
+        cbo, [=] { return ReadProjectList(clientID, limitToClient); },
+        [=](const QString& id) { return ListedProject(id, clientID, limitToClient); });
 }
 
 void FillTasks(TAccountCombo* cbo, const QString& projectID)
 {
-    FillShowingErrors(cbo, [&] { return ReadTaskList(projectID); });
+    Fill(cbo, [=] { return ReadTaskList(projectID); }, [=](const QString& id) { return ListedTask(id, projectID); });
 }
 
 void FillItems(TAccountCombo* cbo)

@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QTreeView>
 #include <array>
+#include <functional>
+#include <optional>
 #include <vector>
 
 // One column of an account selector: width in pixels, background colour and font.
@@ -49,9 +51,18 @@ public:
 
 // A drop-down of three columns: column 0 (shown in the closed box), a one-pixel divider
 // column 1 and column 2. The first row of a filled list is blank and means "none".
+// A list can wait to be read until its rows are needed (ListLater): until then the box holds
+// the blank row and the selected row only, which is all a closed box shows.
 class TAccountCombo : public QComboBox {
     Q_OBJECT
 public:
+    // A list to read later: read fills the rows (through BeginUpdate ... EndUpdate); row gives
+    // the row the list holds for an ID, or none, and may throw.
+    struct LaterList {
+        std::function<void()> read;
+        std::function<std::optional<TAccountModel::Row>(const QString& id)> row;
+    };
+
     static constexpr int DesignWidth0 = 80;
     static constexpr int DesignWidth2 = 175;
 
@@ -65,12 +76,21 @@ public:
     int RowCount() const;
     QString Cell(int row, int column) const;
 
-    int ItemIndex() const { return currentIndex(); }
+    int ItemIndex() const;
     // -1 leaves no row selected. Never emits change signals, as a fill does not.
     void SetItemIndex(int index);
 
-    TColumnDef& Column(int i) { return m_model->Columns[static_cast<size_t>(i)]; }
-    const TColumnDef& Column(int i) const { return m_model->Columns[static_cast<size_t>(i)]; }
+    // A fill sets column 0's width from the rows, so a pending list is read first.
+    TColumnDef& Column(int i)
+    {
+        ReadPendingList();
+        return m_model->Columns[static_cast<size_t>(i)];
+    }
+    const TColumnDef& Column(int i) const
+    {
+        ReadPendingList();
+        return m_model->Columns[static_cast<size_t>(i)];
+    }
     void SetColumnWidth(int column, int width);
     // Width each column gets in the popup: its own width, column 2 at least its longest text.
     int DisplayWidth(int column) const;
@@ -79,7 +99,30 @@ public:
     bool AutoFill() const { return m_autoFill; }
     void SetAutoFill(bool on);
 
-    TAccountModel* Model() const { return m_model; }
+    TAccountModel* Model() const
+    {
+        ReadPendingList();
+        return m_model;
+    }
+
+    // Whether the fills (FillClients, FillProjects, FillTasks) leave the list to be read when
+    // its rows are first needed; off, they read it at once.
+    bool ReadsWhenNeeded() const { return m_readWhenNeeded; }
+    void SetReadWhenNeeded(bool on);
+    // Replaces the rows by a list read when first needed; nothing is selected.
+    void ListLater(LaterList list);
+    bool Pending() const { return m_later.has_value(); }
+    // Reads a pending list now; the selection stays, without change signals.
+    void ReadPendingList() const;
+    // The rows the box holds now, without reading a pending list.
+    int HeldRowCount() const { return m_model->rowCount(); }
+    // ID-column text of the selection, pending list or not.
+    QString SelectedID() const;
+    // Selects the row of an ID, asking a pending list for that one row; none and false when
+    // it is not listed. Never emits change signals.
+    bool SelectID(const QString& id);
+    // Whether the list holds the ID (never an empty one), asking a pending list for that one row.
+    bool ListsID(const QString& id) const;
     // The drop-down list, made when first needed (thousands of windows' worth of selectors
     // are never opened).
     TAccountView* View() const;
@@ -90,6 +133,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     void ApplyColumnWidths(bool measure = false);
@@ -101,13 +145,17 @@ private:
     int m_updating = 0;
     std::vector<TAccountModel::Row> m_pending;
     bool m_autoFill = true;
+    bool m_readWhenNeeded = false;
+    std::optional<LaterList> m_later;
 };
 
 // Text of the ID column of the selected row; empty when nothing (or the blank row) is selected.
+// A pending list is not read for it.
 QString GetSelectedID(const TAccountCombo* cbo);
 // Index of the last row whose ID column equals text; -1 when none matches or text is empty.
 int FindListIndex(const QString& text, const TAccountCombo* cbo);
 // Selects the row whose ID column equals id (none when it is not listed); true when found.
+// A pending list is not read for it.
 bool SelectByID(TAccountCombo* cbo, const QString& id);
 // Exchanges the definitions of two columns and empties the rows; the caller refills.
 void SwapListColumns(TAccountCombo* cbo, int a, int b);
@@ -119,7 +167,8 @@ class QComboBox;
 void SetCommentTypeAhead(QComboBox* box, bool on);
 
 // Account lists into a selector: a blank first row, then the active records the login may use.
-// Errors and records without a text are shown in a warning box (FillItems passes errors on).
+// Errors and records without a text are shown in a warning box (FillItems passes errors on);
+// a selector that reads when needed shows them when its list is read.
 void FillClients(TAccountCombo* cbo);
 void FillProjects(TAccountCombo* cbo, const QString& clientID = {}, bool limitToClient = false);
 void FillTasks(TAccountCombo* cbo, const QString& projectID);

@@ -56,6 +56,8 @@ TAccountRows::TAccountRows(QWidget* parent, int selectorWidth, TTaskWording word
         cbo->setAccessibleName(Translate(QString::fromLatin1(n.text)));
         cbo->setMinimumWidth(selectorWidth);
         cbo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // A closed box shows one row: its list of thousands waits until it is opened or typed into.
+        cbo->SetReadWhenNeeded(true);
         lbl->setBuddy(cbo);
         auto* btn = new QToolButton(row);
         btn->setObjectName(QString::fromLatin1(n.button));
@@ -200,7 +202,7 @@ QString TAccountRows::SelectedTaskID() const { return GetSelectedID(cboTask); }
 bool TAccountRows::SelectClient(const QString& id) { return SelectByID(cboClient, id); }
 bool TAccountRows::SelectProject(const QString& id) { return SelectByID(cboProject, id); }
 bool TAccountRows::SelectTask(const QString& id) { return SelectByID(cboTask, id); }
-bool TAccountRows::Lists(TAccountKind kind, const QString& id) const { return FindListIndex(id, Selector(kind)) >= 0; }
+bool TAccountRows::Lists(TAccountKind kind, const QString& id) const { return Selector(kind)->ListsID(id); }
 void TAccountRows::FillClientList() { FillClients(cboClient); }
 void TAccountRows::FillProjectList(const QString& clientID, bool limitToClient)
 {

@@ -128,22 +128,32 @@ AccountList ReadList(const ListQuery& lq)
     return list;
 }
 
-// Whether the list holds id, without reading it: its own query narrowed to the one key.
-bool ListHolds(const ListQuery& lq, const QString& id)
+// The list's row of id, without reading the list: its own query narrowed to the one key.
+std::optional<AccountListRow> ListRow(const ListQuery& lq, const QString& id)
 {
-    const auto has = [&](const QString& condition, QVariantList values) {
+    std::optional<AccountListRow> found;
+    const auto find = [&](const QString& condition, QVariantList values) {
         values << id;
-        return HasRow(lq.head + condition + QStringLiteral(" AND ") + lq.key + QStringLiteral("=? LIMIT 1"), values);
+        Engine::ForEachTextPair(Db(), lq.head + condition + QStringLiteral(" AND ") + lq.key + QStringLiteral("=? LIMIT 1"),
+                                values, [&](QString key, QString text) {
+                                    found = AccountListRow{std::move(key), std::move(text)};
+                                });
+        return found.has_value();
     };
     if (id.isEmpty())
-        return false;
-    if (has(lq.condition, lq.values))
-        return true;
+        return {};
+    if (find(lq.condition, lq.values))
+        return found;
     if (!lq.retryWhenEmpty || lq.retryCondition == lq.condition)
-        return false;
+        return {};
     // The list falls back to every active record only when its own rows are none.
-    return !HasRow(lq.head + lq.condition + QStringLiteral(" LIMIT 1"), lq.values) && has(lq.retryCondition, {});
+    if (HasRow(lq.head + lq.condition + QStringLiteral(" LIMIT 1"), lq.values))
+        return {};
+    find(lq.retryCondition, {});
+    return found;
 }
+
+bool ListHolds(const ListQuery& lq, const QString& id) { return ListRow(lq, id).has_value(); }
 
 const QString kActive = QStringLiteral(" WHERE Active=TRUE");
 
@@ -318,11 +328,21 @@ bool ProjectListed(const QString& projectID, const QString& clientID, bool limit
     return ListHolds(ProjectListQuery(clientID, limitToClient), projectID);
 }
 
+std::optional<AccountListRow> ListedProject(const QString& projectID, const QString& clientID, bool limitToClient)
+{
+    return ListRow(ProjectListQuery(clientID, limitToClient), projectID);
+}
+
 AccountList ReadTaskList(const QString& projectID) { return ReadList(TaskListQuery(projectID)); }
 bool TaskListed(const QString& taskID, const QString& projectID) { return ListHolds(TaskListQuery(projectID), taskID); }
+std::optional<AccountListRow> ListedTask(const QString& taskID, const QString& projectID)
+{
+    return ListRow(TaskListQuery(projectID), taskID);
+}
 
 AccountList ReadClientList() { return ReadList(ClientListQuery()); }
 bool ClientListed(const QString& clientID) { return ListHolds(ClientListQuery(), clientID); }
+std::optional<AccountListRow> ListedClient(const QString& clientID) { return ListRow(ClientListQuery(), clientID); }
 
 AccountList ReadItemList()
 {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 #include "data/TimeRecords.h"  // SetOpenRecordComment, MarkPrinted: writes of the time records
@@ -48,6 +49,12 @@ AccountList ReadItemList();
 bool ClientListed(const QString& clientID);
 bool ProjectListed(const QString& projectID, const QString& clientID = {}, bool limitToClient = false);
 bool TaskListed(const QString& taskID, const QString& projectID);
+// The row those lists hold for an ID, its text as the list reads it, read the same way; none
+// when the ID is not listed.
+std::optional<AccountListRow> ListedClient(const QString& clientID);
+std::optional<AccountListRow> ListedProject(const QString& projectID, const QString& clientID = {},
+                                            bool limitToClient = false);
+std::optional<AccountListRow> ListedTask(const QString& taskID, const QString& projectID);
 
 // Login lists.
 void FillLogins(QStringList& list);

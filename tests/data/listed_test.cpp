@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "QueryFixture.h"
 #include "TestEnv.h"
 #include "data/DataFns.h"
@@ -90,4 +93,36 @@ TEST(AccountListed, QuotesInAnIdAreData)
     AddProject("P'1", "Quoted");
     EXPECT_TRUE(ProjectListed("P'1"));
     EXPECT_FALSE(ProjectListed("x' OR '1'='1"));
+}
+
+// The one row a selector shows before its list is read is the list's own row for the ID.
+TEST(AccountListed, RowOfAnIdIsTheListsRow)
+{
+    TestEnv env;
+    AddFirm();
+    AddProject("P5", "");  // a text the list reads as empty
+    const auto check = [](const AccountList& list, const QStringList& ids,
+                          const std::function<std::optional<AccountListRow>(const QString&)>& listed,
+                          const std::string& what) {
+        for (const QString& id : ids) {
+            const auto row = listed(id);
+            const auto it = std::find_if(list.rows.begin(), list.rows.end(), [&](const AccountListRow& r) { return r.id == id; });
+            ASSERT_EQ(row.has_value(), it != list.rows.end()) << what << " " << id.toStdString();
+            if (row) {
+                EXPECT_EQ(row->id, it->id);
+                EXPECT_EQ(row->text, it->text) << what << " " << id.toStdString();
+            }
+        }
+    };
+    for (const char* login : {"bob", "ann", "cid"}) {
+        Config->LoginID = login;
+        check(ReadClientList(), {"C1", "C2", "C3", "C9", ""}, [](const QString& id) { return ListedClient(id); }, login);
+        for (const QString& client : {QString(), QStringLiteral("C1"), QStringLiteral("C7")})
+            check(ReadProjectList(client, true), {"P1", "P2", "P3", "P4", "P5", "P9"},
+                  [&](const QString& id) { return ListedProject(id, client, true); }, login);
+        for (const QString& project : {QString(), QStringLiteral("P1"), QStringLiteral("P2")})
+            check(ReadTaskList(project), {"T1", "T2", "T3", "T4", "T9"},
+                  [&](const QString& id) { return ListedTask(id, project); }, login);
+    }
+    EXPECT_FALSE(ListedProject("x' OR '1'='1").has_value());
 }
