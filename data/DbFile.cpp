@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 #include <cerrno>
 #include <cstring>
@@ -127,27 +128,27 @@ DbFileCheck CheckDatabaseFile(const QString& folder)
 
 int CountSqliteTables(sqlite3* db, const QStringList& tables, int* rc)
 {
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN (");
-    for (qsizetype i = 0; i < tables.size(); ++i)
-        sql += i ? QStringLiteral(",?") : QStringLiteral("?");
-    sql += QLatin1Char(')');
+    // The catalogue's table names are read in one plain statement and looked up here: it runs at
+    // every start, and a statement with every name bound costs more than the catalogue is long.
     sqlite3_stmt* st = nullptr;
-    int code = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
-    int n = -1;
-    if (code == SQLITE_OK) {
-        for (qsizetype i = 0; i < tables.size(); ++i) {
-            const QByteArray name = tables[i].toUtf8();
-            sqlite3_bind_text(st, int(i) + 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        }
+    int code = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table'", -1, &st, nullptr);
+    QSet<QString> names;
+    while (code == SQLITE_OK || code == SQLITE_ROW) {
         code = sqlite3_step(st);
-        if (code == SQLITE_ROW) {
-            n = sqlite3_column_int(st, 0);
-            code = SQLITE_OK;
-        }
+        if (code == SQLITE_ROW)
+            names.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                           sqlite3_column_bytes(st, 0)));
     }
+    if (code == SQLITE_DONE)
+        code = SQLITE_OK;
     sqlite3_finalize(st);
     if (rc)
         *rc = code;
+    if (code != SQLITE_OK)
+        return -1;
+    int n = 0;
+    for (const QString& t : tables)
+        n += names.contains(t) ? 1 : 0;
     return n;
 }
 
