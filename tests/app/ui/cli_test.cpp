@@ -1,3 +1,4 @@
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -253,6 +254,20 @@ TEST(CommandLine, PunchRoundTripWithoutAWindow)
     r = t.run({"punch", "out"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("You have not punched in.")) << Shown(r);
+
+    // The punches leave the day's totals alone; the status reads them: an hour on P1 and half an
+    // hour on P2 today, beside the few seconds the round trip above booked on P1.
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString login = t.scalar("SELECT LoginID FROM TimeHist").toString();
+    t.exec("INSERT INTO TimeHist (LoginID, ProjectID, StartTime, EndTime) VALUES ('" + login + "', 'P1', '" + today +
+           " 00:10:00.000', '" + today + " 01:10:00.000')");
+    t.exec("INSERT INTO TimeHist (LoginID, ProjectID, StartTime, EndTime) VALUES ('" + login + "', 'P2', '" + today +
+           " 01:10:00.000', '" + today + " 01:40:00.000')");
+    r = t.run({"status", "--json"});
+    ASSERT_EQ(r.code, 0) << Shown(r);
+    const QJsonObject totals = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_TRUE(totals.value("dayTotal").toString().startsWith("01:30:0")) << Shown(r);
+    EXPECT_TRUE(totals.value("projectTotal").toString().startsWith("01:00:0")) << Shown(r);
 }
 
 TEST(CommandLine, LoginsAreCheckedWithThePasswordFromStandardInput)
