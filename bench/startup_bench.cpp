@@ -126,7 +126,8 @@ std::string Sibling(const char* name) { return (QCoreApplication::applicationDir
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
+    // A start varies by ±15 % on a virtual machine; 31 rounds keep the medians steady.
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 31;
 
     const std::string clock = qEnvironmentVariableIsSet("HOURVANE_UNDER_TEST")
                                   ? qEnvironmentVariable("HOURVANE_UNDER_TEST").toStdString()
