@@ -205,15 +205,23 @@ bool TDM::ConnectToDB()
         // two), before the session sets anything on the file.
         if (check.state == DbFileCheck::Ok) {
             const Engine::Target target = Engine::TargetOfFolder(Config->DataPath);
-            const QSqlDatabase db =
-                Engine::Open(QLatin1String(ConnectionName), target, false, [&check](const QSqlDatabase& d) {
-                    check = CheckDatabaseTables(Engine::SqliteHandle(d), check);
-                    return check.state == DbFileCheck::Ok;
-                });
+            QSqlError openError;
+            bool isOpen = false;
+            {
+                // No handle may outlive this block: a refused file's connection is removed below.
+                const QSqlDatabase db =
+                    Engine::Open(QLatin1String(ConnectionName), target, false, [&check](const QSqlDatabase& d) {
+                        check = CheckDatabaseTables(Engine::SqliteHandle(d), check);
+                        return check.state == DbFileCheck::Ok;
+                    });
+                isOpen = db.isOpen();
+                if (!isOpen)
+                    openError = db.lastError();
+            }
             if (check.state != DbFileCheck::Ok)
                 Disconnect();
-            else if (!db.isOpen())
-                ThrowSqlError(db.lastError(), target.Describe());
+            else if (!isOpen)
+                ThrowSqlError(openError, target.Describe());
             else {
                 Engine::SetCurrent(target.kind);
                 SessionGone = false;
