@@ -151,6 +151,21 @@ qsizetype SkipComment(const QString& h, qsizetype i)
     return e < 0 ? h.size() : e + 3;
 }
 
+// The first tag at or after from, past comments and any '<' that starts no tag; false when
+// the text has none left.
+bool NextTag(const QString& h, qsizetype from, Tag* tag)
+{
+    for (qsizetype i = from; (i = h.indexOf(QLatin1Char('<'), i)) >= 0;) {
+        if (h.mid(i, 4) == QLatin1String("<!--"))
+            i = SkipComment(h, i);
+        else if (ReadTag(h, i, tag))
+            return true;
+        else
+            ++i;
+    }
+    return false;
+}
+
 struct BodyRow {
     QString html;
     bool group = false;  // a group title: kept with the row after it
@@ -197,20 +212,11 @@ std::optional<BodyTable> ReadTable(const QString& h, const Tag& t, qsizetype* ne
     qsizetype j = t.end;
     const qsizetype n = h.size();
     for (;;) {
-        j = h.indexOf(QLatin1Char('<'), j);
-        if (j < 0) {
+        Tag g;
+        if (!NextTag(h, j, &g)) {
             endRow(n);
             *next = n;
             break;
-        }
-        if (h.mid(j, 4) == QLatin1String("<!--")) {
-            j = SkipComment(h, j);
-            continue;
-        }
-        Tag g;
-        if (!ReadTag(h, j, &g)) {
-            ++j;
-            continue;
         }
         j = g.end;
         if (g.name == QLatin1String("table")) {
@@ -265,16 +271,8 @@ Body SplitBody(const QString& h)
         if (!run.trimmed().isEmpty())
             body.parts.push_back({run, std::nullopt});
     };
-    while ((i = h.indexOf(QLatin1Char('<'), i)) >= 0) {
-        if (h.mid(i, 4) == QLatin1String("<!--")) {
-            i = SkipComment(h, i);
-            continue;
-        }
-        Tag t;
-        if (!ReadTag(h, i, &t)) {
-            ++i;
-            continue;
-        }
+    Tag t;
+    while (NextTag(h, i, &t)) {
         if (!t.closing && (t.name == QLatin1String("style") || t.name == QLatin1String("script") || t.name == QLatin1String("title"))) {
             qsizetype e = h.indexOf(QLatin1String("</") + t.name, t.end, Qt::CaseInsensitive);
             if (e < 0)
