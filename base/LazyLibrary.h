@@ -44,3 +44,10 @@ private:
 
 // The function `name` of a library, typed as its header declares it (never for variadic macros).
 #define LAZY_FUNCTION(library, name) (library).Resolve<decltype(&::name)>(#name)
+
+// A table of a library's functions names each function once, in a list macro of
+// X(member, function, library) entries:
+//   struct Table { LIST(LAZY_MEMBER) };  declares the members, typed as the header declares them;
+//   Table table; LIST(LAZY_RESOLVE)      fills them from the LazyLibrary objects the entries name.
+#define LAZY_MEMBER(member, function, library) decltype(&::function) member;
+#define LAZY_RESOLVE(member, function, library) table.member = LAZY_FUNCTION(library, function);

@@ -20,47 +20,38 @@
 namespace {
 
 // libcurl and its TLS, Kerberos and LDAP libraries load with the first mail sent.
+#define CURL_FUNCTIONS(X) \
+    X(easy_init, curl_easy_init, libcurl) \
+    X(easy_cleanup, curl_easy_cleanup, libcurl) \
+    X(easy_perform, curl_easy_perform, libcurl) \
+    X(easy_strerror, curl_easy_strerror, libcurl) \
+    X(slist_append, curl_slist_append, libcurl) \
+    X(slist_free_all, curl_slist_free_all, libcurl) \
+    X(mime_init, curl_mime_init, libcurl) \
+    X(mime_free, curl_mime_free, libcurl) \
+    X(mime_addpart, curl_mime_addpart, libcurl) \
+    X(mime_data, curl_mime_data, libcurl) \
+    X(mime_filedata, curl_mime_filedata, libcurl) \
+    X(mime_type, curl_mime_type, libcurl) \
+    X(mime_encoder, curl_mime_encoder, libcurl)
+
 struct CurlLib {
-    decltype(&::curl_easy_init) easy_init;
-    decltype(&::curl_easy_cleanup) easy_cleanup;
+    CURL_FUNCTIONS(LAZY_MEMBER)
     // Variadic: called through this type, never through the header's macro of that name.
     CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
-    decltype(&::curl_easy_perform) easy_perform;
-    decltype(&::curl_easy_strerror) easy_strerror;
-    decltype(&::curl_slist_append) slist_append;
-    decltype(&::curl_slist_free_all) slist_free_all;
-    decltype(&::curl_mime_init) mime_init;
-    decltype(&::curl_mime_free) mime_free;
-    decltype(&::curl_mime_addpart) mime_addpart;
-    decltype(&::curl_mime_data) mime_data;
-    decltype(&::curl_mime_filedata) mime_filedata;
-    decltype(&::curl_mime_type) mime_type;
-    decltype(&::curl_mime_encoder) mime_encoder;
 };
 
 // Throws LazyLibraryError when libcurl cannot be loaded.
 const CurlLib& Curl()
 {
-    static LazyLibrary library("libcurl.so.4");
+    static LazyLibrary libcurl("libcurl.so.4");
     static const CurlLib api = [] {
-        CurlLib c;
-        c.easy_init = LAZY_FUNCTION(library, curl_easy_init);
-        c.easy_cleanup = LAZY_FUNCTION(library, curl_easy_cleanup);
-        c.easy_setopt = library.Resolve<CURLcode (*)(CURL*, CURLoption, ...)>("curl_easy_setopt");
-        c.easy_perform = LAZY_FUNCTION(library, curl_easy_perform);
-        c.easy_strerror = LAZY_FUNCTION(library, curl_easy_strerror);
-        c.slist_append = LAZY_FUNCTION(library, curl_slist_append);
-        c.slist_free_all = LAZY_FUNCTION(library, curl_slist_free_all);
-        c.mime_init = LAZY_FUNCTION(library, curl_mime_init);
-        c.mime_free = LAZY_FUNCTION(library, curl_mime_free);
-        c.mime_addpart = LAZY_FUNCTION(library, curl_mime_addpart);
-        c.mime_data = LAZY_FUNCTION(library, curl_mime_data);
-        c.mime_filedata = LAZY_FUNCTION(library, curl_mime_filedata);
-        c.mime_type = LAZY_FUNCTION(library, curl_mime_type);
-        c.mime_encoder = LAZY_FUNCTION(library, curl_mime_encoder);
+        CurlLib table;
+        CURL_FUNCTIONS(LAZY_RESOLVE)
+        table.easy_setopt = libcurl.Resolve<CURLcode (*)(CURL*, CURLoption, ...)>("curl_easy_setopt");
         // Once, before any handle, as libcurl asks.
-        LAZY_FUNCTION(library, curl_global_init)(CURL_GLOBAL_DEFAULT);
-        return c;
+        LAZY_FUNCTION(libcurl, curl_global_init)(CURL_GLOBAL_DEFAULT);
+        return table;
     }();
     return api;
 }

@@ -18,22 +18,26 @@ Cost& cost()
     return c;
 }
 // The hashing functions; the cost limits and sizes are the header's constants.
+#define SODIUM_FUNCTIONS(X) \
+    X(pwhash_str, crypto_pwhash_str, libsodium) \
+    X(pwhash_str_verify, crypto_pwhash_str_verify, libsodium) \
+    X(pwhash_str_needs_rehash, crypto_pwhash_str_needs_rehash, libsodium) \
+    X(memzero, sodium_memzero, libsodium)
+
 struct Sodium {
-    decltype(&::crypto_pwhash_str) pwhash_str;
-    decltype(&::crypto_pwhash_str_verify) pwhash_str_verify;
-    decltype(&::crypto_pwhash_str_needs_rehash) pwhash_str_needs_rehash;
-    decltype(&::sodium_memzero) memzero;
+    SODIUM_FUNCTIONS(LAZY_MEMBER)
 };
 
 // Loads and starts libsodium on the first password; throws when it cannot.
 const Sodium& EnsureSodium()
 {
-    static LazyLibrary library("libsodium.so.23");
+    static LazyLibrary libsodium("libsodium.so.23");
     static const Sodium api = [] {
-        if (LAZY_FUNCTION(library, sodium_init)() < 0)
+        if (LAZY_FUNCTION(libsodium, sodium_init)() < 0)
             throw std::runtime_error("libsodium could not be initialised");
-        return Sodium{LAZY_FUNCTION(library, crypto_pwhash_str), LAZY_FUNCTION(library, crypto_pwhash_str_verify),
-                      LAZY_FUNCTION(library, crypto_pwhash_str_needs_rehash), LAZY_FUNCTION(library, sodium_memzero)};
+        Sodium table;
+        SODIUM_FUNCTIONS(LAZY_RESOLVE)
+        return table;
     }();
     return api;
 }

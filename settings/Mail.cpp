@@ -59,18 +59,21 @@ namespace {
 
 // libsecret and the GIO it talks D-Bus with load on the first password looked up or stored.
 // GLib's own functions come through here too: the program does not link GLib itself.
+#define SECRET_FUNCTIONS(X) \
+    X(bus_get_sync, g_bus_get_sync, gio) \
+    X(dbus_connection_call_sync, g_dbus_connection_call_sync, gio) \
+    X(variant_new, g_variant_new, glib) \
+    X(variant_get, g_variant_get, glib) \
+    X(variant_unref, g_variant_unref, glib) \
+    X(object_unref, g_object_unref, gobject) \
+    X(clear_error, g_clear_error, glib) \
+    X(password_lookup_sync, secret_password_lookup_sync, secret) \
+    X(password_store_sync, secret_password_store_sync, secret) \
+    X(password_clear_sync, secret_password_clear_sync, secret) \
+    X(password_free, secret_password_free, secret)
+
 struct SecretLib {
-    decltype(&::g_bus_get_sync) bus_get_sync;
-    decltype(&::g_dbus_connection_call_sync) dbus_connection_call_sync;
-    decltype(&::g_variant_new) variant_new;
-    decltype(&::g_variant_get) variant_get;
-    decltype(&::g_variant_unref) variant_unref;
-    decltype(&::g_object_unref) object_unref;
-    decltype(&::g_clear_error) clear_error;
-    decltype(&::secret_password_lookup_sync) password_lookup_sync;
-    decltype(&::secret_password_store_sync) password_store_sync;
-    decltype(&::secret_password_clear_sync) password_clear_sync;
-    decltype(&::secret_password_free) password_free;
+    SECRET_FUNCTIONS(LAZY_MEMBER)
 };
 
 // Null when a library is missing: then there is no secret store, and the file keeps the password.
@@ -79,24 +82,14 @@ const SecretLib* Secret()
     static const SecretLib* api = []() -> const SecretLib* {
         static LazyLibrary glib("libglib-2.0.so.0"), gobject("libgobject-2.0.so.0"), gio("libgio-2.0.so.0"),
             secret("libsecret-1.so.0");
-        static SecretLib s;
+        static SecretLib table;
         try {
-            s.bus_get_sync = LAZY_FUNCTION(gio, g_bus_get_sync);
-            s.dbus_connection_call_sync = LAZY_FUNCTION(gio, g_dbus_connection_call_sync);
-            s.variant_new = LAZY_FUNCTION(glib, g_variant_new);
-            s.variant_get = LAZY_FUNCTION(glib, g_variant_get);
-            s.variant_unref = LAZY_FUNCTION(glib, g_variant_unref);
-            s.object_unref = LAZY_FUNCTION(gobject, g_object_unref);
-            s.clear_error = LAZY_FUNCTION(glib, g_clear_error);
-            s.password_lookup_sync = LAZY_FUNCTION(secret, secret_password_lookup_sync);
-            s.password_store_sync = LAZY_FUNCTION(secret, secret_password_store_sync);
-            s.password_clear_sync = LAZY_FUNCTION(secret, secret_password_clear_sync);
-            s.password_free = LAZY_FUNCTION(secret, secret_password_free);
+            SECRET_FUNCTIONS(LAZY_RESOLVE)
         } catch (const LazyLibraryError& e) {
             qWarning("No secret store for the mail password: %s", e.what());
             return nullptr;
         }
-        return &s;
+        return &table;
     }();
     return api;
 }
