@@ -40,12 +40,12 @@ bool THeadlessClockView::Lists(TAccountKind kind, const QString& id) const
     // A command checks one saved or typed account: one row is read, not the whole list.
     switch (kind) {
     case TAccountKind::Client:
-        return m_clients ? Holds(*m_clients, id) : ClientListed(id);
+        return m_clients ? Holds(*m_clients, id) : ListedClient(id).has_value();
     case TAccountKind::Task:
-        return m_tasks ? Holds(*m_tasks, id) : TaskListed(id, m_tasksProject);
+        return m_tasks ? Holds(*m_tasks, id) : ListedTask(id, m_tasksProject).has_value();
     case TAccountKind::Project: break;
     }
-    return m_projects ? Holds(*m_projects, id) : ProjectListed(id, m_projectsClient, m_projectsLimited);
+    return m_projects ? Holds(*m_projects, id) : ListedProject(id, m_projectsClient, m_projectsLimited).has_value();
 }
 
 bool THeadlessClockView::Pick(TAccountKind kind, QString& selection, const QString& id)

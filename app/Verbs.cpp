@@ -72,13 +72,13 @@ Accounts ResolveAccounts(const VerbRequest& r)
     Accounts a;
     // An ID is looked up alone; only a name needs the whole list.
     if (!r.client.isEmpty())
-        a.client = ClientListed(r.client) ? r.client : ResolveAccount(Config->ClientTerm, r.client, ReadClientList());
+        a.client = ListedClient(r.client) ? r.client : ResolveAccount(Config->ClientTerm, r.client, ReadClientList());
     if (!r.project.isEmpty())
-        a.project = ProjectListed(r.project, a.client, !a.client.isEmpty())
+        a.project = ListedProject(r.project, a.client, !a.client.isEmpty())
                         ? r.project
                         : ResolveAccount(Config->ProjectTerm, r.project, ReadProjectList(a.client, !a.client.isEmpty()));
     if (!r.task.isEmpty())
-        a.task = TaskListed(r.task, a.project) ? r.task : ResolveAccount(Config->TaskTerm, r.task, ReadTaskList(a.project));
+        a.task = ListedTask(r.task, a.project) ? r.task : ResolveAccount(Config->TaskTerm, r.task, ReadTaskList(a.project));
     if (!r.item.isEmpty())
         a.item = ResolveAccount(Translate(QStringLiteral("item")), r.item, ReadItemList());
     return a;

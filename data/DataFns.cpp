@@ -153,8 +153,6 @@ std::optional<AccountListRow> ListRow(const ListQuery& lq, const QString& id)
     return found;
 }
 
-bool ListHolds(const ListQuery& lq, const QString& id) { return ListRow(lq, id).has_value(); }
-
 const QString kActive = QStringLiteral(" WHERE Active=TRUE");
 
 }  // namespace
@@ -323,25 +321,18 @@ AccountList ReadProjectList(const QString& clientID, bool limitToClient)
     return ReadList(ProjectListQuery(clientID, limitToClient));
 }
 
-bool ProjectListed(const QString& projectID, const QString& clientID, bool limitToClient)
-{
-    return ListHolds(ProjectListQuery(clientID, limitToClient), projectID);
-}
-
 std::optional<AccountListRow> ListedProject(const QString& projectID, const QString& clientID, bool limitToClient)
 {
     return ListRow(ProjectListQuery(clientID, limitToClient), projectID);
 }
 
 AccountList ReadTaskList(const QString& projectID) { return ReadList(TaskListQuery(projectID)); }
-bool TaskListed(const QString& taskID, const QString& projectID) { return ListHolds(TaskListQuery(projectID), taskID); }
 std::optional<AccountListRow> ListedTask(const QString& taskID, const QString& projectID)
 {
     return ListRow(TaskListQuery(projectID), taskID);
 }
 
 AccountList ReadClientList() { return ReadList(ClientListQuery()); }
-bool ClientListed(const QString& clientID) { return ListHolds(ClientListQuery(), clientID); }
 std::optional<AccountListRow> ListedClient(const QString& clientID) { return ListRow(ClientListQuery(), clientID); }
 
 AccountList ReadItemList()

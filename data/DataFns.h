@@ -45,12 +45,8 @@ AccountList ReadClientList();
 AccountList ReadProjectList(const QString& clientID = {}, bool limitToClient = false);
 AccountList ReadTaskList(const QString& projectID);
 AccountList ReadItemList();
-// Whether those lists hold an ID, read with the ID as the one condition instead of the list.
-bool ClientListed(const QString& clientID);
-bool ProjectListed(const QString& projectID, const QString& clientID = {}, bool limitToClient = false);
-bool TaskListed(const QString& taskID, const QString& projectID);
-// The row those lists hold for an ID, its text as the list reads it, read the same way; none
-// when the ID is not listed.
+// The row those lists hold for an ID, its text as the list reads it, read with the ID as one
+// more condition instead of reading the list; none when the ID is not listed.
 std::optional<AccountListRow> ListedClient(const QString& clientID);
 std::optional<AccountListRow> ListedProject(const QString& projectID, const QString& clientID = {},
                                             bool limitToClient = false);

@@ -61,12 +61,12 @@ TEST(AccountListed, AgreesWithTheListForEveryAccountLoginAndSetting)
             Config->IDsInFirstColumn = idsFirst;
             const QStringList listedClients = Ids(ReadClientList());
             for (const QString& id : clients)
-                EXPECT_EQ(ClientListed(id), listedClients.contains(id)) << login << " client " << id.toStdString();
+                EXPECT_EQ(ListedClient(id).has_value(), listedClients.contains(id)) << login << " client " << id.toStdString();
             for (const QString& client : {QString(), QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("C7")})
                 for (const bool limited : {false, true}) {
                     const QStringList listed = Ids(ReadProjectList(client, limited));
                     for (const QString& id : projects)
-                        EXPECT_EQ(ProjectListed(id, client, limited), listed.contains(id))
+                        EXPECT_EQ(ListedProject(id, client, limited).has_value(), listed.contains(id))
                             << login << " project " << id.toStdString() << " of " << client.toStdString()
                             << " limited=" << limited;
                 }
@@ -76,14 +76,14 @@ TEST(AccountListed, AgreesWithTheListForEveryAccountLoginAndSetting)
                                                QStringLiteral("P3")}) {
                     const QStringList listed = Ids(ReadTaskList(project));
                     for (const QString& id : tasks)
-                        EXPECT_EQ(TaskListed(id, project), listed.contains(id))
+                        EXPECT_EQ(ListedTask(id, project).has_value(), listed.contains(id))
                             << login << " task " << id.toStdString() << " of " << project.toStdString()
                             << " showAll=" << showAll;
                 }
             }
         }
     }
-    EXPECT_FALSE(ClientListed(QString()));
+    EXPECT_FALSE(ListedClient(QString()));
 }
 
 // An ID that looks like SQL is a value like any other.
@@ -91,8 +91,8 @@ TEST(AccountListed, QuotesInAnIdAreData)
 {
     TestEnv env;
     AddProject("P'1", "Quoted");
-    EXPECT_TRUE(ProjectListed("P'1"));
-    EXPECT_FALSE(ProjectListed("x' OR '1'='1"));
+    EXPECT_TRUE(ListedProject("P'1"));
+    EXPECT_FALSE(ListedProject("x' OR '1'='1"));
 }
 
 // The one row a selector shows before its list is read is the list's own row for the ID.
