@@ -2,6 +2,8 @@
 # Times `hourvane status` and `hourvane punch in` / `punch out` as whole processes on the
 # firm-sized database (1,000,000 time records), each paired in the same run with the sqlite3
 # tool running the statements that answer the same question on the same file, interleaved.
+# A third column runs the same statements through qt_sql_floor (Qt Core and Qt's SQLite driver,
+# none of our code): what any program on this stack costs for them on this machine.
 # It also checks that none of those statements scans TimeHist.
 #   bench/cli_bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -28,8 +30,9 @@ printf '[Options]\nDataPath=%s\n' "$data" >"$home/share/Zandrel/Hourvane.ini"
 project=P00001
 printf '[Defaults]\nLastProject=%s\n' "$project" >"$home/config/Zandrel/Hourvane.ini"
 login=$(id -un)
-# The tool writes under a login of its own, so its charges never meet the program's.
+# The tool and the floor write under logins of their own, so their charges never meet the program's.
 tool=${login}-sql
+floor=${login}-floor
 "$hv" punch out >/dev/null 2>&1 || true   # a run that was cut short may have left a charge open
 
 # What the status answers: the login's open charge, its record, the project's client and
@@ -64,9 +67,10 @@ if [ -n "$scans" ]; then
   exit 1
 fi
 
-python3 - "$runs" "$hv" "$db" "$project" "$status_sql" "$punch_in_sql" "$punch_out_sql" <<'PY'
+python3 - "$runs" "$hv" "$build/bench/qt_sql_floor" "$db" "$project" "$status_sql" "$punch_in_sql" "$punch_out_sql" \
+  "${punch_in_sql//$tool/$floor}" "${punch_out_sql//$tool/$floor}" <<'PY'
 import os, statistics, subprocess, sys, time
-runs, hv, db, project, status_sql, in_sql, out_sql = int(sys.argv[1]), *sys.argv[2:]
+runs, hv, qt_floor, db, project, status_sql, in_sql, out_sql, floor_in_sql, floor_out_sql = int(sys.argv[1]), *sys.argv[2:]
 
 def timed(argv, stdin=None):
     start = time.perf_counter()
@@ -76,26 +80,28 @@ def timed(argv, stdin=None):
         sys.exit(f"{' '.join(argv)} failed ({p.returncode}): {p.stderr.strip()}")
     return wall
 
-pairs = {
-    "status": ([hv, "status"], ["sqlite3", db], status_sql),
-    "punch in": ([hv, "punch", "in", "--project", project], ["sqlite3", db], in_sql),
-    "punch out": ([hv, "punch", "out"], ["sqlite3", db], out_sql),
+# Per command: ours, the sqlite3 tool with its statements, the floor with the same statements.
+commands = {
+    "status": [([hv, "status"], None), (["sqlite3", db], status_sql), ([qt_floor, db], status_sql)],
+    "punch in": [([hv, "punch", "in", "--project", project], None), (["sqlite3", db], in_sql),
+                 ([qt_floor, db], floor_in_sql)],
+    "punch out": [([hv, "punch", "out"], None), (["sqlite3", db], out_sql), ([qt_floor, db], floor_out_sql)],
 }
-times = {k: ([], []) for k in pairs}
+times = {k: ([], [], []) for k in commands}
 for i in range(runs):
     for name in ("status", "punch in", "punch out"):
-        ours, tool, sql = pairs[name]
-        # Alternate which goes first, so neither always finds the cache warmer.
-        if i % 2:
-            times[name][1].append(timed(tool, sql)); times[name][0].append(timed(ours))
-        else:
-            times[name][0].append(timed(ours)); times[name][1].append(timed(tool, sql))
+        # Rotate which goes first, so none always finds the cache warmer.
+        for k in range(3):
+            j = (i + k) % 3
+            argv, sql = commands[name][j]
+            times[name][j].append(timed(argv, sql))
 
-print(f"{'command':<12}{'hourvane ms':>13}{'sqlite3 ms':>12}{'ratio':>8}   (medians of {runs} interleaved runs)")
+print(f"{'command':<12}{'hourvane ms':>13}{'sqlite3 ms':>12}{'ratio':>8}{'Qt floor ms':>13}{'its ratio':>11}"
+      f"   (medians of {runs} interleaved runs)")
 worst = 0.0
-for name in pairs:
-    a, b = statistics.median(times[name][0]), statistics.median(times[name][1])
+for name in commands:
+    a, b, c = (statistics.median(t) for t in times[name])
     worst = max(worst, a / b)
-    print(f"{name:<12}{a:>13.1f}{b:>12.1f}{a / b:>8.2f}")
+    print(f"{name:<12}{a:>13.1f}{b:>12.1f}{a / b:>8.2f}{c:>13.1f}{c / b:>11.2f}")
 print(f"worst ratio {worst:.2f} (goal: at most 2)")
 PY
