@@ -10,18 +10,25 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-21}
 hv=$build/hourvane
-cache=/tmp/hourvane_cli_bench_v1
+cache=/tmp/hourvane_cli_bench_v2
 data=$cache/Data/
 db=$data/HV.db
 command -v sqlite3 >/dev/null || { echo "the sqlite3 tool is needed (scripts/deps.sh)" >&2; exit 2; }
 if [ ! -f "$cache/.complete" ]; then
   rm -rf "$cache" && mkdir -p "$data"
   "$build/bench/make_firm_db" "$data" >/dev/null
-  touch "$cache/.complete"
+  # The last generated record: everything above it was made by a run of this script.
+  sqlite3 "$db" "SELECT MAX(ID) FROM TimeHist" >"$cache/.complete.new"
+  mv "$cache/.complete.new" "$cache/.complete"
 fi
+generated=$(cat "$cache/.complete")
 
+# Every run starts from the generated records, so the day's totals do not grow from run to run
+# with the charges earlier runs left (a cut-short run's included).
+forget_runs() { sqlite3 "$db" "DELETE FROM TimeHist WHERE ID > $generated"; }
+forget_runs
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+trap 'forget_runs; rm -rf "$home"' EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/share XDG_RUNTIME_DIR=$home/run
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 mkdir -p "$home/share/Zandrel" "$home/config/Zandrel" "$home/run"
@@ -33,7 +40,6 @@ login=$(id -un)
 # The tool and the floor write under logins of their own, so their charges never meet the program's.
 tool=${login}-sql
 floor=${login}-floor
-"$hv" punch out >/dev/null 2>&1 || true   # a run that was cut short may have left a charge open
 
 # What the status answers: the login's open charge, its record, the project's client and
 # name, the day's total, the project's day total and its deposit check.
