@@ -171,14 +171,27 @@ void TDM::Disconnect()
     }
 }
 
-void TDM::OpenSession(const QString& folder)
+bool TDM::OpenSession(const QString& folder, const std::function<bool(const QSqlDatabase&)>& look)
 {
     const Engine::Target target = Engine::TargetOfFolder(folder);
-    QSqlDatabase db = Engine::Open(QLatin1String(ConnectionName), target);
-    if (!db.isOpen())
-        ThrowSqlError(db.lastError(), target.Describe());
+    bool refused = false;
+    {
+        // No handle may outlive this block: a refused file's connection is removed below.
+        const QSqlDatabase db =
+            Engine::Open(QLatin1String(ConnectionName), target, false, [&](const QSqlDatabase& d) {
+                refused = look && !look(d);
+                return !refused;
+            });
+        if (!refused && !db.isOpen())
+            ThrowSqlError(db.lastError(), target.Describe());
+    }
+    if (refused) {
+        Disconnect();
+        return false;
+    }
     Engine::SetCurrent(target.kind);
     SessionGone = false;
+    return true;
 }
 
 bool TDM::ConnectToDB()
@@ -203,31 +216,11 @@ bool TDM::ConnectToDB()
         check = CheckDatabaseFileHeader(Config->DataPath);
         // The tables are read through the session's own connection (one opening of the file, not
         // two), before the session sets anything on the file.
-        if (check.state == DbFileCheck::Ok) {
-            const Engine::Target target = Engine::TargetOfFolder(Config->DataPath);
-            QSqlError openError;
-            bool isOpen = false;
-            {
-                // No handle may outlive this block: a refused file's connection is removed below.
-                const QSqlDatabase db =
-                    Engine::Open(QLatin1String(ConnectionName), target, false, [&check](const QSqlDatabase& d) {
-                        check = CheckDatabaseTables(Engine::SqliteHandle(d), check);
-                        return check.state == DbFileCheck::Ok;
-                    });
-                isOpen = db.isOpen();
-                if (!isOpen)
-                    openError = db.lastError();
-            }
-            if (check.state != DbFileCheck::Ok)
-                Disconnect();
-            else if (!isOpen)
-                ThrowSqlError(openError, target.Describe());
-            else {
-                Engine::SetCurrent(target.kind);
-                SessionGone = false;
-                opened = true;
-            }
-        }
+        if (check.state == DbFileCheck::Ok)
+            opened = OpenSession(Config->DataPath, [&check](const QSqlDatabase& d) {
+                check = CheckDatabaseTables(Engine::SqliteHandle(d), check);
+                return check.state == DbFileCheck::Ok;
+            });
     }
     const bool repair = check.state == DbFileCheck::Damaged && check.repairable;
     if (check.state != DbFileCheck::Ok &&

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
+#include <functional>
 #include <map>
 
 class TTable;
@@ -65,7 +66,10 @@ signals:
     void closeRequested();
 
 private:
-    void OpenSession(const QString& file);
+    // Opens the session's connection to the folder's database. look, when given, sees an SQLite
+    // file before the session sets anything on it and may refuse it: the connection is removed
+    // again and false returned.
+    bool OpenSession(const QString& folder, const std::function<bool(const QSqlDatabase&)>& look = {});
     void ApplyLoginFilterTo(TTable* t) const;
     std::map<QString, TTable*> m_tables;
     QString m_loginFilterLiteral;  // empty: no per-login filter

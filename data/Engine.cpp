@@ -224,8 +224,6 @@ void PrepareEmbeddedEngine()
     sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
 }
 
-QSqlDatabase Open(const QString& name, const Target& target, bool readOnly) { return Open(name, target, readOnly, {}); }
-
 QSqlDatabase Open(const QString& name, const Target& target, bool readOnly,
                   const std::function<bool(const QSqlDatabase&)>& beforeSetUp)
 {

@@ -28,12 +28,11 @@ Target ParseTarget(const QString& text);
 // Once, before the first SQLite file is opened in this process.
 void PrepareEmbeddedEngine();
 
-// Opens a connection with the settings every session uses; check isOpen().
-QSqlDatabase Open(const QString& connectionName, const Target& target, bool readOnly = false);
-// The same, with a look at an SQLite file before the session sets anything on it: when
-// beforeSetUp returns false the connection is closed again and returned closed.
-QSqlDatabase Open(const QString& connectionName, const Target& target, bool readOnly,
-                  const std::function<bool(const QSqlDatabase&)>& beforeSetUp);
+// Opens a connection with the settings every session uses; check isOpen(). beforeSetUp, when
+// given, looks at an SQLite file before the session sets anything on it: when it returns false
+// the connection is closed again and returned closed.
+QSqlDatabase Open(const QString& connectionName, const Target& target, bool readOnly = false,
+                  const std::function<bool(const QSqlDatabase&)>& beforeSetUp = {});
 
 bool IsPostgres(const QSqlDatabase& db);
 // The SQLite library's own handle of an open SQLite session; nullptr on the server.
