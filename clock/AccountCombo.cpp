@@ -224,26 +224,33 @@ QString TAccountCombo::SelectedID() const
     return m_later ? m_model->RowAt(i)[static_cast<size_t>(IDColumn())] : Cell(i, IDColumn());
 }
 
+std::optional<TAccountModel::Row> TAccountCombo::PendingRow(const QString& id) const
+{
+    if (id.isEmpty())
+        return std::nullopt;
+    try {
+        auto row = m_later->row(id);
+        // The list's rows are matched by their exact text, whatever the database's comparison.
+        if (row && (*row)[static_cast<size_t>(IDColumn())] == id)
+            return row;
+    } catch (const std::exception&) {
+        // The whole list's read shows the error, as a fill does.
+        ReadPendingList();
+    }
+    return std::nullopt;
+}
+
 bool TAccountCombo::SelectID(const QString& id)
 {
+    std::optional<TAccountModel::Row> row;
+    if (m_later)
+        row = PendingRow(id);
+    // Not pending (or no longer, when the look-up failed and the whole list was read): the rows are held.
     if (!m_later) {
         const int i = FindListIndex(id, this);
         SetItemIndex(i);
         return i >= 0;
     }
-    std::optional<TAccountModel::Row> row;
-    if (!id.isEmpty()) {
-        try {
-            row = m_later->row(id);
-        } catch (const std::exception&) {
-            // The whole list's read shows the error, as a fill does.
-            ReadPendingList();
-            return SelectID(id);
-        }
-    }
-    // The list's rows are matched by their exact text, whatever the database's comparison.
-    if (row && (*row)[static_cast<size_t>(IDColumn())] != id)
-        row.reset();
     const QSignalBlocker block(this);
     if (!row) {
         setCurrentIndex(-1);
@@ -258,15 +265,9 @@ bool TAccountCombo::ListsID(const QString& id) const
 {
     if (id.isEmpty())
         return false;
-    if (!m_later)
-        return FindListIndex(id, this) >= 0;
-    try {
-        const auto row = m_later->row(id);
-        return row && (*row)[static_cast<size_t>(IDColumn())] == id;
-    } catch (const std::exception&) {
-        ReadPendingList();
-        return FindListIndex(id, this) >= 0;
-    }
+    const bool listed = m_later && PendingRow(id).has_value();
+    // No longer pending when the look-up failed and the whole list was read instead.
+    return m_later ? listed : FindListIndex(id, this) >= 0;
 }
 
 void TAccountCombo::BeginUpdate()

@@ -137,6 +137,9 @@ protected:
 
 private:
     void ApplyColumnWidths(bool measure = false);
+    // The pending list's row of an ID when it holds that very ID. A failing look-up reads the
+    // whole list instead, which then is no longer pending.
+    std::optional<TAccountModel::Row> PendingRow(const QString& id) const;
     TAccountModel* m_model;
     mutable TAccountView* m_view = nullptr;
     // Widest text of column 2 and the rows it was measured on.
