@@ -42,6 +42,19 @@ private:
     QString m_error;
 };
 
+// A function table's loader (one that throws LazyLibraryError), for callers whose failure is a
+// message: the table, or nullptr with the error's text in *error.
+template <typename Table>
+const Table* LoadedOrError(const Table& (*load)(), QString* error)
+{
+    try {
+        return &load();
+    } catch (const LazyLibraryError& e) {
+        *error = e.message();
+        return nullptr;
+    }
+}
+
 // The function `name` of a library, typed as its header declares it (never for variadic macros).
 #define LAZY_FUNCTION(library, name) (library).Resolve<decltype(&::name)>(#name)
 

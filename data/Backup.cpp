@@ -225,12 +225,9 @@ QString ZipMessage(zip_error_t* e) { return QString::fromUtf8(Zip().error_strerr
 bool WriteZip(const QString& zipFile, const std::vector<std::pair<QString, QString>>& files,
               const BackupProgress& progress, int from, BackupOutcome* out)
 {
-    const ZipLib* loaded = nullptr;
-    try {
-        loaded = &Zip();
-    } catch (const LazyLibraryError& e) {
+    const ZipLib* loaded = LoadedOrError(&Zip, &out->error);
+    if (!loaded) {
         out->errorCode = QStringLiteral("libzip");
-        out->error = e.message();
         return false;
     }
     const ZipLib& zip = *loaded;
@@ -530,12 +527,10 @@ QString CheckDump(const QString& zipFile, const QString& folder)
 
 QString ExtractAndCheckArchive(const QString& zipFile, const QString& into, const BackupProgress& progress)
 {
-    const ZipLib* loaded = nullptr;
-    try {
-        loaded = &Zip();
-    } catch (const LazyLibraryError& e) {
-        return Translate(QStringLiteral("The archive %1 cannot be read: %2")).arg(zipFile, e.message());
-    }
+    QString loadError;
+    const ZipLib* loaded = LoadedOrError(&Zip, &loadError);
+    if (!loaded)
+        return Translate(QStringLiteral("The archive %1 cannot be read: %2")).arg(zipFile, loadError);
     const ZipLib& zip = *loaded;
     int err = 0;
     zip_t* za = zip.open(QFile::encodeName(zipFile).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);

@@ -224,12 +224,10 @@ QString SendSmtp(const SmtpMessage& message, const SmtpStatus& status)
 {
     if (!message.attachment.isEmpty() && !QFileInfo(message.attachment).isReadable())
         return QStringLiteral("Cannot open file \"%1\".").arg(message.attachment);
-    const CurlLib* loaded = nullptr;
-    try {
-        loaded = &Curl();
-    } catch (const LazyLibraryError& e) {
-        return e.message();
-    }
+    QString loadError;
+    const CurlLib* loaded = LoadedOrError(&Curl, &loadError);
+    if (!loaded)
+        return loadError;
     const CurlLib& curlLib = *loaded;
 
     // Declared before the handle: curl still reports while it closes the connection.
