@@ -18,6 +18,7 @@
 namespace {
 
 const QString kInvoiceMark = QStringLiteral(":InvoiceNo");
+const QString kOnNoInvoice = QStringLiteral("(Invoice IS NULL OR Invoice = '')");
 const QString kExpenseDates = QStringLiteral("ExpenseDate BETWEEN :ExpDate1 AND :ExpDate2");
 // The day a date picker shows for "no date"; stored as it is.
 const QDate kZeroDate(1899, 12, 30);
@@ -58,8 +59,8 @@ QVariantMap AssignValues(const QString& invoice, const QDate& to, const QDate& f
     return values;
 }
 
-// The rows of the greatest number, then the new row; inside the caller's transaction.
-QString AllocateNumber(const QSqlDatabase& db)
+// The number after the greatest one; nothing is written.
+QString FollowingNumber(const QSqlDatabase& db)
 {
     // A row without a number is not the greatest (the server sorts NULL first when descending).
     QString last = ScalarSql(db,
@@ -84,18 +85,25 @@ QString AllocateNumber(const QSqlDatabase& db)
     if (number.size() > kInvoiceNumberWidth)
         throw DbError(Translate(QStringLiteral("The next invoice number is longer than 15 characters; shorten the invoice prefix in the options:")) +
                       QLatin1Char(' ') + number);
+    return number;
+}
+
+// The next number and its new row; inside the caller's transaction.
+QString AllocateNumber(const QSqlDatabase& db)
+{
+    const QString number = FollowingNumber(db);
     ExecSql(db, QStringLiteral("INSERT INTO Invoices (Invoice, InvoiceDate) VALUES (?, ?)"),
             {number, SQLDateLiteral(Today())});
     return number;
 }
 
-// Sets the Invoice column of the rows the condition selects (every row when it is empty).
+// Sets the Invoice column of the rows the condition selects (every row when it is empty) that are
+// on no invoice yet: a row on an invoice stays there.
 void SetInvoiceOf(const QSqlDatabase& db, const QString& table, const QString& invoice, const QString& condition,
                   const QVariantList& conditionValues)
 {
     QString sql = QStringLiteral("UPDATE %1 SET Invoice = ?").arg(table);
-    if (!condition.isEmpty())
-        sql += QStringLiteral("\n WHERE ") + condition;
+    sql += QStringLiteral("\n WHERE ") + AddAnd(kOnNoInvoice, condition.isEmpty() ? QString() : QString(QLatin1Char('(') + condition + QLatin1Char(')')));
     QVariantList values{invoice};
     values += conditionValues;
     ExecSqlList(db, sql, values);
@@ -137,6 +145,8 @@ QString NextInvoiceNumber()
     NotifyDataChanged(QStringLiteral("Invoices"));
     return number;
 }
+
+QString UpcomingInvoiceNumber() { return FollowingNumber(DM->Db()); }
 
 QDate GetInvoiceDate(const QString& invoice)
 {
@@ -194,13 +204,20 @@ void AssignInvoice(const QString& invoice, const QDate& to, const QDate& from)
 }
 
 InvoiceReportQueries PrepareInvoiceReport(QString& invoice, const QString& conditions, const QDate& to,
-                                          const QDate& from)
+                                          const QDate& from, bool take)
 {
-    if (invoice.isEmpty())
-        invoice = NextInvoiceNumber();
-    AssignInvoice(invoice, to, from);
+    QString byInvoice = QStringLiteral("Invoice = ") + kInvoiceMark;
+    if (take) {
+        if (invoice.isEmpty())
+            invoice = NextInvoiceNumber();
+        AssignInvoice(invoice, to, from);
+    } else {
+        if (invoice.isEmpty())
+            invoice = UpcomingInvoiceNumber();
+        // What a print would put on the invoice: its rows and those on none yet.
+        byInvoice = QLatin1Char('(') + byInvoice + QStringLiteral(" OR Invoice IS NULL OR Invoice = '')");
+    }
     InvoiceReportQueries q;
-    const QString byInvoice = QStringLiteral("Invoice = ") + kInvoiceMark;
     q.reportCondition = byInvoice;
     q.subReportTail = QStringLiteral(" WHERE ") + AddAnd(byInvoice, ExpenseCondition(conditions)) +
                       QStringLiteral(" ORDER BY ProjectID, TaskID");

@@ -18,6 +18,8 @@ constexpr int kInvoiceNumberWidth = 15;
 // "yyyy" made the year, then the counter after the greatest number, six digits at least.
 // A number longer than the column, or a greatest number not ending in digits, is refused.
 QString NextInvoiceNumber();
+// The number NextInvoiceNumber would give now; nothing is written.
+QString UpcomingInvoiceNumber();
 // The invoice's date; a null date when it has none.
 QDate GetInvoiceDate(const QString& invoice);
 // The late interest the invoice's document shows: LateInterestRate once more than InterestDays
@@ -29,8 +31,8 @@ double LateInterest(const QString& invoice);
 // followed the start-time condition is dropped. Empty when nothing is left.
 QString ExpenseCondition(const QString& conditions);
 
-// Puts the time records and expenses selected by strWhere on the invoice (one transaction),
-// rows of other invoices included. from/to are the expenses' days.
+// Puts the time records and expenses selected by strWhere that are on no invoice yet on the
+// invoice (one transaction); rows of other invoices stay there. from/to are the expenses' days.
 void AssignInvoice(const QString& invoice, const QDate& to, const QDate& from);
 
 // What the report runner needs to print an invoice: the condition for the main query and the
@@ -41,10 +43,12 @@ struct InvoiceReportQueries {
     QString subReportTail;
     QVariantMap values;
 };
-// Allocates a number when `invoice` is empty, assigns the rows and returns the queries.
+// take: allocates a number when `invoice` is empty, assigns the rows and returns the queries.
+// Without take (a preview) nothing is written: an empty `invoice` becomes the upcoming number and
+// the queries select the invoice's rows and those a print would add.
 // `conditions` takes its values from Config->strWhereValues.
 InvoiceReportQueries PrepareInvoiceReport(QString& invoice, const QString& conditions, const QDate& to,
-                                          const QDate& from);
+                                          const QDate& from, bool take = true);
 // Run when an invoice document has ended: with ArchiveAfterInvoice on, moves the invoice's time
 // records into the archive, all or none. Gives how many moved.
 int ArchiveInvoicedTime(const QString& invoice);
@@ -78,8 +82,8 @@ struct InvoiceDetails {
 QDate ZeroDate();
 // The paid day is before the invoice day; never for the zero date.
 bool PaidBeforeInvoiced(const QDate& paid, const QDate& invoiced);
-// Stores the details and puts the filter's time records and expenses on the invoice, rows of
-// other invoices included, in one transaction. Details without a stored row get a new number
+// Stores the details and puts the filter's time records and expenses that are on no invoice yet
+// on the invoice, in one transaction. Details without a stored row get a new number
 // first. Gives the number saved.
 QString StoreInvoice(const InvoiceDetails& details, const BillingFilter& filter);
 // Deletes the Invoices row; time records and expenses keep the number.

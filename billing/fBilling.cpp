@@ -40,7 +40,6 @@ static const bool kTranslatable =
 namespace {
 QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
 
-const QString kInvoiceTemplate = QStringLiteral("Invoice Report.fr3");
 
 QLabel* Label(QWidget* parent, const char* name, const char* text, QWidget* buddy)
 {
@@ -531,7 +530,7 @@ bool TfrmBilling::SaveInvoice()
     }
     if (filter.client.isEmpty() && filter.allOutstanding &&
         AskConfirmation(Tr("No client is selected and \"All outstanding\" is checked: every time record and expense "
-                           "of every client, billed or not, will be put on this invoice. Do you want to do that?")) !=
+                           "of every client that is on no invoice yet will be put on this invoice. Do you want to do that?")) !=
             Btn::Yes)
         return false;
     const InvoiceDetails details{edtInvoice->text(), InvoiceID, filter.client, dtpInvoiceDate->date(),
@@ -582,13 +581,7 @@ void TfrmBilling::DeleteInvoiceClick()
 
 void TfrmBilling::PrintInvoice(TPrintType type)
 {
-    const QString folder = Config->ReportsPath;
-    if (!QFileInfo::exists(QDir(folder).filePath(kInvoiceTemplate))) {
-        ShowMessageBox(Tr("Cannot find report:") + QLatin1Char(' ') + kInvoiceTemplate + QLatin1Char(' ') + Tr("in") +
-                           QLatin1Char(' ') + folder,
-                       MsgIcon::Warning);
-        return;
-    }
+    // The report module finds the invoice template (and puts the shipped one in place) itself.
     const bool all = chkAllOutstanding->isChecked();
     if (!all && dtpFrom->date() > dtpTo->date()) {
         ShowMessageBox(Tr("The From date should be earlier than the To date."), MsgIcon::Warning);

@@ -1,4 +1,5 @@
 #include "data/Engine.h"
+#include "data/ReadOnlySql.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include "data/Sql.h"
 #include "data/TimeRecords.h"
 #include "settings/IniFile.h"
+#include "settings/Localizer.h"
 
 namespace Engine {
 
@@ -269,6 +271,113 @@ QSqlDatabase Open(const QString& name, const Target& target, bool readOnly,
 }
 
 bool IsPostgres(const QSqlDatabase& db) { return db.driverName() == QLatin1String("QPSQL"); }
+
+namespace {
+std::atomic<int> g_readOnlyCount{0};
+
+// Drops the connection whatever happens to the work; queries on it must be gone first.
+struct ReadOnlyConnection {
+    QString name;
+    ~ReadOnlyConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+}  // namespace
+
+void RunReadOnly(const QSqlDatabase& of, const std::function<void(const QSqlDatabase&)>& work)
+{
+    ReadOnlyConnection c{QStringLiteral("HV-readonly-%1").arg(++g_readOnlyCount)};
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(of, c.name);
+        const bool server = IsPostgres(db);
+        if (!server) {
+            QString opts = db.connectOptions();
+            opts += (opts.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("QSQLITE_OPEN_READONLY");
+            db.setConnectOptions(opts);
+        }
+        if (!db.open())
+            ThrowSqlError(db.lastError());
+        if (server)
+            ApplySessionSettings(db, true);
+        else if (sqlite3* h = SqliteHandle(db))
+            sqlite3_limit(h, SQLITE_LIMIT_ATTACHED, 0);
+        QSqlQuery begin(db);
+        if (!begin.exec(server ? QStringLiteral("BEGIN READ ONLY") : QStringLiteral("PRAGMA query_only=1")))
+            ThrowSqlError(begin.lastError());
+        work(db);
+        if (server) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
+}
+
+bool RefusedWrite(const DbError& e)
+{
+    const QString& code = e.nativeCode();
+    if (code == QLatin1String("25006"))  // read_only_sql_transaction
+        return true;
+    bool ok = false;
+    const int n = code.toInt(&ok);
+    return ok && (n & 0xff) == SQLITE_READONLY;
+}
+
+QString SingleStatement(const QString& sql)
+{
+    const qsizetype n = sql.size();
+    auto identChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // E'...' strings escape with a backslash; every other quote doubles itself.
+            const bool backslash = c == QLatin1Char('\'') && i > 0 && (sql[i - 1] == QLatin1Char('E') || sql[i - 1] == QLatin1Char('e')) &&
+                                   (i < 2 || !identChar(sql[i - 2]));
+            for (++i; i < n; ++i) {
+                if (backslash && sql[i] == QLatin1Char('\\')) {
+                    ++i;
+                } else if (sql[i] == c) {
+                    if (i + 1 < n && sql[i + 1] == c)
+                        ++i;
+                    else
+                        break;
+                }
+            }
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            int depth = 1;
+            for (i += 2; i < n && depth > 0; ++i) {
+                if (sql[i] == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*'))
+                    ++depth, ++i;
+                else if (sql[i] == QLatin1Char('*') && i + 1 < n && sql[i + 1] == QLatin1Char('/'))
+                    --depth, ++i;
+            }
+            --i;
+        } else if (c == QLatin1Char('$') && (i == 0 || !identChar(sql[i - 1]))) {
+            // $tag$ ... $tag$; a $ after a name's letter belongs to the name, $1 is a parameter.
+            qsizetype j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')) && !(j == i + 1 && sql[j].isDigit()))
+                ++j;
+            if (j < n && sql[j] == QLatin1Char('$')) {
+                const QString tag = sql.mid(i, j - i + 1);
+                const qsizetype end = sql.indexOf(tag, j + 1);
+                i = end < 0 ? n : end + tag.size() - 1;
+            }
+        } else if (c == QLatin1Char(';')) {
+            if (!sql.mid(i + 1).trimmed().isEmpty())
+                throw DbError(Translate(QStringLiteral("Only one statement may run here; the text holds more than one.")));
+            return sql.left(i);
+        }
+    }
+    return sql;
+}
 
 sqlite3* SqliteHandle(const QSqlDatabase& db)
 {

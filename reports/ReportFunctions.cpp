@@ -1,6 +1,7 @@
 #include "reports/ReportFunctions.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 
@@ -92,6 +93,38 @@ double FracRound(double value)
         std::fesetround(mode);
     }
     return q * step;
+}
+
+double RoundHours(double hours)
+{
+    constexpr double kShown = 0.01;
+    if (!std::isfinite(hours))
+        return 0;
+    double step = kShown;
+    bool up = false;
+    if (Config && Config->Rounding) {
+        if (Config->Round == 0 || !std::isfinite(Config->Round))
+            return 0;
+        step = std::max(std::fabs(Config->Round), kShown);
+        up = Config->RoundUp;
+    }
+    double q = hours / step;
+    // Quotients a hair off a whole or a half are that whole or half: 0.005 / 0.01 is 0.5000000000000001.
+    const double whole = std::floor(q);
+    if (std::fabs(q - std::round(q)) < 1e-9)
+        q = std::round(q);
+    else if (std::fabs(q - whole - 0.5) < 1e-9)
+        q = whole + 0.5;
+    if (up) {
+        q = std::ceil(q);
+    } else {
+        const int mode = std::fegetround();
+        std::fesetround(FE_TONEAREST);
+        q = std::nearbyint(q);
+        std::fesetround(mode);
+    }
+    // The multiple as the nearest double to its decimal value.
+    return step == kShown ? q / 100.0 : q * step;
 }
 
 void DefaultReportDates(const QDate& today, QDate* from, QDate* to)

@@ -14,6 +14,10 @@ QString FormatDate(const QDateTime& date);
 QString FormatCurr(const QString& amountText);
 QString FormatDec(double value);
 double FracRound(double value);
+// Hours as a report shows them, rounded once: by the rounding settings at a step of at least the
+// two decimals shown (a finer step would be rounded a second time by the display), to the nearest
+// (halves to even) or up; 0 when Round is 0. Without rounding, to the nearest hundredth.
+double RoundHours(double hours);
 
 // The short date the report variables and FormatDate show.
 QString ReportShortDate(const QDate& date);

@@ -495,6 +495,51 @@ std::optional<PlainRow> ReadPlainRow(const QString& h)
     return row;
 }
 
+// The rows a table's column widths are measured from, in order: the first rows, then for each
+// kind of row and each of its cells the rows with the longest texts, and the last rows. Rows that
+// are not plain text count by their whole text.
+std::vector<size_t> WidthSampleRows(const BodyTable& table, const std::vector<std::optional<PlainRow>>& read)
+{
+    constexpr size_t kLongest = 3;  // per kind of row and cell: digits and letters differ in width
+    constexpr size_t kLast = 3;
+    const size_t n = table.rows.size();
+    std::set<size_t> picked;
+    for (size_t r = 0; r < n && r < size_t(kWidthRows); ++r)
+        picked.insert(r);
+    for (size_t r = n > kLast ? n - kLast : 0; r < n; ++r)
+        picked.insert(r);
+    // By the row's kind and the cell's place: the longest texts and their rows, shortest first.
+    QHash<QString, std::vector<std::multimap<qsizetype, size_t>>> longest;
+    for (size_t r = size_t(kWidthRows); r < n; ++r) {
+        QStringList texts;
+        QString kind;
+        if (read[r]) {
+            texts = read[r]->texts;
+            kind = read[r]->signature;
+        } else {
+            texts << table.rows[r].html;
+            kind = QStringLiteral("\x01");
+        }
+        auto& cells = longest[kind];
+        if (cells.size() < size_t(texts.size()))
+            cells.resize(texts.size());
+        for (qsizetype c = 0; c < texts.size(); ++c) {
+            auto& best = cells[size_t(c)];
+            const qsizetype length = texts[c].size();
+            if (best.size() < kLongest || length > best.begin()->first) {
+                best.emplace(length, r);
+                if (best.size() > kLongest)
+                    best.erase(best.begin());
+            }
+        }
+    }
+    for (const auto& cells : longest)
+        for (const auto& best : cells)
+            for (const auto& [length, r] : best)
+                picked.insert(r);
+    return {picked.begin(), picked.end()};
+}
+
 struct CellStyle {
     double x = 0, width = 0;               // the cell, paddings and borders included
     double textX = 0, textWidth = 0;       // where its text goes
@@ -803,11 +848,16 @@ public:
     {
         const int id = m_tables++;
         const QString close = QStringLiteral("</table>");
-        // The columns are measured once, from the header and the first rows, so that they line up on every page.
+        const size_t n = table.rows.size();
+        std::vector<std::optional<PlainRow>> read(n);
+        for (size_t r = 0; r < n; ++r)
+            read[r] = ReadPlainRow(table.rows[r].html);
+        // The columns are measured once, so that they line up on every page: from the header, the
+        // first rows and the rows that hold each column's longest texts (totals and late rows too).
         QList<QTextLength> widths;
         {
             QString html = table.open + table.head;
-            for (size_t r = 0; r < table.rows.size() && r < size_t(kWidthRows); ++r)
+            for (size_t r : WidthSampleRows(table, read))
                 html += table.rows[r].html;
             html += close;
             auto doc = MakeDocument(html, m_plan.width, m_plan.css, &m_charts);
@@ -837,12 +887,11 @@ public:
             m_headers[id] = header;
             m_units.push_back(header);
         }
-        const size_t n = table.rows.size();
         // Rows of text go without a document, in the look of a sample of their kind.
         std::vector<int> plain(n, -1);
         QHash<QString, int> styles;
         for (size_t r = 0; r < n; ++r) {
-            auto row = ReadPlainRow(table.rows[r].html);
+            auto& row = read[r];
             if (!row)
                 continue;
             int style = styles.value(row->signature, -2);

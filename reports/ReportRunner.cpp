@@ -13,6 +13,7 @@
 #include "data/DM.h"
 #include "data/DataFns.h"
 #include "data/Engine.h"
+#include "data/ReadOnlySql.h"
 #include "data/Schema.h"
 #include "data/Sql.h"
 #include "reports/ReportFunctions.h"
@@ -64,6 +65,7 @@ QVariantMap ReportVariables(const QDate& from, const QDate& to, const QString& r
     v.insert(QStringLiteral("varCurrencyStr"), QLocale().currencySymbol());
     v.insert(QStringLiteral("varSalesTax"), Config->SalesTax);
     v.insert(QStringLiteral("varInterest"), 0.0);
+    v.insert(QStringLiteral("varInvoice"), QString());
     QVariantList days;
     for (int d : WeekColumnDays(Config->wrdDOW))
         days << d;
@@ -85,41 +87,43 @@ QString ExpandReportStatement(const QString& statement)
 ReportDataset RunReportStatement(const QString& rawStatement, const QVariantMap& values)
 {
     ReportDataset d;
-    const QString statement = ExpandReportStatement(rawStatement);
+    const QString statement = Engine::SingleStatement(ExpandReportStatement(rawStatement));
     if (!DM)
         throw DbError(QStringLiteral("The database is not open."));
-    const QSqlDatabase db = DM->Db();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(statement))
-        ThrowSqlError(q.lastError());
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (statement.contains(it.key()))
-            q.bindValue(it.key(), Engine::Bindable(db, it.value()));
-    if (!q.exec())
-        ThrowSqlError(q.lastError());
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        d.columns << CanonicalName(rec.fieldName(i), statement);
-    const bool server = Engine::IsPostgres(db);
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(rec.count());
-        for (int i = 0; i < rec.count(); ++i) {
-            QVariant v = q.value(i);
-            const int type = v.metaType().id();
-            // Both engines hand the script the same stamp texts.
-            if (server && !v.isNull() && (type == QMetaType::QDateTime || type == QMetaType::QDate))
-                v = Engine::StoredText(v);
-            row << v;
+    // A template is a file anyone with the data folder can edit: its statements only read.
+    Engine::RunReadOnly(DM->Db(), [&](const QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(statement))
+            ThrowSqlError(q.lastError());
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (statement.contains(it.key()))
+                q.bindValue(it.key(), Engine::Bindable(db, it.value()));
+        if (!q.exec())
+            ThrowSqlError(q.lastError());
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            d.columns << CanonicalName(rec.fieldName(i), statement);
+        const bool server = Engine::IsPostgres(db);
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(rec.count());
+            for (int i = 0; i < rec.count(); ++i) {
+                QVariant v = q.value(i);
+                const int type = v.metaType().id();
+                // Both engines hand the script the same stamp texts.
+                if (server && !v.isNull() && (type == QMetaType::QDateTime || type == QMetaType::QDate))
+                    v = Engine::StoredText(v);
+                row << v;
+            }
+            d.rows.push_back(std::move(row));
         }
-        d.rows.push_back(std::move(row));
-    }
+    });
     return d;
 }
 
 std::optional<PreparedReport> PrepareReport(const QString& file, const ReportFilters& filters, const QString& sInvoice,
-                                            bool withInvoiceSteps)
+                                            InvoiceSteps steps)
 {
     if (file.isEmpty() || !QFileInfo::exists(file)) {
         if (!file.isEmpty())
@@ -134,14 +138,14 @@ std::optional<PreparedReport> PrepareReport(const QString& file, const ReportFil
         return std::nullopt;
     }
     bool failed = false;
-    PreparedReport r = PrepareReportTemplate(*t, file, filters, sInvoice, withInvoiceSteps, &failed);
+    PreparedReport r = PrepareReportTemplate(*t, file, filters, sInvoice, steps, &failed);
     if (failed)
         return std::nullopt;
     return r;
 }
 
 PreparedReport PrepareReportTemplate(const ReportTemplate& t, const QString& file, const ReportFilters& filters,
-                                     const QString& sInvoice, bool withInvoiceSteps, bool* failed)
+                                     const QString& sInvoice, InvoiceSteps steps, bool* failed)
 {
     PreparedReport r;
     r.file = file;
@@ -157,14 +161,16 @@ PreparedReport PrepareReportTemplate(const ReportTemplate& t, const QString& fil
     r.variables = ReportVariables(filters.from, filters.to, ReportLogin(filters.user));
     r.isInvoice = r.report.Variable(QStringLiteral("Invoice")).value_or(QString()).trimmed() == QLatin1String("true");
     QString subTail;
-    if (r.isInvoice && withInvoiceSteps) {
+    if (r.isInvoice && steps != InvoiceSteps::None) {
         const FilterConditions plain = BuildFilterConditions(QString(), filters);
         Config->strWhere = plain.strWhere;
         Config->strWhereValues = plain.values;
         try {
             QString number = sInvoice;
-            const InvoiceReportQueries iq = PrepareInvoiceReport(number, plain.strWhere, filters.to, filters.from);
+            const InvoiceReportQueries iq =
+                PrepareInvoiceReport(number, plain.strWhere, filters.to, filters.from, steps == InvoiceSteps::Take);
             r.invoice = number;
+            r.variables.insert(QStringLiteral("varInvoice"), number);
             statement = AddWhere(statement, iq.reportCondition);
             subTail = iq.subReportTail;
             r.values.insert(iq.values);
@@ -185,21 +191,31 @@ PreparedReport PrepareReportTemplate(const ReportTemplate& t, const QString& fil
     Config->strWhereValues = conditions.values;
     r.values.insert(conditions.values);
     r.statement = AddWhere(statement, conditions.statement);
-    if (!r.statement.isEmpty()) {
+    // False when the statement tried to write: the report stops there.
+    const auto run = [&](const QString& sql, const QVariantMap& values, ReportDataset* into) {
         try {
-            r.main = RunReportStatement(r.statement, r.values);
+            *into = RunReportStatement(sql, values);
         } catch (const DbError& e) {
-            WarnWithMessage(e.message());
+            if (!Engine::RefusedWrite(e)) {
+                WarnWithMessage(e.message());
+                return true;
+            }
+            WarnWithMessage(Translate(QStringLiteral("A report may only read the database. This report's statement tries "
+                                                     "to change it, so it does not run; nothing was changed:")) +
+                            QLatin1Char(' ') + (file.isEmpty() ? Translate(QStringLiteral("New report")) : file));
+            if (failed)
+                *failed = true;
+            return false;
         }
-    }
+        return true;
+    };
+    if (!r.statement.isEmpty() && !run(r.statement, r.values, &r.main))
+        return r;
     const QString subSql = r.report.Statement(QStringLiteral("SubSQL"));
     if (!subSql.isEmpty()) {
         r.subStatement = subTail.isEmpty() ? subSql : subSql + QLatin1Char(' ') + subTail;
-        try {
-            r.sub = RunReportStatement(r.subStatement, r.subValues);
-        } catch (const DbError& e) {
-            WarnWithMessage(e.message());
-        }
+        if (!run(r.subStatement, r.subValues, &r.sub))
+            return r;
     }
     return r;
 }

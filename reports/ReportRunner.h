@@ -26,17 +26,22 @@ struct PreparedReport {
 // The values the report variables are set to.
 QVariantMap ReportVariables(const QDate& from, const QDate& to, const QString& reportLogin);
 
+// What an invoice template's run does with invoice numbers and rows: nothing (the designer),
+// shows the number and rows a print would take without taking them (a preview), or takes them
+// (a print or a saved document).
+enum class InvoiceSteps { None, Preview, Take };
+
 // Reads, builds the statements and runs them; nullopt (after a warning) when the file is missing
-// or unreadable. A failing statement shows a warning with the database's message and leaves its
-// dataset empty. sInvoice is the invoice number for invoice templates (empty: allocate one).
-// withInvoiceSteps false keeps an invoice template from allocating and assigning (the designer).
+// or unreadable, or a statement tries to write. A failing statement shows a warning with the
+// database's message and leaves its dataset empty. sInvoice is the invoice number for invoice
+// templates (empty: the next one).
 std::optional<PreparedReport> PrepareReport(const QString& file, const ReportFilters& filters, const QString& sInvoice,
-                                            bool withInvoiceSteps = true);
+                                            InvoiceSteps steps = InvoiceSteps::Take);
 // The same for a template already read (the designer's text); file names it for messages.
 PreparedReport PrepareReportTemplate(const ReportTemplate& t, const QString& file, const ReportFilters& filters,
-                                     const QString& sInvoice, bool withInvoiceSteps, bool* failed = nullptr);
+                                     const QString& sInvoice, InvoiceSteps steps, bool* failed = nullptr);
 
-// Runs one statement with its values bound; throws DbError. Column names come back as the
+// Runs one statement with its values bound, on a connection that cannot write; throws DbError. Column names come back as the
 // statement or the schema spells them, whatever case the engine folds them to.
 // Templates write ELAPSED_SECONDS(StartTime, EndTime) for the whole seconds between two stamps;
 // each engine gets its own expression.

@@ -84,6 +84,7 @@ public:
     }
     Q_INVOKABLE QString formatDec(double v) const { return FormatDec(v); }
     Q_INVOKABLE double fracRound(double v) const { return FracRound(v); }
+    Q_INVOKABLE double roundHours(double v) const { return RoundHours(v); }
     Q_INVOKABLE double weekColumnLeft(int i) const { return WeekColumnLeft(i, Config ? Config->wrdDOW : 1); }
     Q_INVOKABLE QString chart(const QJSValue& chartOptions)
     {
@@ -197,6 +198,7 @@ function FormatTime(d) {
 function FormatCurr(v) { return __hv.formatCurr(v === null || v === undefined ? "" : v); }
 function FormatDec(v) { return __hv.formatDec(Number(v)); }
 function FracRound(v) { return __hv.fracRound(Number(v)); }
+function RoundHours(v) { return __hv.roundHours(Number(v)); }
 function WeekColumnLeft(i) { return __hv.weekColumnLeft(i); }
 function Chart(options) { return __hv.chart(options); }
 var __markup = /[&<>"]/;

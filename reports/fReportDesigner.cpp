@@ -175,7 +175,7 @@ void TfrmReportDesigner::RefreshPreview()
     // The statements run again only when they changed; the designer never allocates invoices.
     const QString statements = t.Statement(QStringLiteral("SQL")) + QChar(0) + t.Statement(QStringLiteral("SubSQL"));
     if (statements != m_dataStatements) {
-        m_data = PrepareReportTemplate(t, m_file, m_filters, {}, false);
+        m_data = PrepareReportTemplate(t, m_file, m_filters, {}, InvoiceSteps::None);
         m_dataStatements = statements;
     }
     m_data.report = t;

@@ -428,8 +428,21 @@ void TfrmReports::ProjectChanged()
 
 bool TfrmReports::PrintReport(const QString& fileName, const QString& invoice, TPrintType type)
 {
+    // A printed or mailed invoice takes its number and rows; a preview shows the next number only.
+    const InvoiceSteps steps = type == TPrintType::ptPreview ? InvoiceSteps::Preview : InvoiceSteps::Take;
+    std::unique_ptr<QPrinter> chosen;
+    if (type == TPrintType::ptPrint) {
+        // The printer is chosen first, so that a cancelled print takes nothing.
+        if (const auto t = QFileInfo::exists(fileName) ? ReadReportTemplate(fileName, nullptr) : std::nullopt) {
+            chosen = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
+            ReportDocument(ScriptResult{}, t->page).ApplyPageLayout(chosen.get());
+            QPrintDialog dialog(chosen.get(), this);
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+        }
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto prepared = PrepareReport(fileName, CurrentFilters(), invoice);
+    const auto prepared = PrepareReport(fileName, CurrentFilters(), invoice, steps);
     if (!prepared) {
         QApplication::restoreOverrideCursor();
         return false;
@@ -446,11 +459,9 @@ bool TfrmReports::PrintReport(const QString& fileName, const QString& invoice, T
     auto report = std::make_shared<PreparedReport>(*prepared);
     switch (type) {
     case TPrintType::ptPrint: {
-        QPrinter printer(QPrinterInfo::defaultPrinter());
-        doc->ApplyPageLayout(&printer);
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() != QDialog::Accepted)
+        if (!chosen)
             return false;
+        QPrinter& printer = *chosen;
         if (doc->Paint(&printer, printer.resolution()) == 0) {
             WarnText(Tr("The report could not be printed."));
             return false;
@@ -542,6 +553,12 @@ bool PrintInvoiceReport(QWidget* parent, const QString& clientID, const QDate& f
     if (type == TPrintType::ptPrint && QPrinterInfo::defaultPrinter().isNull())
         return false;  // no default printer: the billing window's print does nothing
     InstallShippedReports(Config->ReportsPath);
+    const QString file = InvoiceReportFile();
+    if (!QFileInfo::exists(file)) {
+        WarnText(Tr("Cannot find report:") + QLatin1Char(' ') + QFileInfo(file).fileName() + QLatin1Char(' ') + Tr("in") +
+                 QLatin1Char(' ') + Config->ReportsPath);
+        return false;
+    }
     TfrmReports frm(parent, true);
     frm.EnableFiltersFor(QStringLiteral("SELECT * FROM TimeHist"));
     frm.rows->cboProject->setEnabled(false);
@@ -550,5 +567,5 @@ bool PrintInvoiceReport(QWidget* parent, const QString& clientID, const QDate& f
     frm.rows->SelectClient(clientID);
     frm.dtpFrom->setDate(from);
     frm.dtpTo->setDate(to);
-    return frm.PrintReport(InvoiceReportFile(), invoice, type);
+    return frm.PrintReport(file, invoice, type);
 }

@@ -205,19 +205,19 @@ TEST(ExpenseConditions, NamedMarksBecomePositionalWithTheirValues)
     EXPECT_THROW(PositionalCondition(QStringLiteral("A = :Missing"), {}, &values), DbError);
 }
 
-TEST(AssignInvoice, PutsTheReportRowsOnTheInvoiceIncludingOtherInvoices)
+TEST(AssignInvoice, PutsTheReportRowsOnNoInvoiceOnTheInvoice)
 {
     TestEnv env;
     // A client ID with a quote and a login with SQL in it: both are bound, never spliced.
     const QString client = QStringLiteral("O'Brien");
     const QString login = QStringLiteral("ann' OR '1'='1");
     AddTime(login, client, QStringLiteral("P1"), At(2025, 5, 1, 8));                             // taken
-    AddTime(login, client, QStringLiteral("P1"), At(2025, 5, 7, 23), QStringLiteral("OLD1"));    // taken from OLD1
+    AddTime(login, client, QStringLiteral("P1"), At(2025, 5, 7, 23), QStringLiteral("OLD1"));    // stays on OLD1
     AddTime(login, client, QStringLiteral("P1"), At(2025, 5, 8, 8));                             // after To
     AddTime(QStringLiteral("bob"), client, QStringLiteral("P1"), At(2025, 5, 2));                // other login
     AddTime(login, QStringLiteral("ACME"), QStringLiteral("P1"), At(2025, 5, 2));                // other client
     AddOpenTime(login, client, At(2025, 5, 3));                                                  // still open
-    AddExpense(login, client, QDate(2025, 5, 1), QStringLiteral("OLD1"));                        // taken
+    AddExpense(login, client, QDate(2025, 5, 1), QStringLiteral("OLD1"));                        // stays on OLD1
     AddExpense(login, client, QDate(2025, 5, 7));                                                // taken
     AddExpense(login, client, QDate(2025, 5, 8));                                                // after To
     AddExpense(QStringLiteral("bob"), client, QDate(2025, 5, 2));                                // other login
@@ -225,22 +225,23 @@ TEST(AssignInvoice, PutsTheReportRowsOnTheInvoiceIncludingOtherInvoices)
 
     AssignInvoice(QStringLiteral("INV9"), QDate(2025, 5, 7), QDate(2025, 5, 1));
 
-    EXPECT_EQ(Invoices(QStringLiteral("TimeHist")), (QStringList{"INV9", "INV9", "", "", "", ""}));
-    EXPECT_EQ(Invoices(QStringLiteral("Expenses")), (QStringList{"INV9", "INV9", "", ""}));
+    EXPECT_EQ(Invoices(QStringLiteral("TimeHist")), (QStringList{"INV9", "OLD1", "", "", "", ""}));
+    EXPECT_EQ(Invoices(QStringLiteral("Expenses")), (QStringList{"OLD1", "INV9", "", ""}));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TimeHist")), 6);
 }
 
-TEST(AssignInvoice, WithoutAnyConditionTakesEveryRowAndAnEmptyNumberNothing)
+TEST(AssignInvoice, WithoutAnyConditionTakesEveryRowOnNoInvoiceAndAnEmptyNumberNothing)
 {
     TestEnv env;
     AddTime(QStringLiteral("ann"), QStringLiteral("C1"), QStringLiteral("P1"), At(2025, 5, 1), QStringLiteral("OLD"));
+    AddTime(QStringLiteral("bob"), QStringLiteral("C2"), QStringLiteral("P1"), At(2001, 5, 1), QStringLiteral(""));
     AddExpense(QStringLiteral("ann"), QStringLiteral("C2"), QDate(2001, 1, 1));
     Config->strWhere.clear();
     Config->strWhereValues.clear();
     EXPECT_THROW(AssignInvoice(QString(), QDate(2025, 5, 7), QDate(2025, 5, 1)), DbError);
-    EXPECT_EQ(Invoices(QStringLiteral("TimeHist")), QStringList{"OLD"});
+    EXPECT_EQ(Invoices(QStringLiteral("TimeHist")), (QStringList{"OLD", ""}));
     AssignInvoice(QStringLiteral("ALL"), QDate(2025, 5, 7), QDate(2025, 5, 1));
-    EXPECT_EQ(Invoices(QStringLiteral("TimeHist")), QStringList{"ALL"});
+    EXPECT_EQ(Invoices(QStringLiteral("TimeHist")), (QStringList{"OLD", "ALL"}));
     EXPECT_EQ(Invoices(QStringLiteral("Expenses")), QStringList{"ALL"});
 }
 
@@ -272,6 +273,32 @@ TEST(InvoiceReport, AllocatesAssignsAndGivesBoundQueries)
     QSqlQuery rows = ExecSqlList(DM->Db(), QStringLiteral("SELECT Amount FROM Expenses") + tail, values);
     ASSERT_TRUE(rows.next());
     EXPECT_DOUBLE_EQ(rows.value(0).toDouble(), 12.5);
+}
+
+TEST(InvoiceReport, APreviewShowsTheNextNumberAndWritesNothing)
+{
+    TestEnv env;
+    FakeClock clock(At(2025, 6, 1));
+    AddInvoiceRow(QStringLiteral("2025000004"));
+    AddTime(QStringLiteral("ann"), QStringLiteral("C1"), QStringLiteral("P1"), At(2025, 5, 2));
+    AddTime(QStringLiteral("ann"), QStringLiteral("C1"), QStringLiteral("P1"), At(2025, 5, 3), QStringLiteral("2025000004"));
+    AddExpense(QStringLiteral("ann"), QStringLiteral("C1"), QDate(2025, 5, 2));
+    SetReportConditions(QStringLiteral("ann"), QStringLiteral("C1"), QDate(2025, 5, 1), QDate(2025, 5, 31));
+    QString invoice;
+    const InvoiceReportQueries q =
+        PrepareInvoiceReport(invoice, Config->strWhere, QDate(2025, 5, 31), QDate(2025, 5, 1), false);
+    EXPECT_EQ(invoice, QStringLiteral("2025000005"));
+    EXPECT_EQ(UpcomingInvoiceNumber(), invoice);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Invoices")), 1);
+    EXPECT_EQ(Invoices(QStringLiteral("TimeHist")), (QStringList{"", "2025000004"}));
+    EXPECT_EQ(Invoices(QStringLiteral("Expenses")), QStringList{""});
+    // The queries select what a print would put on the invoice: the rows on none yet.
+    QVariantList values;
+    const QString condition = PositionalCondition(q.reportCondition, q.values, &values);
+    EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist WHERE ") + condition, {values[0]}).toInt(), 1);
+    values.clear();
+    const QString tail = PositionalCondition(q.subReportTail, q.values, &values);
+    EXPECT_EQ(ExecSqlList(DM->Db(), QStringLiteral("SELECT Amount FROM Expenses") + tail, values).next(), true);
 }
 
 TEST(InvoiceReport, LateInterestAfterTheInterestDays)
@@ -349,7 +376,7 @@ TEST(ArchiveAfterInvoice, AFailedDeleteLeavesBothTablesAsTheyWere)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Archive")), 0);
 }
 
-TEST(StoreInvoice, AllOutstandingForAClientTakesItsRowsOfOtherInvoices)
+TEST(StoreInvoice, AllOutstandingForAClientTakesItsRowsOnNoInvoice)
 {
     TestEnv env;
     FakeClock clock(At(2025, 6, 1));
@@ -364,8 +391,8 @@ TEST(StoreInvoice, AllOutstandingForAClientTakesItsRowsOfOtherInvoices)
     InvoiceDetails d{number, number, QStringLiteral("C1"), QDate(2025, 6, 1), ZeroDate(), false};
     EXPECT_EQ(StoreInvoice(d, BillingFilter{QStringLiteral("C1"), true, {}, {}}), number);
 
-    EXPECT_EQ(Invoices(QStringLiteral("TimeHist")), (QStringList{number, number, ""}));
-    EXPECT_EQ(Invoices(QStringLiteral("Expenses")), (QStringList{number, ""}));
+    EXPECT_EQ(Invoices(QStringLiteral("TimeHist")), (QStringList{"2019000001", number, ""}));
+    EXPECT_EQ(Invoices(QStringLiteral("Expenses")), (QStringList{"2019000001", ""}));
     QSqlQuery q = ExecSql(DM->Db(), QStringLiteral("SELECT Client, InvoiceDate, PaidDate, Paid FROM Invoices WHERE Invoice = ?"),
                           {number});
     ASSERT_TRUE(q.next());

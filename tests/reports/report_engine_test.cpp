@@ -85,6 +85,40 @@ TEST(ReportFunctions, FracRoundFollowsTheRoundingSettings)
     }
 }
 
+TEST(ReportFunctions, RoundHoursRoundsOnceAtTheShownDecimals)
+{
+    TestEnv env(false);
+    const struct {
+        bool rounding, up;
+        double step, value, result;
+    } cases[] = {
+        // A step finer than the two decimals shown: one rounding to hundredths, not 0.001 then 0.01.
+        {true, false, 0.001, 1.0046, 1.0},    // 1.005 after a first rounding, 1.01 after a second
+        {true, false, 0.001, 2.0049, 2.0},
+        {true, false, 0.001, 0.005, 0.0},     // a tie goes to the even hundredth
+        {true, false, 0.001, 0.015, 0.02},
+        {true, false, 0.001, 18.0 / 3600 + 1, 1.0},  // 18 seconds past the hour: a tie
+        {true, true, 0.001, 1.0001, 1.01},    // up stays up
+        {false, false, 0.25, 1.0046, 1.0},    // rounding off: the nearest hundredth
+        {false, false, 0.25, 1.0051, 1.01},
+        {true, false, 0.25, 1.13, 1.25},      // a coarser step is the step
+        {true, true, 0.25, 1.01, 1.25},
+        {true, false, 0, 5.5, 0.0},           // no step: 0
+    };
+    for (const auto& c : cases) {
+        Config->Rounding = c.rounding;
+        Config->RoundUp = c.up;
+        Config->Round = c.step;
+        EXPECT_NEAR(RoundHours(c.value), c.result, 1e-12) << c.value << " step " << c.step;
+    }
+    // The script's function is the same.
+    UsLocale us;
+    Config->Rounding = true;
+    Config->RoundUp = false;
+    Config->Round = 0.001;
+    EXPECT_EQ(RunBody("<%= FormatDec(RoundHours(1.0046)) %> <%= FormatDec(RoundHours(0.015)) %>"), "1.00 0.02");
+}
+
 TEST(ReportFunctions, WeekColumnsStartOnTheConfiguredDay)
 {
     // wrdDOW 1 is Monday: weekday 0 (Monday) takes the first column at 4.03 cm.

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -200,9 +201,9 @@ TEST_F(BillingWindow, NewInvoiceSavedForAClientTakesAllItsRows)
 
     ASSERT_TRUE(frm.SaveInvoice());
     EXPECT_TRUE(env.messages.empty());
-    // Every row of the client, those of its earlier invoices too; C2's stay.
-    EXPECT_EQ(Invoices(QStringLiteral("TimeHist")), (QStringList{"2025000004", "2025000004", "2025000002", "2025000004"}));
-    EXPECT_EQ(Invoices(QStringLiteral("Expenses")), (QStringList{"2025000004", "2025000004"}));
+    // The client's rows on no invoice; those of its earlier invoices stay there, and C2's too.
+    EXPECT_EQ(Invoices(QStringLiteral("TimeHist")), (QStringList{"2025000001", "2025000003", "2025000002", "2025000004"}));
+    EXPECT_EQ(Invoices(QStringLiteral("Expenses")), (QStringList{"2025000001", "2025000004"}));
     QSqlQuery q = ExecSql(DM->Db(), QStringLiteral("SELECT Client, PaidDate, Paid FROM Invoices WHERE Invoice = ?"),
                           {QStringLiteral("2025000004")});
     ASSERT_TRUE(q.next());
@@ -215,7 +216,7 @@ TEST_F(BillingWindow, NewInvoiceSavedForAClientTakesAllItsRows)
     EXPECT_FALSE(frm.dtpInvoiceDate->isEnabled());
     EXPECT_EQ(frm.qryInvoices->Value(frm.grdInvoices->currentIndex().row(), QStringLiteral("Invoice")).toString(),
               QStringLiteral("2025000004"));
-    EXPECT_EQ(frm.qryHist->rowCount(), 3);
+    EXPECT_EQ(frm.qryHist->rowCount(), 1);
 }
 
 TEST_F(BillingWindow, DatesOfTheFilterLimitTheSave)
@@ -271,7 +272,7 @@ TEST_F(BillingWindow, RefusalsAndQuestionsOfASave)
 
     env.answers = {Btn::Yes};
     ASSERT_TRUE(frm.SaveInvoice());
-    EXPECT_EQ(Invoices(QStringLiteral("TimeHist")), QStringList(4, QStringLiteral("2025000001")));
+    EXPECT_EQ(Invoices(QStringLiteral("TimeHist")), (QStringList{"2025000001", "2025000003", "2025000002", "2025000001"}));
     EXPECT_EQ(Invoices(QStringLiteral("Expenses")), QStringList(2, QStringLiteral("2025000001")));
 }
 
@@ -325,17 +326,29 @@ TEST_F(BillingWindow, DeleteAsksAndLeavesTheNumberOnItsRows)
     EXPECT_FALSE(frm.actDelete->isEnabled());
 }
 
-TEST_F(BillingWindow, PrintingChecksTheTemplateAndTheDates)
+TEST_F(BillingWindow, PreviewFindsTheShippedTemplateAndTakesNothing)
 {
-    const QString reports = env.home() + QStringLiteral("/reports");
-    QDir().mkpath(reports);
+    // A reports folder without templates yet: the shipped invoice template is found all the same.
+    const QString reports = env.home() + QStringLiteral("/reports/");
     Config->ReportsPath = reports;
     TfrmBilling frm(nullptr, QStringLiteral("C1"));
     frm.show();
+    frm.grdInvoices->setCurrentIndex(frm.qryInvoices->index(1, 0));
+    ASSERT_EQ(frm.edtInvoice->text(), QStringLiteral("2025000003"));
     frm.actPreview->trigger();
-    EXPECT_TRUE(env.sawMessage(QStringLiteral("Cannot find report: Invoice Report.fr3 in ") + reports));
+    EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(reports + QStringLiteral("Invoice Report.hvr")));
+    QWidget* preview = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("frmPreview") && top->isVisible())
+            preview = top;
+    ASSERT_NE(preview, nullptr);
+    preview->close();
+    // Looking takes no number and puts no row on the invoice.
+    EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM Invoices")).toInt(), 3);
+    EXPECT_EQ(Invoices(QStringLiteral("TimeHist")), (QStringList{"2025000001", "2025000003", "2025000002", ""}));
+    EXPECT_EQ(Invoices(QStringLiteral("Expenses")), (QStringList{"2025000001", ""}));
 
-    ASSERT_TRUE(AtomicFile::Write(reports + QStringLiteral("/Invoice Report.fr3"), QByteArray("<report/>")).ok);
     frm.chkAllOutstanding->setChecked(false);
     frm.dtpFrom->setDate(QDate(2025, 6, 20));
     frm.dtpTo->setDate(QDate(2025, 6, 1));

@@ -106,6 +106,28 @@ QString LongTable(int rows, int groupEvery = 0)
 
 }  // namespace
 
+TEST(ReportPrint, ColumnsFitTheirWidestValueTotalsAndLateRowsIncluded)
+{
+    // Short numbers at first; a long one late in the body and a longer total, in narrow columns.
+    QString html = "<table width=\"100%\" cellspacing=\"0\"><thead><tr><th align=\"left\">Name</th>"
+                   "<th align=\"right\" width=\"12%\">Hours</th><th align=\"right\" width=\"12%\">Decimal</th>"
+                   "<th align=\"right\" width=\"12%\">Share</th></tr></thead>\n";
+    for (int i = 0; i < 400; ++i)
+        html += QString("<tr><td>name %1</td><td align=\"right\">%2</td><td align=\"right\">%3</td><td align=\"right\">1 %</td></tr>\n")
+                    .arg(i)
+                    .arg(i == 350 ? "4,812,345:07" : "1:07")
+                    .arg(i == 350 ? "4,812,345.12" : "1.12");
+    html += "<tr class=\"total\"><td>Total</td><td align=\"right\">59,146,740:29</td>"
+            "<td align=\"right\">59,146,740.49</td><td></td></tr></table>";
+    const ReportDocument doc(Html(html), Page());
+    QStringList found;
+    for (const Word& w : PdfWords(ReportPdfBytes(doc)))
+        if (w.text.contains(','))  // a value cut in two leaves its first part here
+            found << w.text;
+    for (const char* whole : {"4,812,345:07", "4,812,345.12", "59,146,740:29", "59,146,740.49"})
+        EXPECT_TRUE(found.contains(whole)) << whole << " is not one word: " << found.join(" ").toStdString();
+}
+
 TEST(ReportPrint, TableOverPagesRepeatsItsHeaderAndKeepsEveryRowOnce)
 {
     const ReportDocument doc(Html(LongTable(300)), Page());

@@ -8,12 +8,15 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "StoredRows.h"
 #include "TestEnv.h"
@@ -21,6 +24,7 @@
 #include "clock/AccountCombo.h"
 #include "clock/AccountRows.h"
 #include "data/DM.h"
+#include "data/Engine.h"
 #include "data/Sql.h"
 #include "reports/ReportPrint.h"
 #include "reports/ReportRunner.h"
@@ -335,4 +339,215 @@ TEST_F(ReportWindow, TheBillingWindowsInvoicePreview)
             top->close();
         }
     (void)preview;
+}
+
+namespace {
+
+QString InvoiceOf(const QString& table, const QString& key, qint64 id)
+{
+    return ScalarSql(DM->Db(), QString("SELECT Invoice FROM %1 WHERE %2 = ?").arg(table, key), {id}).toString();
+}
+
+// What the preview window shows, printed to a PDF through its own paint request.
+QString PreviewText(QPrintPreviewDialog* preview)
+{
+    QTemporaryDir dir;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("preview.pdf"));
+        emit preview->paintRequested(&printer);
+    }  // the file is complete once the printer goes
+    return PdfTextOfFile(dir.filePath("preview.pdf"));
+}
+
+}  // namespace
+
+TEST_F(ReportWindow, AnInvoicePreviewTakesNothingAndAMailedInvoiceOnlyRowsOnNoInvoice)
+{
+    FakeClock clock(QDateTime(QDate(2024, 3, 11), QTime(9, 0)));
+    ExecSql(DM->Db(), "INSERT INTO Invoices (Invoice, InvoiceDate) VALUES ('2024000007', '2024-03-01')");
+    const qint64 billed = AddTime("ann", "C1", "P1", "2024-03-05 09:00:00.000", "2024-03-05 11:00:00.000", "Billed before");
+    ExecSql(DM->Db(), "UPDATE TimeHist SET Invoice = '2024000007' WHERE ID = ?", {billed});
+    const qint64 expense = ScalarSql(DM->Db(), "SELECT MAX(ExpenseID) FROM Expenses").toLongLong();
+    QString mailed;
+    TfrmReports::ShowMail = [&](QWidget*) { mailed = PdfTextOfFile(Config->Mail.Attachment); };
+    TfrmReports w(nullptr);
+    SetWeek(w);
+    w.tvReports->setCurrentItem(FindItem(w.tvReports, "Invoice Report"));
+    w.rows->SelectClient("C1");
+    auto invoices = [] { return ScalarSql(DM->Db(), "SELECT COUNT(*) FROM Invoices").toInt(); };
+
+    // A preview shows the next number and what a print would take, and writes nothing.
+    for (int run = 0; run < 2; ++run) {
+        w.PrintSelected(TPrintType::ptPreview);
+        ASSERT_FALSE(w.lastPreview.isNull());
+        const QString text = PreviewText(w.lastPreview);
+        w.lastPreview->close();
+        EXPECT_TRUE(text.contains("Number 2024000008")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Design review"));
+        EXPECT_TRUE(text.contains("Train ticket"));
+        EXPECT_FALSE(text.contains("Billed before"));
+        EXPECT_EQ(invoices(), 1);
+        EXPECT_EQ(InvoiceOf("TimeHist", "ID", m_monday), "");
+        EXPECT_EQ(InvoiceOf("Expenses", "ExpenseID", expense), "");
+    }
+
+    // Mailing saves the document: the number is taken with the rows on no invoice; billed rows stay.
+    w.PrintSelected(TPrintType::ptEMail);
+    EXPECT_TRUE(m_env.messages.empty()) << m_env.messageTexts().join("|").toStdString();
+    EXPECT_TRUE(mailed.contains("Number 2024000008")) << mailed.toStdString();
+    EXPECT_TRUE(mailed.contains("Design review"));
+    EXPECT_FALSE(mailed.contains("Billed before"));
+    EXPECT_EQ(invoices(), 2);
+    EXPECT_EQ(InvoiceOf("TimeHist", "ID", m_monday), "2024000008");
+    EXPECT_EQ(InvoiceOf("Expenses", "ExpenseID", expense), "2024000008");
+    EXPECT_EQ(InvoiceOf("TimeHist", "ID", billed), "2024000007");
+    EXPECT_EQ(InvoiceOf("TimeHist", "ID", m_sunday), "");  // the other client's
+
+    // The next preview has the next number and nothing left to bill.
+    w.PrintSelected(TPrintType::ptPreview);
+    ASSERT_FALSE(w.lastPreview.isNull());
+    const QString next = PreviewText(w.lastPreview);
+    w.lastPreview->close();
+    EXPECT_TRUE(next.contains("Number 2024000009")) << next.toStdString();
+    EXPECT_FALSE(next.contains("Design review"));
+    EXPECT_EQ(invoices(), 2);
+}
+
+TEST_F(ReportWindow, HoursByClientAreTheDatabaseSumsRoundedOnce)
+{
+    // Durations in whole seconds spread so that many sums sit near a half hundredth.
+    constexpr int kClients = 300, kRows = 3000;
+    {
+        TransactionGuard tx(DM->Db());
+        for (int c = 0; c < kClients; ++c)
+            ExecSql(DM->Db(), "INSERT INTO Clients (ClientID, Name, Active) VALUES (?, ?, TRUE)",
+                    {QString("K%1").arg(c, 4, 10, QChar('0')), QString("Firm%1").arg(c)});
+        quint32 seed = 12345;
+        const QDateTime base(QDate(2024, 3, 4), QTime(0, 0));
+        for (int i = 0; i < kRows; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const int seconds = 60 + int((seed >> 8) % 40000);
+            const QDateTime start = base.addSecs(i * 37 % (6 * 86400));
+            ExecSql(DM->Db(),
+                    "INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, BillingType, Printed) "
+                    "VALUES ('ann', ?, 'P1', 'T1', ?, ?, 0, FALSE)",
+                    {QString("K%1").arg(i % kClients, 4, 10, QChar('0')), start.toString("yyyy-MM-dd hh:mm:ss.zzz"),
+                     start.addSecs(seconds).toString("yyyy-MM-dd hh:mm:ss.zzz")});
+        }
+        tx.Commit();
+    }
+    // The database's own sums, in hundredths of an hour rounded once (halves to even).
+    std::map<QString, qint64> expected;
+    QSqlQuery q = ExecSql(DM->Db(), QString("SELECT ClientID, SUM(%1) FROM TimeHist WHERE ClientID LIKE 'K%' GROUP BY ClientID")
+                                        .arg(Engine::ElapsedSecondsOfRecord()));
+    qint64 allSeconds = 0;
+    while (q.next()) {
+        const qint64 s = q.value(1).toLongLong();
+        qint64 h = s / 36, rest = s % 36;
+        if (rest > 18 || (rest == 18 && h % 2 == 1))
+            ++h;
+        expected[q.value(0).toString()] = h;
+    }
+    ASSERT_EQ(expected.size(), size_t(kClients));
+
+    QString text;
+    TfrmReports::ShowMail = [&](QWidget*) { text = PdfTextOfFile(Config->Mail.Attachment); };
+    TfrmReports w(nullptr);
+    SetWeek(w);
+    w.tvReports->setCurrentItem(FindItem(w.tvReports, "Summary by Client"));
+    w.PrintSelected(TPrintType::ptEMail);
+    ASSERT_FALSE(text.isEmpty());
+    const QRegularExpression row("^\\s*(K\\d{4})\\s+Firm\\d+\\s+\\d+\\s+\\d+:\\d+\\s+([\\d,]+)\\.(\\d\\d)\\s");
+    const QRegularExpression total("^\\s*Total\\s+\\d+\\s+\\d+:\\d+\\s+([\\d,]+)\\.(\\d\\d)\\s*$");
+    int seen = 0, wrong = 0;
+    QString totalText;
+    for (const QString& line : text.split('\n')) {
+        if (const auto m = row.match(line); m.hasMatch()) {
+            ++seen;
+            const qint64 shown = QString(m.captured(2)).remove(',').toLongLong() * 100 + m.captured(3).toLongLong();
+            if (shown != expected[m.captured(1)] && ++wrong <= 5)
+                ADD_FAILURE() << m.captured(1).toStdString() << " shows " << shown << " hundredths, the sum is "
+                              << expected[m.captured(1)];
+        } else if (const auto t = total.match(line); t.hasMatch()) {
+            totalText = QString(t.captured(1)).remove(',') + t.captured(2);
+        }
+    }
+    EXPECT_EQ(seen, kClients);
+    EXPECT_EQ(wrong, 0);
+    // The total: every client's seconds, the fixture's own records too, rounded once.
+    allSeconds = ScalarSql(DM->Db(), QString("SELECT SUM(%1) FROM TimeHist").arg(Engine::ElapsedSecondsOfRecord())).toLongLong();
+    qint64 hundredths = allSeconds / 36;
+    if (allSeconds % 36 > 18 || (allSeconds % 36 == 18 && hundredths % 2 == 1))
+        ++hundredths;
+    EXPECT_EQ(totalText, QString::number(hundredths)) << text.right(400).toStdString();
+}
+
+TEST_F(ReportWindow, AUserLevelTemplateThatWritesIsRefusedAndChangesNothing)
+{
+    ExecSql(DM->Db(), "INSERT INTO Security (LoginID, Password, Level) VALUES ('alice', 'hash', 'U'), ('bob', 'hash', 'U')");
+    m_secure.Security = true;
+    Config->SecurityLevel = QChar('U');
+    Config->LoginID = "alice";
+    const struct {
+        const char* name;
+        const char* sql;
+        const char* subSql;
+        const char* message;
+    } cases[] = {
+        {"Promote", "UPDATE Security SET Level='A' WHERE LoginID='alice'", nullptr, "A report may only read the database"},
+        {"Returning", "UPDATE Security SET Level='A' WHERE LoginID='alice' RETURNING LoginID", nullptr,
+         "A report may only read the database"},
+        {"SubDelete", "SELECT ClientID FROM Clients", "DELETE FROM Security WHERE LoginID='bob'",
+         "A report may only read the database"},
+        {"Insert", "INSERT INTO Security (LoginID, Password, Level) VALUES ('mallory', 'x', 'A')", nullptr,
+         "A report may only read the database"},
+        {"Chained", "SELECT 1; UPDATE Security SET Level='A' WHERE LoginID='alice'", nullptr,
+         "Only one statement may run here"},
+    };
+    // Every login with its level, as one text.
+    auto securityRows = [] {
+        QStringList rows;
+        QSqlQuery q = ExecSql(DM->Db(), "SELECT LoginID, Level FROM Security ORDER BY LoginID");
+        while (q.next())
+            rows << q.value(0).toString() + "=" + q.value(1).toString();
+        return rows.join(",");
+    };
+    const QString before = securityRows();
+    ASSERT_TRUE(before.contains("alice=U,bob=U"));
+    TfrmReports w(nullptr);
+    SetWeek(w);
+    for (const auto& c : cases) {
+        const QString file = Config->ReportsPath + c.name + ".hvr";
+        QString text = QString("[var SQL]\n%1\n").arg(c.sql);
+        if (c.subSql)
+            text += QString("[var SubSQL]\n%1\n").arg(c.subSql);
+        ASSERT_TRUE(AtomicFile::Write(file, (text + "[body]\n<p>ran</p>\n").toUtf8()));
+        w.FillReportTree();
+        w.tvReports->setCurrentItem(FindItem(w.tvReports, c.name));
+        m_env.messages.clear();
+        w.PrintSelected(TPrintType::ptPreview);
+        const QString said = m_env.messageTexts().join("|");
+        EXPECT_TRUE(said.contains(c.message)) << c.name << ": " << said.toStdString();
+        if (QString(c.message).startsWith("A report"))
+            EXPECT_TRUE(said.contains(file)) << c.name << ": " << said.toStdString();
+        if (w.lastPreview)
+            w.lastPreview->close();
+        EXPECT_EQ(securityRows(), before) << c.name;
+    }
+
+    // The designer's preview runs the same way.
+    Config->SecurityLevel = QChar('A');
+    m_env.messages.clear();
+    TfrmReportDesigner d(nullptr, Config->ReportsPath + "Promote.hvr", ReportFilters{});
+    d.show();
+    EXPECT_TRUE(m_env.messageTexts().join("|").contains("A report may only read the database"));
+    EXPECT_EQ(securityRows(), before);
+    // Reading still works on the same connection kind.
+    d.memSource->setPlainText("[var SQL]\nSELECT LoginID FROM Security ORDER BY LoginID\n[body]\n"
+                              "<% frxDBDataset1.forEach(function (r) { %><p><%= r.LoginID %></p><% }); %>\n");
+    d.RefreshPreview();
+    EXPECT_TRUE(d.preview->toPlainText().contains("alice"));
+    EXPECT_TRUE(d.preview->toPlainText().contains("bob"));
 }
