@@ -857,7 +857,8 @@ public:
         QList<QTextLength> widths;
         {
             QString html = table.open + table.head;
-            for (size_t r : WidthSampleRows(table, read))
+            const std::vector<size_t> sample = WidthSampleRows(table, read);
+            for (size_t r : sample)
                 html += table.rows[r].html;
             html += close;
             auto doc = MakeDocument(html, m_plan.width, m_plan.css, &m_charts);
@@ -878,6 +879,7 @@ public:
                         widths[qsizetype(c)] = QTextLength(QTextLength::FixedLength, std::max(1.0, widths[qsizetype(c)].rawValue() - diff));
                     }
                 }
+                FitWidestWords(table, read, sample, lefts, widths);
             }
         }
         if (!table.head.isEmpty()) {
@@ -919,6 +921,95 @@ public:
                 ++e;
             AddRowChunk(table, id, widths, r, e);
             r = e;
+        }
+    }
+
+    // Qt sizes a column by its width setting and its pieces between break opportunities, and
+    // breaks "591,467.49" after a comma: a column narrower than a row's longest word widens here,
+    // taking the room from the columns with the most to spare.
+    void FitWidestWords(const BodyTable& table, const std::vector<std::optional<PlainRow>>& read,
+                        const std::vector<size_t>& sample, const std::vector<double>& lefts, QList<QTextLength>& widths)
+    {
+        const size_t columns = lefts.size();
+        std::vector<double> current(columns, 0), need(columns, 0);
+        double right = lefts.back();
+        QHash<QString, RowStyle> styles;
+        auto columnAt = [&](double x) {
+            size_t best = 0;
+            for (size_t k = 1; k < columns; ++k)
+                if (std::abs(lefts[k] - x) < std::abs(lefts[best] - x))
+                    best = k;
+            return best;
+        };
+        struct Span {
+            size_t first, last;
+            double need;
+        };
+        std::vector<Span> spans;
+        for (size_t r : sample) {
+            if (!read[r])
+                continue;
+            auto it = styles.find(read[r]->signature);
+            if (it == styles.end())
+                it = styles.insert(read[r]->signature, MakeRowStyle(table.open, read[r]->sample, widths, m_plan.width, m_plan.css));
+            const RowStyle& style = *it;
+            if (!style.plain || style.cells.size() != size_t(read[r]->texts.size()))
+                continue;
+            for (size_t c = 0; c < style.cells.size(); ++c) {
+                const CellStyle& cs = style.cells[c];
+                right = std::max(right, cs.x + cs.width);
+                double word = 0;
+                const QFontMetricsF metrics(cs.font);
+                for (const QString& w : read[r]->texts[qsizetype(c)].split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    word = std::max(word, metrics.horizontalAdvance(w));
+                if (word <= 0)
+                    continue;
+                const double required = word + (cs.width - cs.textWidth) + 1;
+                const size_t first = columnAt(cs.x);
+                size_t end = first;  // the last column the cell spans
+                while (end + 1 < columns && lefts[end + 1] < cs.x + cs.width - 0.5)
+                    ++end;
+                if (end == first)
+                    need[first] = std::max(need[first], required);
+                else
+                    spans.push_back({first, end, required});
+            }
+        }
+        for (size_t k = 0; k < columns; ++k)
+            current[k] = (k + 1 < columns ? lefts[k + 1] : right) - lefts[k];
+        for (const Span& s : spans) {
+            double before = 0;
+            for (size_t k = s.first; k < s.last; ++k)
+                before += current[k];
+            need[s.last] = std::max(need[s.last], s.need - before);
+        }
+        double shortage = 0;
+        std::vector<double> wanted = current;
+        for (size_t k = 0; k < columns; ++k)
+            if (need[k] > current[k]) {
+                wanted[k] = need[k];
+                shortage += need[k] - current[k];
+            }
+        if (shortage <= 0)
+            return;
+        // The room comes from the columns with the most to spare, each down to its own need.
+        while (shortage > 0.01) {
+            size_t donor = columns;
+            for (size_t k = 0; k < columns; ++k)
+                if (wanted[k] == current[k] && current[k] - need[k] > 0.5 &&
+                    (donor == columns || wanted[k] - need[k] > wanted[donor] - need[donor]))
+                    donor = k;
+            if (donor == columns)
+                break;
+            const double take = std::min(shortage, wanted[donor] - need[donor]);
+            wanted[donor] -= take;
+            shortage -= take;
+            current[donor] = -1;  // gives once
+        }
+        for (size_t k = 0; k + 1 < columns; ++k) {
+            const double from = (k + 1 < columns ? lefts[k + 1] : right) - lefts[k];
+            widths[qsizetype(k)] =
+                QTextLength(QTextLength::FixedLength, std::max(1.0, widths[qsizetype(k)].rawValue() + wanted[k] - from));
         }
     }
 

@@ -501,7 +501,7 @@ TEST_F(ReportWindow, AUserLevelTemplateThatWritesIsRefusedAndChangesNothing)
          "A report may only read the database"},
         {"SubDelete", "SELECT ClientID FROM Clients", "DELETE FROM Security WHERE LoginID='bob'",
          "A report may only read the database"},
-        {"Insert", "INSERT INTO Security (LoginID, Password, Level) VALUES ('mallory', 'x', 'A')", nullptr,
+        {"SubInsert", "SELECT ClientID FROM Clients", "INSERT INTO Security (LoginID, Password, Level) VALUES ('mallory', 'x', 'A')",
          "A report may only read the database"},
         {"Chained", "SELECT 1; UPDATE Security SET Level='A' WHERE LoginID='alice'", nullptr,
          "Only one statement may run here"},
