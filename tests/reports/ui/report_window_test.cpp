@@ -497,7 +497,7 @@ TEST_F(ReportWindow, AUserLevelTemplateThatWritesIsRefusedAndChangesNothing)
         const char* message;
     } cases[] = {
         {"Promote", "UPDATE Security SET Level='A' WHERE LoginID='alice'", nullptr, "A report may only read the database"},
-        {"Returning", "UPDATE Security SET Level='A' WHERE LoginID='alice' RETURNING LoginID", nullptr,
+        {"SubReturning", "SELECT LoginID FROM Security", "UPDATE Security SET Level='A' RETURNING Level",
          "A report may only read the database"},
         {"SubDelete", "SELECT ClientID FROM Clients", "DELETE FROM Security WHERE LoginID='bob'",
          "A report may only read the database"},
