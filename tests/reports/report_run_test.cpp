@@ -162,3 +162,28 @@ TEST_F(ReportRun, FailuresWarnAndNothingBreaks)
     EXPECT_TRUE(said.contains("does not support timesheet variable reports")) << said.toStdString();
     EXPECT_TRUE(said.contains("NoSuchTable", Qt::CaseInsensitive) || said.contains("nosuchtable")) << said.toStdString();
 }
+
+TEST_F(ReportRun, OneStatementEachWithItsSemicolonsInQuotesAndComments)
+{
+    const struct {
+        const char* sql;
+        bool runs;
+    } cases[] = {
+        {"SELECT ClientID FROM Clients WHERE Name <> 'a;b' ORDER BY ClientID;", true},  // a closing ';' is dropped
+        {"SELECT ClientID AS \"x;y\" FROM Clients /* one; two */ ORDER BY 1 -- last; word\n", true},
+        {"SELECT ClientID FROM Clients WHERE Name <> 'it''s; fine' ORDER BY ClientID", true},
+        {"SELECT ClientID FROM Clients; SELECT 1", false},
+        {"SELECT ClientID FROM Clients WHERE Name <> 'x'; UPDATE Clients SET Name = 'y'", false},
+        {"SELECT ClientID FROM Clients /* a */; DELETE FROM Clients", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        if (c.runs) {
+            const ReportDataset d = RunReportStatement(c.sql, {});
+            EXPECT_EQ(d.rows.size(), 2u);
+        } else {
+            EXPECT_THROW(RunReportStatement(c.sql, {}), DbError);
+        }
+    }
+    EXPECT_EQ(ScalarSql(DM->Db(), "SELECT COUNT(*) FROM Clients WHERE Name IN ('Acme', 'Quote')").toInt(), 2);
+}
