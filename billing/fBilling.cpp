@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -39,7 +37,6 @@ static const bool kTranslatable =
 
 namespace {
 QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
-
 
 QLabel* Label(QWidget* parent, const char* name, const char* text, QWidget* buddy)
 {
@@ -581,7 +578,7 @@ void TfrmBilling::DeleteInvoiceClick()
 
 void TfrmBilling::PrintInvoice(TPrintType type)
 {
-    // The report module finds the invoice template (and puts the shipped one in place) itself.
+    // The report module finds the invoice template and puts the shipped one in place.
     const bool all = chkAllOutstanding->isChecked();
     if (!all && dtpFrom->date() > dtpTo->date()) {
         ShowMessageBox(Tr("The From date should be earlier than the To date."), MsgIcon::Warning);
