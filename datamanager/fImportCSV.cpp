@@ -37,7 +37,11 @@
 #include "datamanager/MFStringGrid.h"
 #include "settings/Config.h"
 #include "settings/LangForms.h"
+#include "settings/LangTemplate.h"
 #include "settings/Localizer.h"
+
+static const bool kTranslatable =
+    RegisterTranslatableWindow(QStringLiteral("frmImportCSV"), [] { return new TfrmImportCSV(nullptr, QString()); });
 
 namespace {
 QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
