@@ -99,6 +99,7 @@ TfrmReportDesigner::TfrmReportDesigner(QWidget* parent, const QString& fileName,
     lblPreview->setBuddy(preview);
     lblStatus = new QLabel(rightW);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setProperty("tag", -1);  // the run's outcome, not a text of the window
     lblStatus->setWordWrap(true);
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     rightLayout->addWidget(lblPreview);

@@ -211,6 +211,7 @@ TfrmReports::TfrmReports(QWidget* parent, bool hidden) : QDialog(parent), m_hidd
     cboUser->setObjectName(QStringLiteral("cboUser"));
     cboUser->setAccessibleName(QStringLiteral("User"));
     cboUser->setEditable(true);
+    cboUser->setProperty("tag", -1);  // logins, not texts
     lblUser->setBuddy(cboUser);
     userRow->addWidget(lblUser);
     userRow->addWidget(cboUser, 1);
