@@ -242,8 +242,12 @@ TEST(LanguageTemplate, HoldsASectionForEveryWindowTheProgramOpens)
 {
     Terminal t;
     QSet<QString> sections;
-    for (const auto& [key, english] : WrittenTemplate(t).value("Translations"))
+    for (const auto& [key, english] : WrittenTemplate(t).value("Translations")) {
         sections << key.section('.', 0, 0);
+        // A box filled from the data (accounts, logins) holds no texts: a line would empty it.
+        if (key.endsWith(".Items"))
+            EXPECT_FALSE(QString(english).remove('"').remove(';').isEmpty()) << key.toStdString();
+    }
     QSet<QString> windows = WindowsInSources();
     // Qt's own dialogs hold Qt's texts: the font dialog, and the report preview titled by its report.
     for (const char* qtDialog : {"dlgFont", "frmPreview"})
