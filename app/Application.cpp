@@ -25,6 +25,7 @@
 #include "clock/ClockPanel.h"
 #include "data/DM.h"
 #include "data/Sql.h"
+#include "reports/ReportsEntry.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "settings/LangTemplate.h"
@@ -227,7 +228,12 @@ int RunHourvane(int argc, char** argv)
         SetMessageHook([](const MessageRequest&) { return QMessageBox::Ok; });
         Config = new TConfig;
         Config->Initialize();
-        const int rc = WriteLanguageTemplate(args.at(i + 1));
+        // The report windows register themselves when their module is loaded.
+        int rc = 1;
+        if (Reports())
+            rc = WriteLanguageTemplate(args.at(i + 1));
+        else
+            fprintf(stderr, "hourvane: the report windows could not be loaded\n");
         delete Config;
         Config = nullptr;
         return rc;

@@ -176,6 +176,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
     tabGeneral = Page(pgcOptions, "tabGeneral", QStringLiteral("General"));
     lblFontName = new QLabel(tabGeneral);
     lblFontName->setObjectName(QStringLiteral("lblFontName"));
+    lblFontName->setProperty("tag", -1);  // the chosen font's name
     btnChangeFont = Button(tabGeneral, "btnChangeFont", QStringLiteral("Change Font"));
     auto* lblFont = Label(tabGeneral, "lblFont", QStringLiteral("Font:"), btnChangeFont);
     chkMinimizeToTray = Check(tabGeneral, "chkMinimizeToTray", QStringLiteral("Tray icon"));

@@ -127,6 +127,8 @@ TAccountCombo::TAccountCombo(QWidget* parent) : QComboBox(parent), m_model(new T
     m_model->Columns[2] = {DesignWidth2, TooltipYellow(), font()};
 
     setModel(m_model);
+    // Its rows are accounts, not texts: a language file leaves them alone.
+    setProperty("tag", -1);
     setMaxVisibleItems(20);
     // The closed box follows the layout, not the longest of thousands of names (see sizeHint).
     setMinimumContentsLength(12);

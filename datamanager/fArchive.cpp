@@ -18,7 +18,10 @@
 #include "data/Sql.h"
 #include "settings/Config.h"
 #include "settings/LangForms.h"
+#include "settings/LangTemplate.h"
 #include "settings/Localizer.h"
+
+static const bool kTranslatable = RegisterTranslatableWindow(QStringLiteral("frmArchive"), [] { return new TfrmArchive(false); });
 
 namespace {
 QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
@@ -106,6 +109,8 @@ void TfrmArchive::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     TranslateOnShow(this);
+    // One window serves both directions; its title says which.
+    setWindowTitle(UnArchive ? Tr("Unarchive History Data") : Tr("Archive History Data"));
     KeepFormOnScreen(this);
 }
 

@@ -10,10 +10,13 @@
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
+#include <memory>
 
 #include "base/Prompt.h"
 #include "reports/fMail.h"
 #include "settings/Config.h"
+#include "settings/LangForms.h"
+#include "settings/LangTemplate.h"
 #include "settings/Localizer.h"
 
 const char kBackupSupportAddress[] = "support@zandrel.example";
@@ -21,7 +24,24 @@ const char kBackupSupportAddress[] = "support@zandrel.example";
 namespace {
 QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
 QString g_restoreStart;
+
+// One progress window serves backups and restores; the caption is the caller's, translated.
+QProgressDialog* NewProgressDialog(const QString& caption, QWidget* parent)
+{
+    auto* dlg = new QProgressDialog(caption, QString(), 0, 100, parent);
+    dlg->setObjectName(QStringLiteral("dlgBackupProgress"));
+    dlg->setWindowTitle(caption);
+    dlg->setWindowModality(Qt::WindowModal);
+    dlg->setCancelButton(nullptr);
+    dlg->setMinimumDuration(400);
+    dlg->setAutoClose(false);
+    dlg->setAutoReset(false);
+    return dlg;
+}
 }  // namespace
+
+static const bool kTranslatable = RegisterTranslatableWindow(
+    QStringLiteral("dlgBackupProgress"), [] { return NewProgressDialog(Translate(QStringLiteral("Backing up data")), nullptr); });
 
 std::function<QString(QWidget*, const QString&)> ChooseBackupFolder = [](QWidget* parent, const QString& start) {
     return QFileDialog::getExistingDirectory(parent, Tr("Backup Data"), start, QFileDialog::ShowDirsOnly);
@@ -35,14 +55,10 @@ std::function<QString(QWidget*, const QString&)> ChooseRestoreFile = [](QWidget*
 BackupRunner ProgressRunner(QWidget* parent)
 {
     return [parent](const QString& caption, const std::function<void(const BackupProgress&)>& work) {
-        QProgressDialog dlg(caption, QString(), 0, 100, parent);
-        dlg.setObjectName(QStringLiteral("dlgBackupProgress"));
+        const std::unique_ptr<QProgressDialog> owner(NewProgressDialog(caption, parent));
+        QProgressDialog& dlg = *owner;
+        TranslateOnShow(&dlg);
         dlg.setWindowTitle(caption);
-        dlg.setWindowModality(Qt::WindowModal);
-        dlg.setCancelButton(nullptr);
-        dlg.setMinimumDuration(400);
-        dlg.setAutoClose(false);
-        dlg.setAutoReset(false);
         dlg.setValue(0);
         std::atomic<int> percent{0};
         QThread* worker = QThread::create([&] { work([&](int p) { percent = p; }); });

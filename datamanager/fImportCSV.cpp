@@ -37,7 +37,11 @@
 #include "datamanager/MFStringGrid.h"
 #include "settings/Config.h"
 #include "settings/LangForms.h"
+#include "settings/LangTemplate.h"
 #include "settings/Localizer.h"
+
+static const bool kTranslatable =
+    RegisterTranslatableWindow(QStringLiteral("frmImportCSV"), [] { return new TfrmImportCSV(nullptr, QString()); });
 
 namespace {
 QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
@@ -48,6 +52,8 @@ QLabel* Buddy(const char* text, QWidget* w, QWidget* parent)
 {
     auto* l = new QLabel(Tr(text), parent);
     l->setBuddy(w);
+    // Named after its box, so that a language file reaches it.
+    l->setObjectName(QStringLiteral("lbl") + w->objectName().mid(3));
     w->setAccessibleName(l->text().remove(u'&'));
     return l;
 }
@@ -153,6 +159,7 @@ void TfrmImportCSV::BuildDelimiterPage()
     cboQualifier = new QComboBox(page);
     cboQualifier->setObjectName(QStringLiteral("cboQualifier"));
     cboQualifier->addItems({QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("{none}")});
+    cboQualifier->setProperty("tag", -1);  // the wizard reads these items back as values
     chkFirstRow = new QCheckBox(Tr("First &Row Contains Field Names"), page);
     connect(chkFirstRow, &QCheckBox::toggled, this, [this] { RefreshPreview(); });
     sgPreview = new TMFStringGrid(page);
@@ -181,11 +188,13 @@ void TfrmImportCSV::BuildDatesPage()
     cboDateOrder = new QComboBox(page);
     cboDateOrder->setObjectName(QStringLiteral("cboDateOrder"));
     cboDateOrder->addItems({"DMY", "DYM", "MDY", "MYD", "YDM", "YMD"});
+    cboDateOrder->setProperty("tag", -1);  // codes the wizard reads back
     cboTimeFormat = new QComboBox(page);
     cboTimeFormat->setObjectName(QStringLiteral("cboTimeFormat"));
     cboTimeFormat->setEditable(true);
     cboTimeFormat->addItems(FormatCandidates().timeFormats);
     cboTimeFormat->setCurrentText(QStringLiteral("h:m:s"));
+    cboTimeFormat->setProperty("tag", -1);
     const auto edit = [page](const char* name, int maxLength) {
         auto* e = new QLineEdit(page);
         e->setObjectName(QLatin1String(name));
@@ -230,6 +239,7 @@ void TfrmImportCSV::BuildTablePage()
     auto* page = new QWidget(pages);
     lstTables = new QListWidget(page);
     lstTables->setObjectName(QStringLiteral("lstTables"));
+    lstTables->setProperty("tag", -1);  // table names
     auto* label = new QLabel(
         Tr("Where would you like to store your data? Select the desired table from the list below."), page);
     label->setWordWrap(true);

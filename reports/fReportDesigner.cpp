@@ -25,12 +25,16 @@
 #include "reports/ScriptHighlighter.h"
 #include "settings/Config.h"
 #include "settings/LangForms.h"
+#include "settings/LangTemplate.h"
 #include "settings/Localizer.h"
 
 std::function<QString(QWidget*, const QString&)> TfrmReportDesigner::AskSaveName = [](QWidget* owner, const QString& folder) {
     return QFileDialog::getSaveFileName(owner, Translate(QStringLiteral("Save As")), folder,
                                         QStringLiteral("Custom Report (*.hvr);;Any File (*)"));
 };
+
+static const bool kTranslatable = RegisterTranslatableWindow(QStringLiteral("frmReportDesigner"),
+                                                              [] { return new TfrmReportDesigner(nullptr, {}, {}); });
 
 namespace {
 
@@ -59,6 +63,7 @@ TfrmReportDesigner::TfrmReportDesigner(QWidget* parent, const QString& fileName,
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     auto* lblSource = new QLabel(QStringLiteral("&Template:"), left);
+    lblSource->setObjectName(QStringLiteral("lblSource"));
     memSource = new QPlainTextEdit(left);
     memSource->setObjectName(QStringLiteral("memSource"));
     memSource->setAccessibleName(QStringLiteral("Template"));
@@ -67,10 +72,11 @@ TfrmReportDesigner::TfrmReportDesigner(QWidget* parent, const QString& fileName,
     lblSource->setBuddy(memSource);
     new TScriptHighlighter(memSource->document());
     auto* lblVars = new QLabel(QStringLiteral("&Variables:"), left);
+    lblVars->setObjectName(QStringLiteral("lblVars"));
     sgVariables = new QTableWidget(0, 2, left);
     sgVariables->setObjectName(QStringLiteral("sgVariables"));
     sgVariables->setAccessibleName(QStringLiteral("Variables"));
-    sgVariables->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
+    sgVariables->setHorizontalHeaderLabels({Translate(QStringLiteral("Name")), Translate(QStringLiteral("Value"))});
     sgVariables->horizontalHeader()->setStretchLastSection(true);
     sgVariables->verticalHeader()->hide();
     sgVariables->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -85,6 +91,7 @@ TfrmReportDesigner::TfrmReportDesigner(QWidget* parent, const QString& fileName,
     auto* rightLayout = new QVBoxLayout(rightW);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     auto* lblPreview = new QLabel(QStringLiteral("Pre&view:"), rightW);
+    lblPreview->setObjectName(QStringLiteral("lblPreview"));
     preview = new QTextBrowser(rightW);
     preview->setObjectName(QStringLiteral("preview"));
     preview->setAccessibleName(QStringLiteral("Preview"));
@@ -92,6 +99,7 @@ TfrmReportDesigner::TfrmReportDesigner(QWidget* parent, const QString& fileName,
     lblPreview->setBuddy(preview);
     lblStatus = new QLabel(rightW);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setProperty("tag", -1);  // the run's outcome, not a text of the window
     lblStatus->setWordWrap(true);
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     rightLayout->addWidget(lblPreview);

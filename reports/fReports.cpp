@@ -45,6 +45,7 @@
 #include "settings/Access.h"
 #include "settings/Config.h"
 #include "settings/LangForms.h"
+#include "settings/LangTemplate.h"
 #include "settings/Localizer.h"
 
 std::function<void(QWidget*)> TfrmReports::ShowMail = [](QWidget* owner) {
@@ -56,6 +57,10 @@ std::function<QString(QWidget*)> TfrmReports::PickReportFile = [](QWidget* owner
     return QFileDialog::getOpenFileName(owner, Translate(QStringLiteral("Open")), Config->ReportsPath,
                                         QStringLiteral("Custom Report (*.hvr);;Any File (*)"));
 };
+
+// Hidden: the template needs its texts, not its reports.
+static const bool kTranslatable =
+    RegisterTranslatableWindow(QStringLiteral("frmReports"), [] { return new TfrmReports(nullptr, true); });
 
 namespace {
 
@@ -206,6 +211,7 @@ TfrmReports::TfrmReports(QWidget* parent, bool hidden) : QDialog(parent), m_hidd
     cboUser->setObjectName(QStringLiteral("cboUser"));
     cboUser->setAccessibleName(QStringLiteral("User"));
     cboUser->setEditable(true);
+    cboUser->setProperty("tag", -1);  // logins, not texts
     lblUser->setBuddy(cboUser);
     userRow->addWidget(lblUser);
     userRow->addWidget(cboUser, 1);

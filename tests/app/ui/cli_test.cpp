@@ -1,10 +1,13 @@
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
@@ -18,6 +21,7 @@
 #include "security/Passwords.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
+#include "settings/LangFile.h"
 
 namespace {
 // The real program in a private home, run from a terminal with no display at all.
@@ -194,6 +198,111 @@ TEST(CommandLine, TheLanguageTemplateIsWrittenWithoutADisplay)
     QFile f(t.home() + "/English.lng");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("frmMain")) << "the windows' texts are in it";
+}
+
+// The template the program writes for translators, section by section: key, English text.
+QMap<QString, QList<QPair<QString, QString>>> WrittenTemplate(const Terminal& t)
+{
+    QMap<QString, QList<QPair<QString, QString>>> out;
+    const QString path = t.home() + "/English.lng";
+    const Terminal::Result r = t.run({"--write-language-template", path});
+    EXPECT_EQ(r.code, 0) << Shown(r);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QString section;
+    for (const QString& line : QString::fromUtf8(DecodeLanguageFileBytes(f.readAll())).split('\n')) {
+        if (line.startsWith('['))
+            section = line.mid(1, line.indexOf(']') - 1);
+        else if (const qsizetype eq = line.indexOf('='); eq > 0)
+            out[section].append({line.left(eq), line.mid(eq + 1)});
+    }
+    return out;
+}
+
+// Every window the program's sources name ("frm..." windows, "dlg..." dialogs made on the spot).
+QSet<QString> WindowsInSources()
+{
+    static const QRegularExpression name(R"re("((?:frm|dlg)[A-Z]\w*)")re");
+    QSet<QString> out;
+    for (const char* folder : {"app", "base", "billing", "clock", "data", "datamanager", "entry", "records", "reports",
+                               "security", "settings", "sync"}) {
+        QDirIterator it(QStringLiteral(HOURVANE_SOURCE_DIR "/") + folder, {"*.cpp", "*.h"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+            for (const auto& m : name.globalMatch(QString::fromUtf8(f.readAll())))
+                out << m.captured(1);
+        }
+    }
+    return out;
+}
+
+TEST(LanguageTemplate, HoldsASectionForEveryWindowTheProgramOpens)
+{
+    Terminal t;
+    QSet<QString> sections;
+    for (const auto& [key, english] : WrittenTemplate(t).value("Translations")) {
+        sections << key.section('.', 0, 0);
+        // A box filled from the data (accounts, logins) holds no texts: a line would empty it.
+        if (key.endsWith(".Items"))
+            EXPECT_FALSE(QString(english).remove('"').remove(';').isEmpty()) << key.toStdString();
+    }
+    QSet<QString> windows = WindowsInSources();
+    // Qt's own dialogs hold Qt's texts: the font dialog, and the report preview titled by its report.
+    for (const char* qtDialog : {"dlgFont", "frmPreview"})
+        EXPECT_TRUE(windows.remove(qtDialog)) << qtDialog;
+    for (const char* window : {"frmMain", "frmReports", "frmReportDesigner", "frmImportCSV", "frmArchive",
+                               "dlgBackupProgress", "frmManageClient", "frmManageItems"})
+        EXPECT_TRUE(windows.contains(window)) << window;
+    for (const QString& w : windows)
+        EXPECT_TRUE(sections.contains(w)) << "no section in the template for the window " << w.toStdString();
+    for (const QString& s : sections)
+        EXPECT_TRUE(windows.contains(s)) << "a section for no window: " << s.toStdString();
+}
+
+// What the program fills in or lays out must come through a translation unchanged.
+QStringList Kept(const QString& text)
+{
+    static const QRegularExpression kept(R"re(%[0-9]+|%[sdn]|<[^>]*>)re");
+    QStringList out;
+    for (const auto& m : kept.globalMatch(text))
+        out << m.captured(0);
+    out.sort();
+    return out;
+}
+
+bool HasAccelerator(const QString& text) { return QString(text).remove("&&").contains(QRegularExpression("&[^ ;#]")); }
+
+TEST(LanguageTemplate, TheShippedGermanFileTranslatesEveryText)
+{
+    Terminal t;
+    const auto sections = WrittenTemplate(t);
+    ASSERT_GT(sections.value("Messages").size(), 100);
+    const QString german = QStringLiteral(HOURVANE_SOURCE_DIR "/share/German.lng");
+    ASSERT_TRUE(LangFiles::Open(german));
+    QStringList missing;
+    for (auto it = sections.cbegin(); it != sections.cend(); ++it) {
+        for (const auto& [key, english] : it.value()) {
+            const std::optional<QString> de = LangFiles::Value(german, it.key(), key);
+            if (!de || de->isEmpty()) {
+                missing << it.key() + "/" + key;
+                continue;
+            }
+            const std::string where = (it.key() + "/" + key + "=" + *de).toStdString();
+            EXPECT_EQ(Kept(*de), Kept(english)) << where;
+            if (!english.contains('<'))
+                EXPECT_EQ(HasAccelerator(*de), HasAccelerator(english)) << where;
+            // A box gets as many items as the line holds; its code looks them up by position.
+            if (key.endsWith(".Items")) {
+                const bool listBox = !english.contains('"') && english.contains(' ');
+                const auto split = listBox ? SplitListBoxItems : SplitDelimitedItems;
+                EXPECT_EQ(split(*de).size(), split(english).size()) << where;
+            }
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " texts have no German line, among them:\n"
+                                   << missing.mid(0, 30).join('\n').toStdString();
 }
 
 TEST(CommandLine, ExecSqlTellsSuccessFailureAndAMissingFileApart)

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -17,6 +18,10 @@
 #include "base/AtomicFile.h"
 #include "clock/ClockPanel.h"
 #include "clock/ProgramTracking.h"
+#include "datamanager/fArchive.h"
+#include "datamanager/fImportCSV.h"
+#include "reports/fReportDesigner.h"
+#include "reports/fReports.h"
 #include "security/Login.h"
 #include "security/Secure.h"
 #include "data/DM.h"
@@ -379,6 +384,42 @@ TEST(MainWindow, LanguageMenuRoundTripEndsInEnglishWithTheFirmsTerms)
     IniFile machine(Config->CommonDefaultIniFile);
     machine.Load();
     EXPECT_EQ(machine.ReadString("Options", "Language", {}), "English");
+}
+
+// The windows the language file reached last: each opens in German, its values untouched.
+TEST(MainWindow, ReportAndDataWindowsOpenInGerman)
+{
+    TestEnv env;
+    ShipGerman();
+    Config->Language = "German";
+    AllowClose = false;
+    TfrmMain w;
+    ASSERT_TRUE(w.Initialize());
+
+    TfrmArchive unarchive(true);
+    unarchive.show();
+    EXPECT_EQ(unarchive.windowTitle(), "Archivierten Zeitverlauf zurückholen") << "one window, the direction's title";
+    EXPECT_EQ(unarchive.btnCancel->text(), "Abb&rechen");
+
+    TfrmImportCSV wizard(DM, Config->DataPath);
+    wizard.show();
+    EXPECT_EQ(wizard.windowTitle(), "Textimport-Assistent");
+    EXPECT_EQ(wizard.btnNext->text(), "&Weiter");
+    EXPECT_EQ(wizard.lstTables->item(0)->text(), "Archive") << "table names are no texts";
+    EXPECT_EQ(wizard.cboDateOrder->itemText(0), "DMY");
+
+    TfrmReports reports(nullptr);
+    const int logins = reports.cboUser->count();
+    reports.show();
+    EXPECT_EQ(reports.windowTitle(), "Zeitberichte");
+    EXPECT_EQ(reports.btnPrint->text(), "Druc&ken");
+    EXPECT_EQ(reports.cboUser->count(), logins);
+
+    TfrmReportDesigner designer(&reports, {}, {});
+    designer.show();
+    EXPECT_EQ(designer.windowTitle(), "Berichtsdesigner - Neuer Bericht");
+    EXPECT_EQ(designer.btnSaveAs->text(), "Speichern &unter...");
+    Config->Language = "English";
 }
 
 TEST(MainWindow, ADataFolderWithoutLanguageFilesGetsTheShippedOnes)
