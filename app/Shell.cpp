@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
+#include <limits>
 
 #include "base/Clock.h"
 #include "app/Messages.h"
@@ -68,6 +69,54 @@ void SaveFormPosition(QWidget* w, const QString& iniFile)
     }
 }
 
+QRect FitOnScreens(const QRect& frame, const QList<QRect>& areas, int primary)
+{
+    if (areas.isEmpty())
+        return frame;
+    // The screen that shows most of the window; one that shows none of it (moved off, or a
+    // screen since removed) leaves the window to the primary screen.
+    qsizetype best = primary >= 0 && primary < areas.size() ? primary : 0;
+    qint64 bestArea = 0;
+    for (qsizetype i = 0; i < areas.size(); ++i) {
+        const QRect common = areas[i].intersected(frame);
+        const qint64 shown = qint64(common.width()) * common.height();
+        if (shown > bestArea) {
+            bestArea = shown;
+            best = i;
+        }
+    }
+    const QRect& area = areas[best];
+    QRect placed = frame;
+    // The far edges first, then the near ones, so a window larger than the screen keeps its
+    // title bar and left edge reachable.
+    if (placed.right() > area.right())
+        placed.moveRight(area.right());
+    if (placed.bottom() > area.bottom())
+        placed.moveBottom(area.bottom());
+    if (placed.left() < area.left())
+        placed.moveLeft(area.left());
+    if (placed.top() < area.top())
+        placed.moveTop(area.top());
+    return placed;
+}
+
+namespace {
+
+QRect FitOnCurrentScreens(const QRect& frame)
+{
+    QList<QRect> areas;
+    int primary = 0;
+    const QScreen* first = QGuiApplication::primaryScreen();
+    for (QScreen* s : QGuiApplication::screens()) {
+        if (s == first)
+            primary = int(areas.size());
+        areas.append(s->availableGeometry());
+    }
+    return FitOnScreens(frame, areas, primary);
+}
+
+}  // namespace
+
 void RestoreFormPosition(QWidget* w, const QString& iniFile)
 {
     IniFile ini(iniFile);
@@ -77,45 +126,29 @@ void RestoreFormPosition(QWidget* w, const QString& iniFile)
         return;
     }
     const QString s = w->objectName();
+    // Places left of or above the primary screen are negative, so "none stored" is a value
+    // no screen has.
+    constexpr int none = std::numeric_limits<int>::min();
     const int height = ini.ReadInteger(s, QStringLiteral("Height"), w->height());
-    int left = ini.ReadInteger(s, QStringLiteral("Left"), -1);
-    int top = ini.ReadInteger(s, QStringLiteral("Top"), -1);
+    const int left = ini.ReadInteger(s, QStringLiteral("Left"), none);
+    const int top = ini.ReadInteger(s, QStringLiteral("Top"), none);
     const int width = ini.ReadInteger(s, QStringLiteral("Width"), w->width());
     const bool maximized = ini.ReadBool(s, QStringLiteral("Maximized"), w->isMaximized());
-    const QScreen* scr = QGuiApplication::primaryScreen();
-    const QRect area = scr ? scr->availableGeometry() : QRect(0, 0, 1920, 1080);
-    if (top + height > area.bottom() + 1)
-        top = area.bottom() + 1 - height;
-    if (left + width > area.right() + 1)
-        left = area.right() + 1 - width;
     if (maximized) {
         w->showMaximized();
         return;
     }
-    if (height >= 0 && left >= 0 && top >= 0 && width >= 0) {
-        w->resize(width, height);
-        w->move(left, top);
+    if (left != none && top != none && height >= 0 && width >= 0) {
+        const QRect placed = FitOnCurrentScreens(QRect(left, top, width, height));
+        w->resize(placed.size());
+        w->move(placed.topLeft());
     }
 }
 
 void KeepFormOnScreen(QWidget* w)
 {
-    const QPoint tl = w->pos();
-    for (QScreen* s : QGuiApplication::screens()) {
-        QRect g = s->geometry();
-        g.adjust(0, 0, 1, 1);  // the right and bottom edges count as on the screen
-        if (g.contains(tl))
-            return;
-    }
-    const QScreen* scr = QGuiApplication::primaryScreen();
-    if (!scr)
-        return;
-    const QRect area = scr->availableGeometry();
-    int top = tl.y(), left = tl.x();
-    if (top + w->height() > area.bottom() + 1)
-        top = area.bottom() + 1 - w->height();
-    if (left + w->width() > area.right() + 1)
-        left = area.right() + 1 - w->width();
-    w->move(left, top);
+    const QRect placed = FitOnCurrentScreens(QRect(w->pos(), w->size()));
+    if (placed.topLeft() != w->pos())
+        w->move(placed.topLeft());
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QRect>
 #include <QString>
 
 #include "settings/Files.h"
@@ -13,4 +15,7 @@ void OpenHelpTopic(const QString& anchor);
 
 void SaveFormPosition(QWidget* window, const QString& iniFile);
 void RestoreFormPosition(QWidget* window, const QString& iniFile);
+// Moves a window wholly onto the screen that shows most of it, or onto the primary one.
 void KeepFormOnScreen(QWidget* window);
+// The rule behind both: a window's rectangle placed within the available areas of the screens.
+QRect FitOnScreens(const QRect& frame, const QList<QRect>& areas, int primary);

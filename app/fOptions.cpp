@@ -327,6 +327,9 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
     edtInterestDays = Edit(tabReporting, "edtInterestDays", QStringLiteral("Interest after days"), 60);
     chkDefaultPrevWeek = Check(tabReporting, "chkDefaultPrevWeek", QStringLiteral("Default to previous week"));
     chkAllowPrintedEdits = Check(tabReporting, "chkAllowPrintedEdits", QStringLiteral("Allow record edits after print"));
+    chkAllowPrintedEdits->setToolTip(
+        QStringLiteral("When off and security is on, time records a printed report or invoice marked as printed can no "
+                       "longer be edited or deleted, by anyone"));
     chkArchiveAfterInvoice = Check(tabReporting, "chkArchiveAfterInvoice", QStringLiteral("Archive after invoice"));
     {
         auto* f = new QFormLayout(tabReporting);

@@ -11,6 +11,7 @@
 #include "data/Sql.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
+#include "settings/Localizer.h"
 
 namespace {
 const QString kTimestampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
@@ -169,7 +170,51 @@ QString SQLDayEnd(const QDate& day) { return SQLDateTimeLiteral(QDateTime(day, k
 
 // ---------------------------------------------------------------- writes
 
+namespace {
+
+QList<qint64> PrintedIn(const QSqlDatabase& db, const QList<qint64>& ids)
+{
+    QList<qint64> printed;
+    for (qint64 id : ids)
+        if (ScalarSql(db, QStringLiteral("SELECT COUNT(*) FROM TimeHist WHERE ID=? AND COALESCE(Printed,FALSE)=TRUE"),
+                      {id})
+                .toInt()
+            > 0)
+            printed << id;
+    return printed;
+}
+
+// Inside the write's transaction, so a record printed meanwhile is seen.
+void RefusePrinted(const QSqlDatabase& db, const QList<qint64>& ids)
+{
+    if (!TimeRecords::PrintedLockHolds())
+        return;
+    if (const QList<qint64> printed = PrintedIn(db, ids); !printed.isEmpty())
+        throw PrintedRecordsLocked(printed);
+}
+
+}  // namespace
+
+PrintedRecordsLocked::PrintedRecordsLocked(QList<qint64> ids)
+    : DbError([&ids] {
+          QStringList shown;
+          for (qint64 id : ids)
+              shown << QString::number(id);
+          return Translate(QStringLiteral("These time records are printed and were left unchanged:")) +
+                 QLatin1Char(' ') + shown.join(QStringLiteral(", "));
+      }()),
+      m_ids(std::move(ids))
+{
+}
+
 namespace TimeRecords {
+
+bool PrintedLockHolds() { return SecurityOn() && Config && !Config->AllowPrintedEdits; }
+
+QList<qint64> PrintedAmong(const QList<qint64>& ids)
+{
+    return PrintedLockHolds() ? PrintedIn(Db(), ids) : QList<qint64>();
+}
 
 qint64 Insert(const TimeRecordFields& fields)
 {
@@ -194,6 +239,7 @@ qint64 WriteOpen(const QString& projectChoice, bool replaceOpen, const TimeRecor
     qint64 id = FindOpenRecord(projectChoice);
     AuditLines audit(db);
     if (id != -1 && replaceOpen) {
+        RefusePrinted(db, {id});
         audit.Add(AuditKind::EditedFrom, id);
         UpdateRow(db, id, fields);
         audit.Add(AuditKind::EditedTo, id);
@@ -213,6 +259,7 @@ bool Update(qint64 id, const TimeRecordFields& fields)
 {
     const QSqlDatabase db = Db();
     TransactionGuard tx(db);
+    RefusePrinted(db, {id});
     AuditLines audit(db);
     audit.Add(AuditKind::EditedFrom, id);
     const int changed = UpdateRow(db, id, fields);
@@ -250,6 +297,7 @@ bool Delete(qint64 id)
 {
     const QSqlDatabase db = Db();
     TransactionGuard tx(db);
+    RefusePrinted(db, {id});
     AuditLines audit(db);
     audit.Add(AuditKind::Deleted, id);
     const int deleted = ExecSql(db, QStringLiteral("DELETE FROM TimeHist WHERE ID=?"), {id}).numRowsAffected();

@@ -1,9 +1,12 @@
 #pragma once
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <optional>
 #include <vector>
+
+#include "data/Sql.h"
 
 // The time records (table TimeHist): the one place that writes them. Callers decide what a
 // record holds; these functions decide how it is stored. Every write is one transaction and
@@ -50,7 +53,23 @@ struct DaySpan {
     QDateTime start, end;
 };
 
+// An update or delete refused because the records are printed and the firm locks printed time
+// (security on, "Allow record edits after print" off). Nothing of the write was done.
+class PrintedRecordsLocked : public DbError {
+public:
+    explicit PrintedRecordsLocked(QList<qint64> ids);
+    const QList<qint64>& ids() const { return m_ids; }
+
+private:
+    QList<qint64> m_ids;
+};
+
 namespace TimeRecords {
+
+// Security on and AllowPrintedEdits off: printed records may not change, whoever asks.
+bool PrintedLockHolds();
+// The printed ones of ids while the lock holds; empty otherwise.
+QList<qint64> PrintedAmong(const QList<qint64>& ids);
 
 // Adds a record; its ID.
 qint64 Insert(const TimeRecordFields& fields);
@@ -58,7 +77,8 @@ qint64 Insert(const TimeRecordFields& fields);
 // (FindOpenRecord); when there is one and replaceOpen is set, that record takes the fields,
 // otherwise a new open record is added. The ID written.
 qint64 WriteOpen(const QString& projectChoice, bool replaceOpen, const TimeRecordFields& fields);
-// Sets the fields of record id; false when there is no such record.
+// Sets the fields of record id; false when there is no such record. Update, Delete and the
+// replacing WriteOpen throw PrintedRecordsLocked for a printed record while the lock holds.
 bool Update(qint64 id, const TimeRecordFields& fields);
 // Closes open record id with the fields given (its end among them) and adds the rows of the
 // following days, all in one transaction. False, with nothing written, when the record is not

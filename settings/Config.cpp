@@ -88,11 +88,74 @@ QString IncludeTrailingDelimiter(const QString& path)
 
 QString StripMonthNames(QString format)
 {
-    if (format.contains(QLatin1String("MMMM")))
-        format.replace(format.indexOf(QLatin1String("MMMM")), 4, QStringLiteral("MM"));
-    if (format.contains(QLatin1String("MMM")))
-        format.replace(format.indexOf(QLatin1String("MMM")), 3, QStringLiteral("MM"));
-    return format;
+    bool named = false;
+    for (const QLatin1String name : {QLatin1String("MMMM"), QLatin1String("MMM")})
+        if (const qsizetype at = format.indexOf(name); at >= 0) {
+            format.replace(at, name.size(), QStringLiteral("MM"));
+            named = true;
+        }
+    if (!named)
+        return format;
+    // A named month was set off by spaces or a comma ("d MMM yyyy", "MMM d, yyyy"); between
+    // numbers those read as one number, so such gaps take a real separator: one the format
+    // already uses, else "-" before a leading year and "/" otherwise.
+    struct Part {
+        QString text;
+        bool field;
+    };
+    QList<Part> parts;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        const bool field = c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y');
+        qsizetype j = i + 1;
+        if (c == QLatin1Char('\'')) {
+            while (j < format.size() && format.at(j) != QLatin1Char('\''))
+                ++j;
+            j = qMin(j + 1, format.size());
+        } else {
+            while (j < format.size() && (field ? format.at(j) == c
+                                               : !QStringLiteral("dMy'").contains(format.at(j))))
+                ++j;
+        }
+        if (!parts.isEmpty() && !field && !parts.last().field && c != QLatin1Char('\''))
+            parts.last().text += format.mid(i, j - i);
+        else
+            parts.append({format.mid(i, j - i), field});
+        i = j;
+    }
+    const auto blank = [](const QString& gap) {
+        for (QChar c : gap)
+            if (!c.isSpace() && c != QLatin1Char(','))
+                return false;
+        return true;
+    };
+    QString sep;
+    bool gapless = false;
+    QChar firstField;
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        if (parts[k].field) {
+            if (firstField.isNull())
+                firstField = parts[k].text.at(0);
+            continue;
+        }
+        if (k == 0 || k + 1 >= parts.size() || !parts[k - 1].field || !parts[k + 1].field)
+            continue;
+        if (blank(parts[k].text))
+            gapless = true;
+        else if (sep.isEmpty() && !parts[k].text.startsWith(QLatin1Char('\'')))
+            sep = parts[k].text.trimmed();
+    }
+    if (!gapless)
+        return format;
+    if (sep.isEmpty())
+        sep = firstField == QLatin1Char('y') ? QStringLiteral("-") : QStringLiteral("/");
+    QString out;
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        const bool between = !parts[k].field && k > 0 && k + 1 < parts.size() && parts[k - 1].field
+                             && parts[k + 1].field;
+        out += between && blank(parts[k].text) ? sep : parts[k].text;
+    }
+    return out;
 }
 
 QString SessionUserName()

@@ -162,5 +162,5 @@ QString ConfigLockTimePattern();
 QString SessionUserName();
 // Adds a trailing "/" unless the text is empty.
 QString IncludeTrailingDelimiter(const QString& path);
-// "MMMM" and then "MMM" become "MM".
+// "MMMM" and then "MMM" become "MM"; the gaps a named month leaves between numbers get a separator.
 QString StripMonthNames(QString format);

@@ -296,11 +296,47 @@ TEST(ConfigLockParse, Cases)
     }
 }
 
-TEST(ConfigFormats, MonthNamesBecomeNumbers)
+TEST(ConfigFormats, MonthNamesBecomeNumbersWithASeparatorBetweenThem)
 {
-    EXPECT_EQ(StripMonthNames("dd MMMM yyyy"), "dd MM yyyy");
-    EXPECT_EQ(StripMonthNames("MMM-dd"), "MM-dd");
-    EXPECT_EQ(StripMonthNames("dd.MM.yyyy"), "dd.MM.yyyy");
+    const struct {
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"dd MMMM yyyy", "dd/MM/yyyy"},  // spaces alone would read "14 12 2026"
+        {"d MMM yyyy", "d/MM/yyyy"},
+        {"MMM d, yyyy", "MM/d/yyyy"},
+        {"yyyy MMM d", "yyyy-MM-d"},
+        {"MMM-dd", "MM-dd"},
+        {"d. MMMM yyyy", "d. MM.yyyy"},  // the separator the format already uses
+        {"dd.MM.yyyy", "dd.MM.yyyy"},
+        {"yy. M. d.", "yy. M. d."},  // numeric already: left as the locale has it
+        {"d MMM yyyy 'г'.", "d/MM/yyyy 'г'."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StripMonthNames(QString::fromUtf8(c.format)), QString::fromUtf8(c.expected)) << c.format;
+}
+
+TEST(ConfigFormats, ShortDatesOfFiveLocalesKeepSeparators)
+{
+    TestEnv env(false);
+    const QLocale saved;
+    const QDate day(2026, 12, 14);
+    const struct {
+        const char* locale;
+        const char* shown;
+    } cases[] = {
+        {"C", "14/12/2026"},
+        {"en_US", "12/14/26"},
+        {"de_DE", "14.12.26"},
+        {"ja_JP", "2026/12/14"},
+        {"lt_LT", "2026-12-14"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        Config->Initialize();
+        EXPECT_EQ(day.toString(Config->ShortDateFormat), QString::fromUtf8(c.shown)) << c.locale;
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(ConfigPasswords, StoredFormsRoundTripAcrossRunsAndHideThePassword)

@@ -168,6 +168,50 @@ TEST(WindowPlace, KeepFormOnScreenMovesOffScreenWindows)
     EXPECT_EQ(w.pos(), QPoint(10, 10));
 }
 
+TEST(WindowPlace, FitOnScreensPutsTheWindowWhollyOnTheScreenShowingMostOfIt)
+{
+    const QRect left(-1280, 0, 1280, 1024), primary(0, 0, 1920, 1050), right(1920, 0, 1280, 1024);
+    const struct {
+        const char* what;
+        QRect frame;
+        QList<QRect> areas;
+        int primary;
+        QPoint expected;
+    } cases[] = {
+        {"centred on a clock in the top-left corner", {-200, -150, 640, 480}, {primary}, 0, {0, 0}},
+        {"already on the screen", {100, 100, 640, 480}, {primary}, 0, {100, 100}},
+        {"over the right edge of the second screen", {2900, 50, 640, 480}, {primary, right}, 0, {2560, 50}},
+        {"mostly on the second screen across the seam", {1700, 10, 640, 480}, {primary, right}, 0, {1920, 10}},
+        {"mostly on the primary across the seam", {1500, 10, 640, 480}, {primary, right}, 0, {1280, 10}},
+        {"on a screen left of the primary", {-1000, 200, 640, 480}, {left, primary}, 1, {-1000, 200}},
+        {"on a screen since removed", {3500, 300, 640, 480}, {primary}, 0, {1280, 300}},
+        {"below every screen", {200, 5000, 640, 480}, {left, primary}, 1, {200, 570}},
+        {"larger than the screen", {-50, -50, 2500, 1200}, {primary}, 0, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        const QRect placed = FitOnScreens(c.frame, c.areas, c.primary);
+        EXPECT_EQ(placed.topLeft(), c.expected) << c.what;
+        EXPECT_EQ(placed.size(), c.frame.size()) << c.what;
+    }
+}
+
+TEST(WindowPlace, StoredPlaceLeftOfTheScreenIsPulledOn)
+{
+    TestEnv env(false);
+    IniFile ini(Config->DefaultIniFile);
+    ini.WriteInteger("frmLeftOff", "Left", -400);
+    ini.WriteInteger("frmLeftOff", "Top", -30);
+    ini.WriteInteger("frmLeftOff", "Width", 300);
+    ini.WriteInteger("frmLeftOff", "Height", 200);
+    ini.Save();
+    QWidget w;
+    w.setObjectName("frmLeftOff");
+    RestoreFormPosition(&w, Config->DefaultIniFile);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(w.pos(), area.topLeft());
+    EXPECT_EQ(w.size(), QSize(300, 200));
+}
+
 TEST(Autostart, EntryCreatedAndDeleted)
 {
     TestEnv env(false);

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -357,4 +359,13 @@ TEST(TimeSheetCommand, RefusedWhilePunchedIn)
     env.messages.clear();
     panel->mnuTimesheetEntry->trigger();
     EXPECT_EQ(env.messageTexts(), QStringList{"You must punch out before accessing the timesheet entry screen."});
+}
+
+TEST_F(TimeSheetWindowTest, OpensWhollyOnTheScreenBesideAClockInTheTopLeftCorner)
+{
+    win->move(0, 0);
+    TfrmTimeSheet frm(win.get());
+    frm.show();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(QRect(frm.pos(), frm.size()))) << frm.x() << "," << frm.y();
 }
