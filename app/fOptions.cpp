@@ -465,8 +465,10 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
     lblDomain = Label(grpSmtp, "lblDomain", QStringLiteral("Domain:"), edtDomain);
     lblPort = Label(grpSmtp, "lblPort", QStringLiteral("SMTP port:"), edtPort);
     lblSMTPSecurity = Label(grpSmtp, "lblSMTPSecurity", QStringLiteral("Connection security:"), cboSMTPSecurity);
-    // Filled with the place the password is really kept, which depends on the desktop.
+    // Filled with the place the password is really kept, which depends on the desktop: its texts
+    // are messages, and the language file's form keys leave it alone.
     lblPasswordPlace = Label(grpSmtp, "lblPasswordPlace", QString(), nullptr);
+    lblPasswordPlace->setProperty("tag", -1);
     lblPasswordPlace->setWordWrap(true);
     lblPasswordPlace->setTextFormat(Qt::PlainText);
     {

@@ -27,6 +27,7 @@
 #include "reports/fMail.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
+#include "settings/LangTemplate.h"
 
 namespace {
 void Shoot(QWidget* w, const QString& file)
@@ -153,6 +154,9 @@ TEST_F(OptionsWindow, TheConnectionSecurityIsChosenAndThePasswordsPlaceIsSaid)
         EXPECT_EQ(frm.cboSMTPSecurity->count(), 3);
         EXPECT_TRUE(frm.lblPasswordPlace->text().contains(Config->DefaultIniFile))
             << frm.lblPasswordPlace->text().toStdString();
+        // A message, not a form text: a language template never carries this user's path.
+        for (const auto& [key, text] : WindowTranslationKeys(&frm))
+            EXPECT_FALSE(text.contains(Config->DefaultIniFile)) << key.toStdString();
         frm.cboSMTPSecurity->setCurrentIndex(static_cast<int>(SmtpSecurity::Smtps));
         frm.chkAuthentication->setChecked(true);
         frm.edtLoginID->setText(QStringLiteral("ann"));
