@@ -364,6 +364,7 @@ OptionsEntries EntriesFromConfig()
     e.NotifyOnNearProjectCompletion = c.NotifyOnNearProjectCompletion;
     e.UseMAPI = c.Mail.UseMAPI;
     e.Authentication = c.Mail.Authentication;
+    e.MailSecurity = c.Mail.Security;
     e.EMailLoginID = c.Mail.EMailLoginID;
     e.EMailPassword = c.Mail.EMailPassword;
     e.HostAddress = c.Mail.HostAddress;
@@ -580,6 +581,7 @@ OptionsOutcome ApplyOptions(OptionsEntries& e, const OptionsHooks& hooks)
     c.DefaultFromEMailAddress = e.DefaultFromEMailAddress;
     c.Mail.SMTPPort = U16(e.SMTPPort.toInt());
     c.Mail.Authentication = e.Authentication;
+    c.Mail.Security = e.MailSecurity;
     // Network
     c.TimeServer = e.TimeServer;
 
@@ -603,13 +605,14 @@ OptionsOutcome ApplyOptions(OptionsEntries& e, const OptionsHooks& hooks)
     return done;
 }
 
-bool SendTestEmail(const OptionsEntries& e)
+bool SendTestEmail(const OptionsEntries& e, const SmtpRunner& run)
 {
     TMail& mail = Config->Mail;
     mail.HostAddress = e.HostAddress.trimmed();
     mail.SMTPPort = U16(e.SMTPPort.trimmed().isEmpty() ? 25 : e.SMTPPort.trimmed().toInt());
     mail.UseMAPI = e.UseMAPI;
     mail.Authentication = e.Authentication;
+    mail.Security = e.MailSecurity;
     mail.EMailLoginID = e.EMailLoginID;
     mail.EMailPassword = e.EMailPassword;
     mail.From = e.DefaultFromEMailAddress;
@@ -622,12 +625,21 @@ bool SendTestEmail(const OptionsEntries& e)
     mail.Attachment.clear();
     mail.Subject = QStringLiteral("Test please ignore");
     mail.Body = QStringLiteral("This is a test of the Hourvane mail settings.");
-    if (SendEmail(mail)) {
+    if (SendEmail(mail, run)) {
         ShowMessageBox(Translate(QStringLiteral("Test email sent.")), MsgIcon::Information);
         return true;
     }
     Say(mail.LastMailError);
     return false;
+}
+
+QString MailPasswordPlace()
+{
+    if (MailSecretStoreAvailable())
+        return Translate(QStringLiteral("The password is kept in your desktop's keyring."));
+    return Translate(QStringLiteral("The password is kept in your own settings file %1, which only you can read; "
+                                    "never in the shared settings or in a backup."))
+        .arg(QDir::toNativeSeparators(Config->DefaultIniFile));
 }
 
 QString MailLogFile() { return Config->DataPath + QStringLiteral("Quillpost.log"); }

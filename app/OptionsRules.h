@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "reports/MailSender.h"
+
 // The rules of the options dialog without its widgets: what the controls show, how a field is
 // read when it is left, the checks of "OK" in their order and the taking of the values.
 
@@ -50,6 +52,7 @@ struct OptionsEntries {
     bool ClearFieldsOnPunchOut = false, TrackPrograms = false, AllowProjectChangeAfterPunchIn = false;
     // Email
     bool NotifyOnNearProjectCompletion = false, UseMAPI = false, Authentication = false;
+    SmtpSecurity MailSecurity = SmtpSecurity::StartTls;
     QString EMailLoginID, EMailPassword, HostAddress, DefaultFromEMailAddress, Domain, SMTPPort;
     // Network
     QString TimeServer;
@@ -112,8 +115,12 @@ OptionsOutcome ApplyOptions(OptionsEntries& e, const OptionsHooks& hooks = {});
 QString SecurityOffLogLine();
 
 // "Test Email": the dialog's mail values into the mail object (they stay there), a recipient
-// asked for and a test message sent; says how it went. False when nothing was sent.
-bool SendTestEmail(const OptionsEntries& e);
+// asked for and a test message sent (through `run` when given); says how it went. False when
+// nothing was sent.
+bool SendTestEmail(const OptionsEntries& e, const SmtpRunner& run = {});
+
+// Where the mail password is kept on this desktop, as the options window says it.
+QString MailPasswordPlace();
 
 // The mail window's log, which "View Log" opens.
 QString MailLogFile();

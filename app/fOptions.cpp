@@ -29,6 +29,7 @@
 #include "base/Prompt.h"
 #include "clock/AccountCombo.h"
 #include "datamanager/MFStringGrid.h"
+#include "reports/fMail.h"
 #include "settings/Config.h"
 #include "settings/LangForms.h"
 #include "settings/LangTemplate.h"
@@ -455,6 +456,11 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
     edtDomain = Edit(grpSmtp, "edtDomain", QStringLiteral("Domain"));
     edtDomain->setPlaceholderText(QStringLiteral("@example.com"));
     edtPort = Edit(grpSmtp, "edtPort", QStringLiteral("SMTP port"), 70);
+    cboSMTPSecurity = new QComboBox(grpSmtp);
+    cboSMTPSecurity->setObjectName(QStringLiteral("cboSMTPSecurity"));
+    cboSMTPSecurity->setAccessibleName(QStringLiteral("Connection security"));
+    cboSMTPSecurity->addItems({QStringLiteral("STARTTLS (required)"), QStringLiteral("SMTPS (TLS from the start)"),
+                               QStringLiteral("None (STARTTLS when offered, else in the clear)")});
     chkAuthentication = Check(grpSmtp, "chkAuthentication", QStringLiteral("Enable authentication"));
     lblLoginID = Label(grpSmtp, "lblLoginID", QStringLiteral("Login ID:"), edtLoginID);
     lblPassword = Label(grpSmtp, "lblPassword", QStringLiteral("Password:"), edtPassword);
@@ -462,15 +468,24 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
     lblFrom = Label(grpSmtp, "lblFrom", QStringLiteral("Default from e-mail:"), edtFrom);
     lblDomain = Label(grpSmtp, "lblDomain", QStringLiteral("Domain:"), edtDomain);
     lblPort = Label(grpSmtp, "lblPort", QStringLiteral("SMTP port:"), edtPort);
+    lblSMTPSecurity = Label(grpSmtp, "lblSMTPSecurity", QStringLiteral("Connection security:"), cboSMTPSecurity);
+    // Filled with the place the password is really kept, which depends on the desktop: its texts
+    // are messages, and the language file's form keys leave it alone.
+    lblPasswordPlace = Label(grpSmtp, "lblPasswordPlace", QString(), nullptr);
+    lblPasswordPlace->setProperty("tag", -1);
+    lblPasswordPlace->setWordWrap(true);
+    lblPasswordPlace->setTextFormat(Qt::PlainText);
     {
         auto* f = new QFormLayout(grpSmtp);
         f->addRow(lblHost, edtHost);
         f->addRow(lblPort, edtPort);
+        f->addRow(lblSMTPSecurity, cboSMTPSecurity);
         f->addRow(lblFrom, edtFrom);
         f->addRow(lblDomain, edtDomain);
         f->addRow(chkAuthentication);
         f->addRow(lblLoginID, edtLoginID);
         f->addRow(lblPassword, edtPassword);
+        f->addRow(lblPasswordPlace);
     }
     btnTestEmail = Button(tabEmail, "btnTestEmail", QStringLiteral("Test Email"));
     btnViewLog = Button(tabEmail, "btnViewLog", QStringLiteral("View Log"));
@@ -552,7 +567,6 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
     });
     connect(chkUseMAPI, &QCheckBox::toggled, this, &TfrmOptions::FollowMailBoxes);
     connect(chkAuthentication, &QCheckBox::toggled, this, &TfrmOptions::FollowMailBoxes);
-    connect(chkNotifyOnNearProjectCompletion, &QCheckBox::toggled, this, &TfrmOptions::FollowMailBoxes);
     connect(rbRoundNone, &QRadioButton::toggled, edtRoundFactor, [this](bool none) { edtRoundFactor->setEnabled(!none); });
 
     connect(btnChangeFont, &QPushButton::clicked, this, &TfrmOptions::btnChangeFontClick);
@@ -614,6 +628,8 @@ void TfrmOptions::Fill()
     for (const auto& [edit, text] : texts)
         edit->setText(text);
     cboWeekStart->setCurrentIndex(qMax(0, int(WeekDayNames().indexOf(e.WeekStart))));
+    cboSMTPSecurity->setCurrentIndex(static_cast<int>(e.MailSecurity));
+    lblPasswordPlace->setText(MailPasswordPlace());
     for (int i = 0; i < cboCSVFieldSeparator->count(); ++i)
         if (cboCSVFieldSeparator->itemText(i).startsWith(e.CSVFieldSeparator))
             cboCSVFieldSeparator->setCurrentIndex(i);
@@ -641,18 +657,15 @@ void TfrmOptions::ApplyGates()
     FollowMailBoxes();
 }
 
+// Reports and backups are mailed whether or not notices are: the notice box greys nothing.
 void TfrmOptions::FollowMailBoxes()
 {
-    const bool notify = chkNotifyOnNearProjectCompletion->isChecked();
-    const bool smtp = notify && !chkUseMAPI->isChecked();
+    const bool smtp = !chkUseMAPI->isChecked();
     const bool login = smtp && chkAuthentication->isChecked();
-    chkUseMAPI->setEnabled(notify);
-    edtFrom->setEnabled(notify);
-    lblFrom->setEnabled(notify);
-    for (QWidget* w : std::initializer_list<QWidget*>{edtHost, lblHost, edtPort, lblPort, chkAuthentication, edtDomain,
-                                                      lblDomain})
+    for (QWidget* w : std::initializer_list<QWidget*>{edtHost, lblHost, edtPort, lblPort, cboSMTPSecurity,
+                                                      lblSMTPSecurity, chkAuthentication, edtDomain, lblDomain})
         w->setEnabled(smtp);
-    for (QWidget* w : std::initializer_list<QWidget*>{edtLoginID, lblLoginID, edtPassword, lblPassword})
+    for (QWidget* w : std::initializer_list<QWidget*>{edtLoginID, lblLoginID, edtPassword, lblPassword, lblPasswordPlace})
         w->setEnabled(login);
 }
 
@@ -779,6 +792,7 @@ OptionsEntries TfrmOptions::Entries() const
     e.NotifyOnNearProjectCompletion = chkNotifyOnNearProjectCompletion->isChecked();
     e.UseMAPI = chkUseMAPI->isChecked();
     e.Authentication = chkAuthentication->isChecked();
+    e.MailSecurity = static_cast<SmtpSecurity>(qMax(0, cboSMTPSecurity->currentIndex()));
     e.EMailLoginID = edtLoginID->text();
     e.EMailPassword = edtPassword->text();
     e.HostAddress = edtHost->text();
@@ -843,7 +857,7 @@ void TfrmOptions::btnDefaultsClick()
     edtTaskRank->setText(QStringLiteral("3"));
 }
 
-void TfrmOptions::btnTestEmailClick() { SendTestEmail(Entries()); }
+void TfrmOptions::btnTestEmailClick() { SendTestEmail(Entries(), SmtpRunnerWithProgress(this)); }
 
 void TfrmOptions::btnViewLogClick()
 {

@@ -65,6 +65,8 @@ public:
     QGroupBox* grpSmtp;
     QLabel *lblLoginID, *lblPassword, *lblHost, *lblFrom, *lblDomain, *lblPort;
     QLineEdit *edtLoginID, *edtPassword, *edtHost, *edtFrom, *edtDomain, *edtPort;
+    QLabel *lblSMTPSecurity, *lblPasswordPlace;
+    QComboBox* cboSMTPSecurity;  // in the order of SmtpSecurity
     QPushButton *btnTestEmail, *btnViewLog;
     // Network
     QLineEdit* edtTimeServer;

@@ -25,6 +25,14 @@ namespace {
     X(easy_cleanup, curl_easy_cleanup, libcurl) \
     X(easy_perform, curl_easy_perform, libcurl) \
     X(easy_strerror, curl_easy_strerror, libcurl) \
+    X(multi_init, curl_multi_init, libcurl) \
+    X(multi_cleanup, curl_multi_cleanup, libcurl) \
+    X(multi_add_handle, curl_multi_add_handle, libcurl) \
+    X(multi_remove_handle, curl_multi_remove_handle, libcurl) \
+    X(multi_perform, curl_multi_perform, libcurl) \
+    X(multi_poll, curl_multi_poll, libcurl) \
+    X(multi_info_read, curl_multi_info_read, libcurl) \
+    X(multi_strerror, curl_multi_strerror, libcurl) \
     X(slist_append, curl_slist_append, libcurl) \
     X(slist_free_all, curl_slist_free_all, libcurl) \
     X(mime_init, curl_mime_init, libcurl) \
@@ -153,6 +161,10 @@ struct CurlFree {
     void operator()(curl_mime* m) const { Curl().mime_free(m); }
     void operator()(curl_slist* l) const { Curl().slist_free_all(l); }
 };
+// CURL and CURLM are both void to the compiler.
+struct CurlMultiFree {
+    void operator()(CURLM* m) const { Curl().multi_cleanup(m); }
+};
 
 void Append(curl_slist*& list, const QByteArray& line)
 {
@@ -160,25 +172,19 @@ void Append(curl_slist*& list, const QByteArray& line)
         list = grown;
 }
 
-int DefaultLauncher(const QString& program, const QStringList& arguments)
+// Detached: a mail program may keep xdg-email waiting until the person closes the message, and
+// the window must not wait for that.
+bool DefaultLauncher(const QString& program, const QStringList& arguments)
 {
     const QString path = QStandardPaths::findExecutable(program);
-    if (path.isEmpty())
-        return -1;
-    auto* p = new QProcess;
-    p->start(path, arguments);
-    if (!p->waitForStarted(5000)) {
-        delete p;
-        return -1;
-    }
-    // Some mail programs keep xdg-email waiting until they close: after a while it counts as handed over.
-    if (!p->waitForFinished(20000)) {
-        QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
-        return 0;
-    }
-    const int code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
-    delete p;
-    return code;
+    return !path.isEmpty() && QProcess::startDetached(path, arguments);
+}
+
+// Between two looks at the cancel flag while libcurl blocks on a reply (it calls this about
+// once a second there).
+int OnProgress(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
 }
 
 QString LogPath(const TMail& mail) { return mail.MachineDataPath + QStringLiteral("Quillpost.log"); }
@@ -207,6 +213,7 @@ SmtpMessage SmtpMessageOf(const TMail& mail)
     SmtpMessage m;
     m.host = mail.HostAddress;
     m.port = mail.SMTPPort;
+    m.security = mail.Security;
     m.authentication = mail.Authentication;
     m.login = mail.EMailLoginID;
     m.password = mail.EMailPassword;
@@ -220,14 +227,21 @@ SmtpMessage SmtpMessageOf(const TMail& mail)
     return m;
 }
 
-QString SendSmtp(const SmtpMessage& message, const SmtpStatus& status)
+SmtpResult RunSmtp(const SmtpMessage& message, const SmtpStatus& status, const std::atomic<bool>* cancel)
 {
+    using Failure = SmtpResult::Failure;
+    auto failed = [](Failure f, const QString& detail) {
+        SmtpResult r;
+        r.failure = f;
+        r.detail = detail;
+        return r;
+    };
     if (!message.attachment.isEmpty() && !QFileInfo(message.attachment).isReadable())
-        return QStringLiteral("Cannot open file \"%1\".").arg(message.attachment);
+        return failed(Failure::Other, QStringLiteral("Cannot open file \"%1\".").arg(message.attachment));
     QString loadError;
     const CurlLib* loaded = LoadedOrError(&Curl, &loadError);
     if (!loaded)
-        return loadError;
+        return failed(Failure::Other, loadError);
     const CurlLib& curlLib = *loaded;
 
     // Declared before the handle: curl still reports while it closes the connection.
@@ -236,27 +250,36 @@ QString SendSmtp(const SmtpMessage& message, const SmtpStatus& status)
     char errbuf[CURL_ERROR_SIZE] = {};
     std::unique_ptr<CURL, CurlFree> curl(curlLib.easy_init());
     if (!curl)
-        return QStringLiteral("The mail library could not start.");
+        return failed(Failure::Other, QStringLiteral("The mail library could not start."));
     CURL* c = curl.get();
 
     QString host = message.host.trimmed();
     if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
         host = QLatin1Char('[') + host + QLatin1Char(']');
-    // Port 465 speaks TLS from the first byte; every other port may offer STARTTLS.
-    const QString scheme = message.port == 465 ? QStringLiteral("smtps") : QStringLiteral("smtp");
+    const bool smtps = message.security == SmtpSecurity::Smtps;
+    const QString scheme = smtps ? QStringLiteral("smtps") : QStringLiteral("smtp");
     const QByteArray url = QStringLiteral("%1://%2:%3").arg(scheme, host).arg(message.port).toUtf8();
     curlLib.easy_setopt(c, CURLOPT_URL, url.constData());
     curlLib.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     // QUIT belongs to this dialogue, not to a later clean-up.
     curlLib.easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-    curlLib.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kSmtpConnectTimeoutSecs));
-    // A server that stops answering mid-way.
+    // The connect time-out covers the greeting too: a server that takes the call and says nothing.
+    curlLib.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(message.connectTimeoutSecs));
+    curlLib.easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(message.replyTimeoutSecs));
+    // A server that stops taking the message mid-way.
     curlLib.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curlLib.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
-    curlLib.easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    curlLib.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(message.replyTimeoutSecs));
+    // Without STARTTLS on a server that does not offer it, libcurl stops before AUTH and MAIL.
+    curlLib.easy_setopt(c, CURLOPT_USE_SSL,
+                        static_cast<long>(message.security == SmtpSecurity::None ? CURLUSESSL_TRY : CURLUSESSL_ALL));
     const QByteArray ca = QFile::encodeName(CaFile());
     if (!ca.isEmpty())
         curlLib.easy_setopt(c, CURLOPT_CAINFO, ca.constData());
+    if (cancel) {
+        curlLib.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curlLib.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+        curlLib.easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+    }
 
     const QByteArray login = message.login.toUtf8();
     QByteArray password = message.password.toUtf8();
@@ -310,19 +333,86 @@ QString SendSmtp(const SmtpMessage& message, const SmtpStatus& status)
     curlLib.easy_setopt(c, CURLOPT_DEBUGDATA, &dialogue);
     curlLib.easy_setopt(c, CURLOPT_VERBOSE, 1L);
 
-    const CURLcode rc = curlLib.easy_perform(c);
+    // Driven step by step so that a cancel is seen while connecting too, not only while a reply
+    // is awaited.
+    CURLcode rc = CURLE_OK;
+    QString multiError;
+    bool cancelled = false;
+    {
+        std::unique_ptr<CURLM, CurlMultiFree> multi(curlLib.multi_init());
+        if (!multi)
+            return failed(Failure::Other, QStringLiteral("The mail library could not start."));
+        curlLib.multi_add_handle(multi.get(), c);
+        for (;;) {
+            int running = 0;
+            CURLMcode mc = curlLib.multi_perform(multi.get(), &running);
+            if (mc == CURLM_OK && running > 0 && !(cancel && cancel->load()))
+                mc = curlLib.multi_poll(multi.get(), nullptr, 0, 200, nullptr);
+            if (mc != CURLM_OK) {
+                multiError = QString::fromUtf8(curlLib.multi_strerror(mc));
+                break;
+            }
+            if (running == 0) {
+                int queued = 0;
+                while (CURLMsg* done = curlLib.multi_info_read(multi.get(), &queued))
+                    if (done->msg == CURLMSG_DONE && done->easy_handle == c)
+                        rc = done->data.result;
+                break;
+            }
+            if (cancel && cancel->load()) {
+                cancelled = true;
+                break;
+            }
+        }
+        curlLib.multi_remove_handle(multi.get(), c);
+    }
     curl.reset();  // before the message parts and lists it points to
     password.fill('\0');
+    if (cancelled || rc == CURLE_ABORTED_BY_CALLBACK)
+        return failed(Failure::Cancelled, {});
+    if (!multiError.isEmpty())
+        return failed(Failure::Other, multiError);
     if (rc == CURLE_OK)
         return {};
+    const QString words = errbuf[0] ? QString::fromUtf8(errbuf) : QString::fromUtf8(curlLib.easy_strerror(rc));
+    if (rc == CURLE_USE_SSL_FAILED)
+        return failed(Failure::NoStartTls, words);
     if (!dialogue.lastRefusal.isEmpty())
-        return dialogue.lastRefusal;
-    return errbuf[0] ? QString::fromUtf8(errbuf) : QString::fromUtf8(curlLib.easy_strerror(rc));
+        return failed(Failure::Refused, dialogue.lastRefusal);
+    if (rc == CURLE_OPERATION_TIMEDOUT)
+        return failed(Failure::TimedOut, words);
+    return failed(Failure::Other, words);
+}
+
+QString SmtpResultText(const SmtpResult& result)
+{
+    using Failure = SmtpResult::Failure;
+    switch (result.failure) {
+    case Failure::None: return {};
+    case Failure::Refused: return result.detail;
+    case Failure::NoStartTls:
+        return Translate(QStringLiteral(
+                   "The mail server offers no encryption (STARTTLS), which the mail settings require. Nothing was "
+                   "sent, and the login and password did not leave this computer. If the server speaks TLS from "
+                   "the start, choose SMTPS in the options; choose None only on a network you trust.")) +
+               QStringLiteral(" (") + result.detail + QLatin1Char(')');
+    case Failure::Cancelled: return Translate(QStringLiteral("Sending was cancelled."));
+    case Failure::TimedOut:
+        return Translate(QStringLiteral("The mail server did not answer in time.")) + QStringLiteral(" (") +
+               result.detail + QLatin1Char(')');
+    case Failure::Other: break;
+    }
+    return result.detail;
+}
+
+QString SendSmtp(const SmtpMessage& message, const SmtpStatus& status)
+{
+    return SmtpResultText(RunSmtp(message, status));
 }
 
 void SetMailClientLauncher(MailClientLauncher launcher) { Launcher() = std::move(launcher); }
 
-static int RunMailClient(const QString& subject, const QString& body, const QString& attachment, const QString& to)
+static bool LaunchMailClient(const QString& subject, const QString& body, const QString& attachment, const QString& to)
 {
     QStringList args{QStringLiteral("--utf8"), QStringLiteral("--subject"), subject, QStringLiteral("--body"), body};
     if (!attachment.isEmpty())
@@ -334,21 +424,21 @@ static int RunMailClient(const QString& subject, const QString& body, const QStr
     return Launcher() ? Launcher()(program, args) : DefaultLauncher(program, args);
 }
 
-static QString MailClientError(int code)
+static QString MailClientError()
 {
-    return Translate(QStringLiteral("Error sending mail (")) + QString::number(code) + QStringLiteral(").");
+    return Translate(QStringLiteral("The desktop's mail program (xdg-email) could not be started."));
 }
 
 bool SendThroughMailClient(const QString& subject, const QString& body, const QString& attachment,
                            const QString& to)
 {
-    const int code = RunMailClient(subject, body, attachment, to);
-    if (code != 0)
-        ShowMessageBox(MailClientError(code), MsgIcon::Error);
-    return code == 0;
+    const bool started = LaunchMailClient(subject, body, attachment, to);
+    if (!started)
+        ShowMessageBox(MailClientError(), MsgIcon::Error);
+    return started;
 }
 
-bool SendEmail(TMail& mail)
+bool SendEmail(TMail& mail, const SmtpRunner& run)
 {
     if (!mail.Translate) {
         mail.LastMailError = QStringLiteral("Translate function undefined");
@@ -362,24 +452,28 @@ bool SendEmail(TMail& mail)
         AppendLineToFile(LogPath(mail), mail.LastMailError, true);
         return false;
     }
-    bool sent = false;
     if (mail.UseMAPI) {
-        const int code = RunMailClient(mail.Subject, mail.Body, mail.Attachment, mail.Too);
-        sent = code == 0;
-        if (!sent) {
-            mail.LastMailError = MailClientError(code);
+        // Handed over, not sent: whether it goes is up to the person in the mail program.
+        if (!LaunchMailClient(mail.Subject, mail.Body, mail.Attachment, mail.Too)) {
+            mail.LastMailError = MailClientError();
             ShowMessageBox(mail.LastMailError, MsgIcon::Error);
+            return false;
         }
-    } else {
-        mail.LastMailError = SendSmtp(SmtpMessageOf(mail));
-        sent = mail.LastMailError.isEmpty();
-        if (!sent)
-            AppendLineToFile(LogPath(mail), mail.LastMailError, true);
-    }
-    if (sent)
         AppendLineToFile(LogPath(mail),
-                         mail.Translate(QStringLiteral("E-Mail sent:")) + QLatin1Char(' ') + mail.Subject +
-                             QLatin1Char(' ') + mail.Too,
+                         mail.Translate(QStringLiteral("E-Mail handed to the mail program:")) + QLatin1Char(' ') +
+                             mail.Subject + QLatin1Char(' ') + mail.Too,
                          true);
-    return sent;
+        return true;
+    }
+    const SmtpMessage message = SmtpMessageOf(mail);
+    mail.LastMailError = SmtpResultText(run ? run(message, {}) : RunSmtp(message));
+    if (!mail.LastMailError.isEmpty()) {
+        AppendLineToFile(LogPath(mail), mail.LastMailError, true);
+        return false;
+    }
+    AppendLineToFile(LogPath(mail),
+                     mail.Translate(QStringLiteral("E-Mail sent:")) + QLatin1Char(' ') + mail.Subject +
+                         QLatin1Char(' ') + mail.Too,
+                     true);
+    return true;
 }

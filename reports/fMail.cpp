@@ -1,21 +1,30 @@
 #include "reports/fMail.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "base/Prompt.h"
 #include "reports/MailSender.h"
 #include "settings/Config.h"
 #include "settings/Files.h"
 #include "settings/LangForms.h"
+#include "settings/LangTemplate.h"
 #include "settings/Localizer.h"
+
+static const bool kProgressTranslatable =
+    RegisterTranslatableWindow(QStringLiteral("frmMailProgress"), [] { return new TfrmMailProgress; });
 
 namespace {
 QLineEdit* NamedEdit(QWidget* parent, const char* name)
@@ -133,13 +142,6 @@ void TfrmMail::ChooseFile()
         edtFile->setText(dlg.selectedFiles().constFirst());
 }
 
-void TfrmMail::AddStatus(const QString& line)
-{
-    memStatus->appendPlainText(line);
-    // The dialogue runs on this thread: let each step show as it comes.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 QString TfrmMail::LogEntry() const
 {
     QString body = memBody->toPlainText();
@@ -167,7 +169,8 @@ void TfrmMail::Send()
         return;
     }
     if (mail.UseMAPI) {
-        SendThroughMailClient(edtSubject->text(), memBody->toPlainText(), edtFile->text(), edtEMail->text());
+        if (SendThroughMailClient(edtSubject->text(), memBody->toPlainText(), edtFile->text(), edtEMail->text()))
+            memStatus->appendPlainText(Translate(QStringLiteral("The message was handed to the desktop's mail program.")));
         return;
     }
     // The server and sender come from the settings, the message from the window.
@@ -179,14 +182,122 @@ void TfrmMail::Send()
     m.body = memBody->toPlainText();
     m.attachment = edtFile->text();
     btnSend->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString error = SendSmtp(m, [this](const QString& line) { AddStatus(line); });
-    QApplication::restoreOverrideCursor();
+    const SmtpResult result =
+        SendSmtpWithProgress(this, m, [this](const QString& line) { memStatus->appendPlainText(line); });
     btnSend->setEnabled(true);
-    if (!error.isEmpty()) {
+    if (!result.ok()) {
+        const QString error = SmtpResultText(result);
         memStatus->appendPlainText(error);
-        Warn(QStringLiteral("Could not send mail, you may have an invalid SMTP host."));
+        if (result.failure == SmtpResult::Failure::NoStartTls)
+            ShowMessageBox(error, MsgIcon::Warning);
+        else if (result.failure != SmtpResult::Failure::Cancelled)
+            Warn(QStringLiteral("Could not send mail, you may have an invalid SMTP host."));
         return;
     }
     AppendLineToFile(Config->DataPath + QStringLiteral("Quillpost.log"), LogEntry(), false);
+}
+
+TfrmMailProgress::TfrmMailProgress(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmMailProgress"));
+    setWindowTitle(QStringLiteral("Sending mail"));
+    setModal(true);
+    auto* lay = new QVBoxLayout(this);
+    lblSending = new QLabel(QStringLiteral("Sending the message to the mail server..."), this);
+    lblSending->setObjectName(QStringLiteral("lblSending"));
+    prgSending = new QProgressBar(this);
+    prgSending->setObjectName(QStringLiteral("prgSending"));
+    prgSending->setRange(0, 0);  // no measure of how far a dialogue is: it only shows that it runs
+    prgSending->setTextVisible(false);
+    lblStep = new QLabel(this);
+    lblStep->setObjectName(QStringLiteral("lblStep"));
+    lblStep->setTextFormat(Qt::PlainText);
+    lblStep->setMinimumWidth(360);
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setToolTip(QStringLiteral("Stop sending"));
+    btnCancel->setAutoDefault(false);
+    lay->addWidget(lblSending);
+    lay->addWidget(prgSending);
+    lay->addWidget(lblStep);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnCancel);
+    lay->addLayout(buttons);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmMailProgress::reject);
+}
+
+void TfrmMailProgress::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    TranslateOnShow(this);
+}
+
+void TfrmMailProgress::AddStatus(const QString& line)
+{
+    // One line: a long server reply must not widen the window.
+    lblStep->setText(lblStep->fontMetrics().elidedText(line, Qt::ElideRight, qMax(lblStep->width(), lblStep->minimumWidth())));
+}
+
+void TfrmMailProgress::Finish()
+{
+    m_finished = true;
+    QDialog::accept();
+}
+
+void TfrmMailProgress::reject()
+{
+    if (m_finished) {
+        QDialog::reject();
+        return;
+    }
+    if (!btnCancel->isEnabled())
+        return;
+    btnCancel->setEnabled(false);
+    lblSending->setText(Translate(QStringLiteral("Cancelling...")));
+    emit cancelRequested();
+}
+
+void TfrmMailProgress::closeEvent(QCloseEvent* e)
+{
+    if (m_finished) {
+        QDialog::closeEvent(e);
+        return;
+    }
+    e->ignore();
+    reject();
+}
+
+SmtpResult SendSmtpWithProgress(QWidget* parent, const SmtpMessage& message, const SmtpStatus& status)
+{
+    TfrmMailProgress progress(parent);
+    std::atomic<bool> cancel{false};
+    SmtpResult result;
+    // The steps come back to this thread in order, and all of them before the end: each is
+    // posted to the window before the worker's "finished".
+    const SmtpStatus post = [&progress, status](const QString& line) {
+        QMetaObject::invokeMethod(
+            &progress,
+            [&progress, status, line] {
+                progress.AddStatus(line);
+                if (status)
+                    status(line);
+            },
+            Qt::QueuedConnection);
+    };
+    std::unique_ptr<QThread> worker(QThread::create([&] { result = RunSmtp(message, post, &cancel); }));
+    QObject::connect(worker.get(), &QThread::finished, &progress, &TfrmMailProgress::Finish, Qt::QueuedConnection);
+    QObject::connect(&progress, &TfrmMailProgress::cancelRequested, &progress, [&cancel] { cancel = true; });
+    worker->start();
+    progress.exec();
+    worker->wait();
+    return result;
+}
+
+SmtpRunner SmtpRunnerWithProgress(QWidget* parent)
+{
+    QPointer<QWidget> owner(parent);
+    return [owner](const SmtpMessage& message, const SmtpStatus& status) {
+        return SendSmtpWithProgress(owner, message, status);
+    };
 }

@@ -1,8 +1,12 @@
 #pragma once
 #include <QDialog>
 
+#include "reports/MailSender.h"
+
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 // Shows the message the caller put into the shared mail object for the user to check, change
@@ -27,5 +31,37 @@ protected:
 
 private:
     void ChooseFile();
-    void AddStatus(const QString& line);
 };
+
+// Shown while a message goes out on a worker thread: the dialogue's latest step and Cancel.
+// Closes itself when the send ends; Cancel (or Escape, or closing it) asks the send to stop and
+// the window stays until it has.
+class TfrmMailProgress : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmMailProgress(QWidget* parent = nullptr);
+
+    void AddStatus(const QString& line);
+    void Finish();
+    void reject() override;
+
+    QLabel *lblSending, *lblStep;
+    QProgressBar* prgSending;
+    QPushButton* btnCancel;
+
+signals:
+    void cancelRequested();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool m_finished = false;
+};
+
+// Runs the send on a worker thread behind a modal progress window, so no window freezes while a
+// server is slow or silent. `status` gets each step of the dialogue on this thread.
+SmtpResult SendSmtpWithProgress(QWidget* parent, const SmtpMessage& message, const SmtpStatus& status = {});
+// The same as a runner for SendEmail.
+SmtpRunner SmtpRunnerWithProgress(QWidget* parent);

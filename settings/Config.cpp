@@ -77,6 +77,39 @@ QString DecipherMail(const MailCipherKey& key, const QString& stored)
     }
     return QStringDecoder(QStringDecoder::System).decode(bytes);
 }
+
+const QString kMailPassword = QStringLiteral("EMailPassword");
+
+// The mail password's enciphered form in the user's own settings file, or none.
+QString UserMailPassword(const QString& userIni)
+{
+    try {
+        IniFile ini(userIni);
+        ini.Load();
+        return ini.ReadString(kMail, kMailPassword, {});
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// Without a keyring the user's own file keeps the password: readable by its owner alone, and
+// never part of the shared folder or a backup. Empty removes it. Throws when it cannot write.
+void WriteUserMailPassword(const QString& userIni, const QString& enciphered)
+{
+    IniFile ini(userIni, AtomicFile::Access::Private);
+    ini.Load();
+    if (enciphered.isEmpty()) {
+        if (!ini.HasKey(kMail, kMailPassword))
+            return;
+        ini.DeleteKey(kMail, kMailPassword);
+    } else {
+        // First: a rewrite keeps the file's mode, and an older file may be readable by its group.
+        if (QFileInfo::exists(userIni))
+            QFile::setPermissions(userIni, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ini.WriteString(kMail, kMailPassword, enciphered);
+    }
+    ini.Save();
+}
 }  // namespace
 
 QString IncludeTrailingDelimiter(const QString& path)
@@ -439,12 +472,42 @@ void TConfig::LoadSettings()
     DefaultFromEMailAddress = ini.ReadString(kMail, QStringLiteral("DefaultFromEMailAddress"), {});
     // One host value: the later "Domain" read wins, as both are written alike.
     Mail.HostAddress = ini.ReadString(kMail, QStringLiteral("Domain"), Mail.HostAddress);
-    // The secret store wins; files written before it, or where none runs, keep the enciphered form.
-    // Looked up only when something reads it, under the server and login read here.
+    Mail.Security = SmtpSecurityFromName(ini.ReadString(kMail, QStringLiteral("SMTPSecurity"), {}), Mail.SMTPPort);
+    const MailCipherKey mailKey{MailCipherStart, MailCipherMultiplier, MailCipherAddend};
+    QString userStored = UserMailPassword(DefaultIniFile);
+    // Earlier versions kept the password in the shared file, which everybody with the data folder
+    // and every backup can read: it moves to the keyring or to this user's own file, once.
+    if (const QString shared = ini.ReadString(kMail, kMailPassword, {}); !shared.isEmpty()) {
+        bool kept = LookupMailPassword(Mail.HostAddress, Mail.EMailLoginID).has_value() ||
+                    StoreMailPassword(Mail.HostAddress, Mail.EMailLoginID, DecipherMail(mailKey, shared));
+        if (!kept && userStored.isEmpty()) {
+            try {
+                WriteUserMailPassword(DefaultIniFile, shared);
+                userStored = shared;
+                kept = true;
+            } catch (const std::exception& e) {
+                qWarning("The mail password stays in the shared settings: %s", e.what());
+            }
+        } else if (!kept) {
+            kept = true;  // this user's own password wins over the shared one
+        }
+        if (kept) {
+            try {
+                IniFile fresh(SharedIniFile());
+                fresh.Load();
+                fresh.DeleteKey(kMail, kMailPassword);
+                fresh.Save();
+            } catch (const std::exception& e) {
+                qWarning("The mail password could not be removed from the shared settings: %s", e.what());
+            }
+        } else {
+            userStored = shared;
+        }
+    }
+    // The secret store wins, then the user's own file. Looked up only when something reads it,
+    // under the server and login read here.
     Mail.EMailPassword = TMailPassword::Deferred(
-        [host = Mail.HostAddress, login = Mail.EMailLoginID,
-         key = MailCipherKey{MailCipherStart, MailCipherMultiplier, MailCipherAddend},
-         stored = ini.ReadString(kMail, QStringLiteral("EMailPassword"), {})] {
+        [host = Mail.HostAddress, login = Mail.EMailLoginID, key = mailKey, stored = userStored] {
             return LookupMailPassword(host, login).value_or(DecipherMail(key, stored));
         });
 
@@ -538,9 +601,8 @@ void TConfig::SaveSettings()
         ini.WriteBool(kMail, QStringLiteral("UseMAPI"), Mail.UseMAPI);
         ini.WriteBool(kMail, QStringLiteral("Authentication"), Mail.Authentication);
         ini.WriteString(kMail, QStringLiteral("EMailLoginID"), Mail.EMailLoginID);
-        const bool inSecretStore = StoreMailPassword(Mail.HostAddress, Mail.EMailLoginID, Mail.EMailPassword);
-        ini.WriteString(kMail, QStringLiteral("EMailPassword"),
-                        inSecretStore ? QString() : EncipherMailPassword(Mail.EMailPassword));
+        ini.WriteString(kMail, QStringLiteral("SMTPSecurity"), SmtpSecurityName(Mail.Security));
+        ini.DeleteKey(kMail, kMailPassword);  // never in the shared file
         ini.WriteString(kMail, QStringLiteral("DefaultFromEMailAddress"), DefaultFromEMailAddress);
         ini.WriteBool(kOptions, QStringLiteral("ClientVis"), ClientVis);
         ini.WriteBool(kOptions, QStringLiteral("TaskVis"), TaskVis);
@@ -591,6 +653,10 @@ void TConfig::SaveSettings()
         ini.WriteString(kOptions, QStringLiteral("TimeServer"), TimeServer);
         ini.WriteFloat(QStringLiteral("Settings"), QStringLiteral("Build"), Build);
         ini.Save();
+        const QString password = Mail.EMailPassword;
+        const bool inSecretStore = StoreMailPassword(Mail.HostAddress, Mail.EMailLoginID, password);
+        WriteUserMailPassword(DefaultIniFile,
+                              inSecretStore || password.isEmpty() ? QString() : EncipherMailPassword(password));
     } catch (const std::exception& e) {
         ShowCaptionedBox(Translate(QStringLiteral("Write error")), ShowError(e), MsgIcon::Warning);
     }

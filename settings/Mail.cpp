@@ -55,6 +55,24 @@ const QString& TMailPassword::Text() const
 
 bool TMailPassword::IsFetched() const { return !m_state || m_state->fetched; }
 
+QString SmtpSecurityName(SmtpSecurity security)
+{
+    switch (security) {
+    case SmtpSecurity::Smtps: return QStringLiteral("SMTPS");
+    case SmtpSecurity::None: return QStringLiteral("None");
+    case SmtpSecurity::StartTls: break;
+    }
+    return QStringLiteral("STARTTLS");
+}
+
+SmtpSecurity SmtpSecurityFromName(const QString& name, quint16 port)
+{
+    for (SmtpSecurity s : {SmtpSecurity::StartTls, SmtpSecurity::Smtps, SmtpSecurity::None})
+        if (name.compare(SmtpSecurityName(s), Qt::CaseInsensitive) == 0)
+            return s;
+    return port == 465 ? SmtpSecurity::Smtps : SmtpSecurity::StartTls;
+}
+
 namespace {
 
 // libsecret and the GIO it talks D-Bus with load on the first password looked up or stored.

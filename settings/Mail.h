@@ -30,6 +30,18 @@ private:
     std::shared_ptr<State> m_state;  // null: empty
 };
 
+// How the connection to the SMTP server is protected. A password never crosses a connection
+// that is not encrypted unless the user chose None.
+enum class SmtpSecurity {
+    StartTls,  // plain connect, then STARTTLS, which the server must offer
+    Smtps,     // TLS from the first byte (usually port 465)
+    None,      // STARTTLS when offered, else in the clear
+};
+// The settings' word for each choice, and back; an unknown or missing word is STARTTLS, or SMTPS
+// on port 465, which was always spoken with TLS from the start.
+QString SmtpSecurityName(SmtpSecurity security);
+SmtpSecurity SmtpSecurityFromName(const QString& name, quint16 port);
+
 // The shared mail object: its settings and the message it sends. The sending lives in
 // reports/MailSender.h (SendEmail over this object).
 class TMail {
@@ -37,6 +49,7 @@ public:
     QString HostAddress = QStringLiteral("mail");
     quint16 SMTPPort = 25;
     bool UseMAPI = false;  // through the desktop's mail program instead of SMTP
+    SmtpSecurity Security = SmtpSecurity::StartTls;
     bool Authentication = false;
     QString EMailLoginID;
     TMailPassword EMailPassword;  // in the clear only in memory
@@ -53,7 +66,8 @@ public:
 };
 
 // The SMTP password in the desktop's secret store (the Secret Service), one entry per server
-// and login. Where no secret store answers, the settings file keeps its enciphered form.
+// and login. Where no secret store answers, the user's own settings file keeps its enciphered
+// form (never the shared one, which goes into every backup).
 bool MailSecretStoreAvailable();
 // Empty optional when the store is unavailable or holds nothing for this server and login.
 std::optional<QString> LookupMailPassword(const QString& host, const QString& login);

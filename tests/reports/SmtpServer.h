@@ -16,6 +16,8 @@ struct SmtpServerOptions {
     QString login, password;  // set: the server asks for AUTH
     bool tls = false;         // offer STARTTLS with a throw-away certificate
     QString refuse;           // a recipient the server turns down
+    bool smtps = false;       // with tls: TLS from the first byte instead of STARTTLS
+    bool hangAfterData = false;  // takes the message and never answers it
 };
 
 // A real SMTP server on loopback (Debian's aiosmtpd) that keeps what arrives as JSON files.
@@ -42,7 +44,11 @@ public:
                 return;
             }
             args << QStringLiteral("--tls") << certFile << key;
+            if (o.smtps)
+                args << QStringLiteral("--smtps");
         }
+        if (o.hangAfterData)
+            args << QStringLiteral("--hang-after-data");
         if (!o.login.isEmpty())
             args << QStringLiteral("--auth") << o.login << o.password;
         if (!o.refuse.isEmpty())
@@ -85,6 +91,15 @@ public:
             list << QJsonDocument::fromJson(f.readAll()).object();
         }
         return list;
+    }
+
+    // Each AUTH the server received, as "MECHANISM login tls|plain", oldest first.
+    QStringList authAttempts() const
+    {
+        QFile f(m_dir.filePath(QStringLiteral("auth.txt")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     quint16 port = 0;

@@ -9,6 +9,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/LazyLibrary.h"
+#include "data/Backup.h"
 #include "reports/MailSender.h"
 #include "settings/Config.h"
 #include "settings/IniFile.h"
@@ -16,11 +17,20 @@
 
 namespace {
 
-QString StoredPassword()
+QString StoredPassword(const QString& file)
 {
-    IniFile ini(Config->SharedIniFile());
+    IniFile ini(file);
     ini.Load();
-    return ini.ReadString("MailOptions", "EMailPassword", "?");
+    return ini.ReadString("MailOptions", "EMailPassword", "");
+}
+QString StoredPassword() { return StoredPassword(Config->SharedIniFile()); }
+QString UsersOwnPassword() { return StoredPassword(Config->DefaultIniFile); }
+
+QFileDevice::Permissions OwnerOnly() { return QFileDevice::ReadOwner | QFileDevice::WriteOwner; }
+// The owner's, group's and others' bits, as a number to compare.
+int ModeOf(const QString& file)
+{
+    return (QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)).toInt();
 }
 
 void WriteMailSettings(const QString& enciphered)
@@ -135,23 +145,75 @@ private:
 
 }  // namespace
 
-TEST(MailPassword, WithoutSecretStoreTheFileKeepsTheEncipheredForm)
+TEST(MailPassword, WithoutSecretStoreOnlyTheUsersOwnFileKeepsIt)
 {
     NoSessionBus isolation;
-    TestEnv env(false);
+    TestEnv env;
     ASSERT_FALSE(MailSecretStoreAvailable());
     EXPECT_FALSE(LookupMailPassword("smtp.example.org", "ann").has_value());
 
-    // A file from before the secret store reads as ever.
-    WriteMailSettings(Config->EncipherMailPassword("old-Secret"));
+    // A shared file from an earlier version: its password moves to this user's file on the load.
+    const QString oldForm = Config->EncipherMailPassword("old-Secret");
+    WriteMailSettings(oldForm);
     Config->LoadSettings();
+    EXPECT_EQ(StoredPassword(), "");
+    EXPECT_EQ(UsersOwnPassword(), oldForm);
     EXPECT_EQ(Config->Mail.EMailPassword, "old-Secret");
+    EXPECT_EQ(ModeOf(Config->DefaultIniFile), OwnerOnly().toInt());
 
+    // A user file that others could read is closed before the password goes in.
+    ASSERT_TRUE(QFile::setPermissions(Config->DefaultIniFile,
+                                      OwnerOnly() | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     Config->Mail.EMailPassword = "new-Secret";
     Config->SaveSettings();
-    EXPECT_FALSE(StoredPassword().isEmpty());
-    EXPECT_FALSE(StoredPassword().contains("new-Secret"));
-    EXPECT_EQ(Config->DecipherMailPassword(StoredPassword()), "new-Secret");
+    EXPECT_EQ(StoredPassword(), "");
+    EXPECT_FALSE(UsersOwnPassword().isEmpty());
+    EXPECT_FALSE(UsersOwnPassword().contains("new-Secret"));
+    EXPECT_EQ(Config->DecipherMailPassword(UsersOwnPassword()), "new-Secret");
+    EXPECT_EQ(ModeOf(Config->DefaultIniFile), OwnerOnly().toInt());
+    Config->Mail.EMailPassword.clear();
+    Config->LoadSettings();
+    EXPECT_EQ(Config->Mail.EMailPassword, "new-Secret");
+
+    // Nothing of it in a backup of the data folder.
+    const QString zip = BackupData(true);
+    ASSERT_FALSE(zip.isEmpty());
+    QTemporaryDir unpacked;
+    ASSERT_EQ(ExtractAndCheckArchive(zip, unpacked.path()), "");
+    const QStringList files = QDir(unpacked.path()).entryList(QDir::Files);
+    EXPECT_TRUE(files.contains("Hourvane.ini")) << files.join(' ').toStdString();
+    for (const QString& name : files) {
+        QFile f(unpacked.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_FALSE(bytes.contains(UsersOwnPassword().toLatin1())) << name.toStdString();
+        EXPECT_FALSE(bytes.contains("new-Secret")) << name.toStdString();
+        EXPECT_FALSE(bytes.contains("EMailPassword")) << name.toStdString();
+    }
+
+    // Clearing the password removes it.
+    Config->Mail.EMailPassword.clear();
+    Config->SaveSettings();
+    EXPECT_EQ(UsersOwnPassword(), "");
+}
+
+// Where the user already keeps a password of their own, the shared one only leaves the shared file.
+TEST(MailPassword, TheUsersOwnPasswordWinsOverAnOldSharedOne)
+{
+    NoSessionBus isolation;
+    TestEnv env(false);
+    const QString own = Config->EncipherMailPassword("own-Secret");
+    {
+        IniFile ini(Config->DefaultIniFile);
+        ini.Load();
+        ini.WriteString("MailOptions", "EMailPassword", own);
+        ini.Save();
+    }
+    WriteMailSettings(Config->EncipherMailPassword("shared-Secret"));
+    Config->LoadSettings();
+    EXPECT_EQ(StoredPassword(), "");
+    EXPECT_EQ(UsersOwnPassword(), own);
+    EXPECT_EQ(Config->Mail.EMailPassword, "own-Secret");
 }
 
 TEST(MailPassword, SecretStoreHoldsItAndTheFileForgetsIt)
@@ -162,7 +224,7 @@ TEST(MailPassword, SecretStoreHoldsItAndTheFileForgetsIt)
         GTEST_SKIP() << "secret-store half skipped: " << store.why.toStdString();
     TestEnv env(false);
 
-    // An old file's password moves into the store on the next save.
+    // An old shared file's password moves into the store when the settings load.
     WriteMailSettings(Config->EncipherMailPassword("old-Secret"));
     Config->LoadSettings();
     EXPECT_EQ(Config->Mail.EMailPassword, "old-Secret");

@@ -2,10 +2,15 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
+#include <QThread>
+#include <signal.h>
+#include <thread>
 
 #include "base/AtomicFile.h"
 #include "reports/MailSender.h"
 #include "settings/Config.h"
+#include "settings/IniFile.h"
 #include "SmtpServer.h"
 #include "TestEnv.h"
 
@@ -22,12 +27,14 @@ QString ReadLog(const QString& path)
     return QStringDecoder(QStringDecoder::Utf16LE).decode(raw);
 }
 
-// The shared mail object pointed at the loopback server with a ready message.
+// The shared mail object pointed at the loopback server with a ready message. The test server
+// speaks plain SMTP unless told otherwise, so the plain connection is chosen here.
 TMail& MailTo(quint16 port)
 {
     TMail& m = Config->Mail;
     m.HostAddress = QStringLiteral("127.0.0.1");
     m.SMTPPort = port;
+    m.Security = SmtpSecurity::None;
     m.From = QStringLiteral("clock@example.org");
     m.Too = QStringLiteral("boss@example.org");
     m.CC.clear();
@@ -173,6 +180,141 @@ TEST(MailSend, SilentOrAbsentServerFailsWithinTheTimeOut)
     }
 }
 
+// What each choice of connection security does with each kind of server. A login never reaches
+// a server over a plain connection unless "None" was chosen.
+TEST(MailSecurity, APlainConnectionGetsNoLoginUnlessNoneWasChosen)
+{
+    TestEnv env(false);
+    using F = SmtpResult::Failure;
+    struct Case {
+        const char* name;
+        SmtpSecurity security;
+        bool tls, smtps, login;
+        F failure;
+        bool delivered;
+        const char* auth;  // what the server saw of the login, or nothing
+    } cases[] = {
+        {"STARTTLS required, plain server, login", SmtpSecurity::StartTls, false, false, true, F::NoStartTls, false, nullptr},
+        {"STARTTLS required, plain server, no login", SmtpSecurity::StartTls, false, false, false, F::NoStartTls, false,
+         nullptr},
+        {"STARTTLS required, STARTTLS server", SmtpSecurity::StartTls, true, false, true, F::None, true, "ann tls"},
+        {"SMTPS, SMTPS server", SmtpSecurity::Smtps, true, true, true, F::None, true, "ann tls"},
+        {"SMTPS, plain server", SmtpSecurity::Smtps, false, false, true, F::Other, false, nullptr},
+        {"None, plain server", SmtpSecurity::None, false, false, true, F::None, true, "ann plain"},
+        {"None, STARTTLS server", SmtpSecurity::None, true, false, true, F::None, true, "ann tls"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServerOptions o{QStringLiteral("ann"), QStringLiteral("s3cret-Pw"), c.tls, {}};
+        o.smtps = c.smtps;
+        SmtpServer server(o);
+        START_SMTP(server);
+        SetSmtpCaFile(server.certFile);
+        SmtpMessage m{QStringLiteral("127.0.0.1"), server.port, c.login, QStringLiteral("ann"),
+                      QStringLiteral("s3cret-Pw"), QStringLiteral("clock@example.org"), QStringLiteral("boss@example.org")};
+        m.security = c.security;
+        QStringList dialogue;
+        const SmtpResult r = RunSmtp(m, [&](const QString& line) { dialogue << line; });
+        SetSmtpCaFile({});
+        const QString all = dialogue.join('\n');
+        EXPECT_EQ(r.failure, c.failure) << r.detail.toStdString() << "\n" << all.toStdString();
+        EXPECT_EQ(server.messages().size(), c.delivered ? 1 : 0);
+        EXPECT_EQ(server.authAttempts().join('|').section(' ', 1), QString::fromLatin1(c.auth ? c.auth : ""));
+        if (!c.auth)
+            EXPECT_FALSE(all.contains("> AUTH")) << all.toStdString();
+        if (c.failure == F::NoStartTls) {
+            EXPECT_FALSE(all.contains("> MAIL FROM")) << all.toStdString();
+            // Says why, and what to choose instead.
+            const QString text = SmtpResultText(r);
+            EXPECT_TRUE(text.startsWith("The mail server offers no encryption (STARTTLS)")) << text.toStdString();
+            EXPECT_TRUE(text.contains("SMTPS")) << text.toStdString();
+        }
+    }
+}
+
+TEST(MailSecurity, TheChoiceIsASharedSettingAndPort465MeansSmtpsUntilChosen)
+{
+    TestEnv env(false);
+    QDir().mkpath(Config->DataPath);
+    struct Case {
+        const char* stored;  // nullptr: no such key
+        int port;
+        SmtpSecurity read;
+    } cases[] = {{nullptr, 25, SmtpSecurity::StartTls}, {nullptr, 587, SmtpSecurity::StartTls},
+                 {nullptr, 465, SmtpSecurity::Smtps},   {"None", 25, SmtpSecurity::None},
+                 {"smtps", 2525, SmtpSecurity::Smtps},  {"STARTTLS", 465, SmtpSecurity::StartTls},
+                 {"bogus", 25, SmtpSecurity::StartTls}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        {
+            IniFile ini(Config->SharedIniFile());
+            ini.Load();
+            ini.WriteInteger("MailOptions", "SMTPPort", c.port);
+            if (c.stored)
+                ini.WriteString("MailOptions", "SMTPSecurity", c.stored);
+            else
+                ini.DeleteKey("MailOptions", "SMTPSecurity");
+            ini.Save();
+        }
+        Config->LoadSettings();
+        EXPECT_EQ(Config->Mail.Security, c.read);
+        EXPECT_EQ(SmtpMessageOf(Config->Mail).security, c.read);
+        Config->SaveSettings();
+        Config->Mail.Security = SmtpSecurity::StartTls;
+        Config->LoadSettings();
+        EXPECT_EQ(Config->Mail.Security, c.read) << "written back as read";
+    }
+}
+
+// A server that takes the whole message and never answers it (the one that held a window for
+// over two minutes), and one that never even greets.
+TEST(MailSend, ASilentServerTimesOutAndCancelEndsTheWaitAtOnce)
+{
+    TestEnv env(false);
+    SmtpServerOptions o;
+    o.hangAfterData = true;
+    SmtpServer server(o);
+    START_SMTP(server);
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost, 0));
+    SmtpMessage m{QStringLiteral("127.0.0.1"), server.port, false, {}, {}, QStringLiteral("clock@example.org"),
+                  QStringLiteral("boss@example.org")};
+    m.security = SmtpSecurity::None;
+
+    // The wait for each reply ends.
+    m.replyTimeoutSecs = 2;
+    QStringList dialogue;
+    QElapsedTimer t;
+    t.start();
+    SmtpResult r = RunSmtp(m, [&](const QString& line) { dialogue << line; });
+    EXPECT_EQ(r.failure, SmtpResult::Failure::TimedOut) << r.detail.toStdString();
+    EXPECT_TRUE(dialogue.join('\n').contains("> DATA"));
+    EXPECT_GE(t.elapsed(), 1500);
+    EXPECT_LT(t.elapsed(), 6000);
+    EXPECT_TRUE(SmtpResultText(r).startsWith("The mail server did not answer in time.")) << SmtpResultText(r).toStdString();
+
+    // Cancel, while the reply to the message is awaited and while the greeting is.
+    m.replyTimeoutSecs = kSmtpReplyTimeoutSecs;
+    for (quint16 port : {server.port, mute.serverPort()}) {
+        m.port = port;
+        std::atomic<bool> cancel{false};
+        std::atomic<qint64> cancelledAt{0};
+        t.restart();
+        std::thread person([&] {
+            QThread::msleep(1500);
+            cancelledAt = t.elapsed();
+            cancel = true;
+        });
+        r = RunSmtp(m, {}, &cancel);
+        const qint64 took = t.elapsed() - cancelledAt;
+        person.join();
+        EXPECT_EQ(r.failure, SmtpResult::Failure::Cancelled) << port << " " << r.detail.toStdString();
+        EXPECT_LT(took, 3000) << port;  // libcurl looks at the flag about once a second
+        EXPECT_EQ(SmtpResultText(r), "Sending was cancelled.");
+    }
+    EXPECT_TRUE(server.messages().isEmpty());
+}
+
 TEST(MailSend, MissingSettingsAreReportedAndLogged)
 {
     TestEnv env(false);
@@ -204,32 +346,79 @@ TEST(MailClient, HandsTheMessageToXdgEmail)
     TestEnv env(false);
     QString program;
     QStringList args;
-    int exitCode = 0;
+    bool starts = true;
     SetMailClientLauncher([&](const QString& p, const QStringList& a) {
         program = p;
         args = a;
-        return exitCode;
+        return starts;
     });
     TMail& m = MailTo(0);
     m.UseMAPI = true;
     m.Attachment = QStringLiteral("/tmp/report.zip");
     m.Body = QStringLiteral("two\nlines");
     struct Case {
-        int code;
-        bool sent;
+        bool starts;
         const char* error;
-    } cases[] = {{0, true, ""}, {3, false, "Error sending mail (3)."}, {-1, false, "Error sending mail (-1)."}};
+    } cases[] = {{true, ""}, {false, "The desktop's mail program (xdg-email) could not be started."}};
     for (const Case& c : cases) {
-        exitCode = c.code;
+        starts = c.starts;
         env.messages.clear();
-        EXPECT_EQ(SendEmail(m), c.sent);
+        EXPECT_EQ(SendEmail(m), c.starts);
         EXPECT_EQ(program, "xdg-email");
         EXPECT_EQ(args, QStringList({"--utf8", "--subject", "Weekly hours", "--body", "two\nlines", "--attach",
                                      "/tmp/report.zip", "boss@example.org"}));
         EXPECT_EQ(m.LastMailError, QString::fromLatin1(c.error));
-        EXPECT_EQ(env.messageTexts(), c.sent ? QStringList() : QStringList{QString::fromLatin1(c.error)});
+        EXPECT_EQ(env.messageTexts(), c.starts ? QStringList() : QStringList{QString::fromLatin1(c.error)});
     }
+    // Handed over is not sent: the person may still throw the message away.
+    EXPECT_TRUE(MailLog().contains("E-Mail handed to the mail program: Weekly hours boss@example.org"));
+    EXPECT_FALSE(MailLog().contains("E-Mail sent:"));
     SetMailClientLauncher({});
+}
+
+// The real launcher, with an xdg-email of the test's own that stays open like a mail program
+// whose message window is still open.
+TEST(MailClient, TheMailProgramStartsDetachedAndOnlyAFailedStartIsSaid)
+{
+    TestEnv env(false);
+    QTemporaryDir bin;
+    const QString record = bin.filePath("args"), pidFile = bin.filePath("pid");
+    ASSERT_TRUE(AtomicFile::Write(bin.filePath("xdg-email"),
+                                  "#!/bin/sh\necho $$ > \"" + QFile::encodeName(pidFile) +
+                                      ".tmp\" && /bin/mv \"" + QFile::encodeName(pidFile) + ".tmp\" \"" +
+                                      QFile::encodeName(pidFile) + "\"\nprintf '%s\\n' \"$@\" > \"" +
+                                      QFile::encodeName(record) + "\"\nexec /bin/sleep 60\n")
+                    .ok);
+    QFile::setPermissions(bin.filePath("xdg-email"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(SendThroughMailClient("Weekly hours", "Hours attached.", {}, "boss@example.org"));
+    EXPECT_LT(t.elapsed(), 3000) << "the window waited for the mail program";
+    EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('|').toStdString();
+    QByteArray pid;
+    while (t.elapsed() < 10000 && (pid.isEmpty() || !QFile::exists(record))) {
+        QThread::msleep(50);
+        QFile f(pidFile);
+        if (f.open(QIODevice::ReadOnly))
+            pid = f.readAll().trimmed();
+    }
+    QThread::msleep(100);
+    QFile args(record);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(args.readAll(), "--utf8\n--subject\nWeekly hours\n--body\nHours attached.\nboss@example.org\n");
+    ASSERT_FALSE(pid.isEmpty());
+    EXPECT_EQ(::kill(pid.toInt(), 0), 0) << "the mail program is still open";
+    ::kill(pid.toInt(), SIGTERM);
+
+    // No mail program on the PATH: the one thing said.
+    QFile::remove(bin.filePath("xdg-email"));
+    EXPECT_FALSE(SendThroughMailClient("Weekly hours", "Hours attached.", {}, "boss@example.org"));
+    EXPECT_EQ(env.messageTexts(), QStringList{"The desktop's mail program (xdg-email) could not be started."});
+    qputenv("PATH", oldPath);
 }
 
 TEST(MailAddresses, ListsSplitOnCommaAndSemicolon)

@@ -10,8 +10,10 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include "../../reports/SmtpServer.h"
 #include "RawFiles.h"
 #include "TestEnv.h"
 #include "app/OptionsRules.h"
@@ -22,8 +24,10 @@
 #include "data/Accounts.h"
 #include "base/TimeText.h"
 #include "datamanager/MFStringGrid.h"
+#include "reports/fMail.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
+#include "settings/LangTemplate.h"
 
 namespace {
 void Shoot(QWidget* w, const QString& file)
@@ -115,22 +119,114 @@ TEST_F(OptionsWindow, TheMailControlsFollowTheirBoxesAndThePasswordIsMasked)
     TfrmOptions frm;
     EXPECT_EQ(frm.edtPassword->echoMode(), QLineEdit::Password);
     EXPECT_NE(frm.edtPassword->displayText(), "s3cret");
-    frm.chkNotifyOnNearProjectCompletion->setChecked(false);
-    EXPECT_FALSE(frm.edtHost->isEnabled());
-    EXPECT_FALSE(frm.chkUseMAPI->isEnabled());
-    frm.chkNotifyOnNearProjectCompletion->setChecked(true);
-    frm.chkUseMAPI->setChecked(false);
-    frm.chkAuthentication->setChecked(false);
-    EXPECT_TRUE(frm.edtHost->isEnabled());
-    EXPECT_TRUE(frm.edtPort->isEnabled());
-    EXPECT_FALSE(frm.edtPassword->isEnabled());
-    frm.chkAuthentication->setChecked(true);
-    EXPECT_TRUE(frm.edtLoginID->isEnabled());
-    EXPECT_TRUE(frm.edtPassword->isEnabled());
-    frm.chkUseMAPI->setChecked(true);
-    EXPECT_FALSE(frm.edtHost->isEnabled());
-    EXPECT_FALSE(frm.edtPassword->isEnabled());
-    EXPECT_TRUE(frm.edtFrom->isEnabled());
+    // Reports and backups are mailed without notices: the notice box greys nothing.
+    for (bool notify : {false, true, false}) {
+        SCOPED_TRACE(notify ? "notices" : "no notices");
+        frm.chkNotifyOnNearProjectCompletion->setChecked(notify);
+        frm.chkUseMAPI->setChecked(false);
+        frm.chkAuthentication->setChecked(false);
+        for (QWidget* w : std::initializer_list<QWidget*>{frm.chkUseMAPI, frm.edtFrom, frm.edtHost, frm.edtPort,
+                                                          frm.cboSMTPSecurity, frm.chkAuthentication, frm.edtDomain})
+            EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_FALSE(frm.edtPassword->isEnabled());
+        frm.chkAuthentication->setChecked(true);
+        EXPECT_TRUE(frm.edtLoginID->isEnabled());
+        EXPECT_TRUE(frm.edtPassword->isEnabled());
+        frm.chkUseMAPI->setChecked(true);
+        EXPECT_FALSE(frm.edtHost->isEnabled());
+        EXPECT_FALSE(frm.cboSMTPSecurity->isEnabled());
+        EXPECT_FALSE(frm.edtPassword->isEnabled());
+        EXPECT_TRUE(frm.edtFrom->isEnabled());
+    }
+}
+
+// Without a secret store on the desktop (no session bus here), the window names the user's own
+// file, and OK keeps the password there and the connection's security in the shared settings.
+TEST_F(OptionsWindow, TheConnectionSecurityIsChosenAndThePasswordsPlaceIsSaid)
+{
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS"), runtime = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir noBus;
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("XDG_RUNTIME_DIR", noBus.path().toUtf8());
+    {
+        TfrmOptions frm;
+        EXPECT_EQ(frm.cboSMTPSecurity->currentIndex(), static_cast<int>(SmtpSecurity::StartTls));
+        EXPECT_EQ(frm.cboSMTPSecurity->count(), 3);
+        EXPECT_TRUE(frm.lblPasswordPlace->text().contains(Config->DefaultIniFile))
+            << frm.lblPasswordPlace->text().toStdString();
+        // A message, not a form text: a language template never carries this user's path.
+        for (const auto& [key, text] : WindowTranslationKeys(&frm))
+            EXPECT_FALSE(text.contains(Config->DefaultIniFile)) << key.toStdString();
+        frm.cboSMTPSecurity->setCurrentIndex(static_cast<int>(SmtpSecurity::Smtps));
+        frm.chkAuthentication->setChecked(true);
+        frm.edtLoginID->setText(QStringLiteral("ann"));
+        frm.edtPassword->setText(QStringLiteral("s3cret-Pw"));
+        frm.btnOK->click();
+        EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('|').toStdString();
+        EXPECT_EQ(frm.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Config->Mail.Security, SmtpSecurity::Smtps);
+    const QByteArray shared = ReadAll(Config->SharedIniFile());
+    EXPECT_TRUE(shared.contains("SMTPSecurity=SMTPS")) << shared.toStdString();
+    EXPECT_FALSE(shared.contains("EMailPassword")) << shared.toStdString();
+    EXPECT_TRUE(ReadAll(Config->DefaultIniFile).contains("EMailPassword="));
+    EXPECT_EQ((QFile::permissions(Config->DefaultIniFile) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)).toInt(), 0);
+    {
+        TfrmOptions again;
+        EXPECT_EQ(again.cboSMTPSecurity->currentIndex(), static_cast<int>(SmtpSecurity::Smtps));
+        EXPECT_EQ(again.edtPassword->text(), "s3cret-Pw");
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+}
+
+// "Test Email" sends behind the progress window: a server without STARTTLS gets no login and
+// the message says why; a server that never answers is cancelled from the progress window.
+TEST_F(OptionsWindow, TheTestMessageGoesBehindTheProgressWindow)
+{
+    SmtpServer plain({QStringLiteral("ann"), QStringLiteral("s3cret-Pw"), false, {}});
+    START_SMTP(plain);
+    SmtpServerOptions o;
+    o.hangAfterData = true;
+    SmtpServer silent(o);
+    START_SMTP(silent);
+    struct Case {
+        quint16 port;
+        SmtpSecurity security;
+        const char* said;
+    } cases[] = {{plain.port, SmtpSecurity::StartTls, "The mail server offers no encryption (STARTTLS)"},
+                 {silent.port, SmtpSecurity::None, "Sending was cancelled."}};
+    for (const Case& c : cases) {
+        TfrmOptions frm;
+        frm.edtHost->setText(QStringLiteral("127.0.0.1"));
+        frm.edtPort->setText(QString::number(c.port));
+        frm.cboSMTPSecurity->setCurrentIndex(static_cast<int>(c.security));
+        frm.edtFrom->setText(QStringLiteral("me@example.com"));
+        frm.chkAuthentication->setChecked(c.security == SmtpSecurity::StartTls);
+        frm.edtLoginID->setText(QStringLiteral("ann"));
+        frm.edtPassword->setText(QStringLiteral("s3cret-Pw"));
+        env.messages.clear();
+        env.inputs = {QStringLiteral("you@example.com")};
+        bool progressSeen = false;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* p = qobject_cast<TfrmMailProgress*>(QApplication::activeModalWidget())) {
+                progressSeen = true;
+                if (p->lblStep->text().startsWith("> DATA") || p->lblStep->text().contains("354"))
+                    p->btnCancel->click();
+            }
+        });
+        watch.start();
+        frm.btnTestEmail->click();
+        watch.stop();
+        EXPECT_TRUE(progressSeen || c.port == plain.port);
+        ASSERT_EQ(env.messages.size(), 1u) << c.said;
+        EXPECT_TRUE(env.messages[0].text.startsWith(QString::fromLatin1(c.said))) << env.messages[0].text.toStdString();
+    }
+    EXPECT_TRUE(plain.authAttempts().isEmpty());
+    EXPECT_TRUE(plain.messages().isEmpty());
+    EXPECT_TRUE(silent.messages().isEmpty());
 }
 
 TEST_F(OptionsWindow, ARefusalStaysOpenOnTheFieldsTab)

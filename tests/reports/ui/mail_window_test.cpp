@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "../SmtpServer.h"
@@ -27,12 +29,14 @@ QString ReadLog(const QString& path)
     return QStringDecoder(QStringDecoder::Utf16LE).decode(raw);
 }
 
-// What a caller puts into the shared mail object before it shows the window.
+// What a caller puts into the shared mail object before it shows the window. The test server
+// speaks plain SMTP unless told otherwise, so the plain connection is chosen here.
 void PrepareMessage(quint16 port)
 {
     TMail& m = Config->Mail;
     m.HostAddress = QStringLiteral("127.0.0.1");
     m.SMTPPort = port;
+    m.Security = SmtpSecurity::None;
     m.From = QStringLiteral("clock@example.org");
     m.Too = QStringLiteral("boss@example.org");
     m.CC = QStringLiteral("ignored@example.org");
@@ -168,10 +172,10 @@ TEST(MailWindow, DesktopMailProgramGetsTheWindowsText)
     PrepareMessage(25);
     Config->Mail.UseMAPI = true;
     QStringList args;
-    int exitCode = 0;
+    bool starts = true;
     SetMailClientLauncher([&](const QString&, const QStringList& a) {
         args = a;
-        return exitCode;
+        return starts;
     });
     TfrmMail w;
     w.show();
@@ -181,11 +185,90 @@ TEST(MailWindow, DesktopMailProgramGetsTheWindowsText)
     EXPECT_EQ(args, QStringList({"--utf8", "--subject", "Estimate reached", "--body", Config->Mail.Body, "--attach",
                                  "/tmp/x.zip", "a@example.org", "b@example.org"}));
     EXPECT_TRUE(env.messages.empty());
-    exitCode = 5;
+    EXPECT_EQ(w.memStatus->toPlainText(), "The message was handed to the desktop's mail program.");
+    starts = false;
     QTest::mouseClick(w.btnSend, Qt::LeftButton);
-    EXPECT_EQ(env.messageTexts(), QStringList{"Error sending mail (5)."});
+    EXPECT_EQ(env.messageTexts(), QStringList{"The desktop's mail program (xdg-email) could not be started."});
     EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(QFile::exists(Config->DataPath + QStringLiteral("Quillpost.log")));
     SetMailClientLauncher({});
+}
+
+// A server that takes the message and never answers: the window goes on painting and taking
+// timers behind the progress window, whose Cancel ends the send at once.
+TEST(MailWindow, SendingRunsBehindAProgressWindowThatCancels)
+{
+    TestEnv env(false);
+    QDir().mkpath(Config->DataPath);
+    SmtpServerOptions o;
+    o.hangAfterData = true;
+    SmtpServer server(o);
+    START_SMTP(server);
+    PrepareMessage(server.port);
+    TfrmMail w;
+    w.show();
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0, longestGap = 0, cancelledAt = 0, dataSeenAt = 0;
+    QString stepShown;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = qMax(longestGap, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+        auto* progress = qobject_cast<TfrmMailProgress*>(QApplication::activeModalWidget());
+        if (!progress || cancelledAt || !w.memStatus->toPlainText().contains("> DATA"))
+            return;
+        // Well into the wait for the server's answer.
+        if (!dataSeenAt)
+            dataSeenAt = clock.elapsed();
+        if (clock.elapsed() - dataSeenAt < 1500)
+            return;
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_FALSE(progress->lblStep->text().isEmpty());
+        stepShown = progress->lblStep->text();
+        cancelledAt = clock.elapsed();
+        QTest::mouseClick(progress->btnCancel, Qt::LeftButton);
+    });
+    ticker.start();
+    lastTick = clock.elapsed();
+    QTest::mouseClick(w.btnSend, Qt::LeftButton);
+    const qint64 returnedAt = clock.elapsed();
+    ticker.stop();
+
+    ASSERT_GT(cancelledAt, 0) << "no progress window to cancel";
+    EXPECT_LT(returnedAt - cancelledAt, 3000);
+    EXPECT_LT(longestGap, 500) << "the window stood still";
+    EXPECT_FALSE(stepShown.isEmpty());
+    EXPECT_TRUE(w.memStatus->toPlainText().endsWith("Sending was cancelled.")) << w.memStatus->toPlainText().toStdString();
+    EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('|').toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(w.btnSend->isEnabled());
+    EXPECT_TRUE(server.messages().isEmpty());
+    EXPECT_FALSE(QFile::exists(Config->DataPath + QStringLiteral("Quillpost.log")));
+}
+
+TEST(MailWindow, AServerWithoutStartTlsGetsNoLoginAndTheWarningSaysWhy)
+{
+    TestEnv env(false);
+    QDir().mkpath(Config->DataPath);
+    SmtpServer server({QStringLiteral("ann"), QStringLiteral("s3cret-Pw"), false, {}});
+    START_SMTP(server);
+    PrepareMessage(server.port);
+    Config->Mail.Security = SmtpSecurity::StartTls;  // the setting's default
+    Config->Mail.Authentication = true;
+    Config->Mail.EMailLoginID = QStringLiteral("ann");
+    Config->Mail.EMailPassword = QStringLiteral("s3cret-Pw");
+    TfrmMail w;
+    w.show();
+    QTest::mouseClick(w.btnSend, Qt::LeftButton);
+    ASSERT_EQ(env.messages.size(), 1u);
+    EXPECT_TRUE(env.messages[0].text.startsWith("The mail server offers no encryption (STARTTLS)"))
+        << env.messages[0].text.toStdString();
+    EXPECT_TRUE(server.authAttempts().isEmpty()) << server.authAttempts().join('|').toStdString();
+    EXPECT_TRUE(server.messages().isEmpty());
+    EXPECT_FALSE(w.memStatus->toPlainText().contains("> AUTH"));
 }
 
 TEST(MailWindow, FileFilterMatchesAnyCaseOfTheExtension)
