@@ -32,12 +32,7 @@ void PrintLine(FILE* f, const QString& text)
 
 void PrintError(const QString& text) { PrintLine(stderr, QStringLiteral("hourvane: ") + text); }
 
-int Usage(const QString& text)
-{
-    PrintError(text);
-    PrintError(QStringLiteral("see hourvane --help"));
-    return ExitUsage;
-}
+int Usage(const QString& text) { return UsageMistake(text); }
 
 bool IsSqlOption(const QString& w)
 {
@@ -254,6 +249,66 @@ int RunClockVerb(const QStringList& words, const GlobalOptions& g)
     return Report(o);
 }
 }  // namespace
+
+int UsageMistake(const QString& text)
+{
+    PrintError(text + QStringLiteral(" (see hourvane --help)"));
+    return ExitUsage;
+}
+
+QString CommandLineMistake(const QStringList& words)
+{
+    // Options whose next word is their value, in whichever command they stand.
+    static const QStringList valued = {"--login", "--project", "--client", "--task", "--item",
+                                       "--amount", "--comment", "--at", "--date", "--hours"};
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& w = words.at(i);
+        // Refused before anything runs: a program's arguments are visible to every user of the computer.
+        if (w == QLatin1String("--password") || w.startsWith(QLatin1String("--password=")))
+            return QStringLiteral("--password is not taken, since every user of the computer can read a program's "
+                                  "arguments; use --password-stdin and give the password on standard input");
+        if (valued.contains(w))
+            ++i;
+    }
+    // The command: the first word after the login options.
+    qsizetype first = 0;
+    while (first < words.size()) {
+        if (words.at(first) == QLatin1String("--login"))
+            first += 2;
+        else if (words.at(first) == QLatin1String("--password-stdin"))
+            ++first;
+        else
+            break;
+    }
+    if (first >= words.size())
+        return {};  // no command: the window, or login options alone, which the terminal refuses
+    // Modes that take their values and nothing else, not even a login.
+    struct Lone {
+        QLatin1String word;
+        int values;
+        const char* needs;
+    };
+    for (const Lone& lone : {Lone{QLatin1String("--copy-database"), 2, "FROM and TO"},
+                             Lone{QLatin1String("--write-language-template"), 1, "a FILE"}}) {
+        const qsizetype at = words.indexOf(lone.word);
+        if (at < 0)
+            continue;
+        if (at > first)
+            return QStringLiteral("%1 is not an option of %2").arg(lone.word, words.at(first));
+        if (at > 0)
+            return QStringLiteral("%1 is not an option of %2").arg(words.at(0), lone.word);
+        if (words.size() < 1 + lone.values)
+            return QStringLiteral("%1 needs %2").arg(lone.word, QLatin1String(lone.needs));
+        if (words.size() > 1 + lone.values)
+            return QStringLiteral("%1 is not an option of %2").arg(words.at(1 + lone.values), lone.word);
+        return {};
+    }
+    const QString& command = words.at(first);
+    static const QStringList known = {"--help", "--version"};
+    if (command.startsWith(QLatin1String("--")) && !known.contains(command))
+        return QStringLiteral("unknown option: %1").arg(command);
+    return {};
+}
 
 QString VersionText() { return QStringLiteral("Hourvane %1").arg(TConfig::Build, 0, 'f', 2); }
 

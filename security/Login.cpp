@@ -140,6 +140,11 @@ bool StartupLogin(const std::function<bool()>& showLoginDialog)
     const bool accepted = showLoginDialog && showLoginDialog();
     if (!accepted)
         return false;
+    return WorkGroupAdmits();
+}
+
+bool WorkGroupAdmits()
+{
     if (Config->IsAdmin())
         return true;
     if (Config->LimitToWkgrp && !IsInWorkGroup()) {

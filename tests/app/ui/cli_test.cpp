@@ -186,6 +186,42 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
     EXPECT_TRUE(window.err.contains("no display")) << Shown(window);
 }
 
+TEST(CommandLine, UnknownOrMisplacedOptionsAreUsageMistakesInOneLine)
+{
+    Terminal t;
+    t.makeDatabase();
+    struct Case {
+        QStringList words;
+        const char* said;  // part of the one line on standard error
+    };
+    const QString file = t.home() + "/English.lng";
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option: --bogus"},
+        {{"--login", "alice", "--bogus", "status"}, "unknown option: --bogus"},
+        {{"--login", "alice", "--password", "x", "status"}, "--password-stdin"},
+        {{"--password=x", "status"}, "--password-stdin"},
+        {{"status", "--password", "x"}, "--password-stdin"},
+        {{"status", "--verbose"}, "--verbose is not an option"},
+        {{"punch", "out", "--project", "P1"}, "--project is not an option"},
+        {{"--write-language-template", file, "--json"}, "--json is not an option of --write-language-template"},
+        {{"--login", "alice", "--write-language-template", file}, "--login is not an option of --write-language-template"},
+        {{"status", "--write-language-template", file}, "--write-language-template is not an option of status"},
+        {{"--copy-database", t.dataPath(), t.home() + "/copy", "--yes"}, "--yes is not an option of --copy-database"},
+        {{"status", "--copy-database", t.dataPath(), t.home() + "/copy"}, "--copy-database is not an option of status"},
+        {{"--copy-database", t.dataPath()}, "--copy-database needs FROM and TO"},
+    };
+    for (const Case& c : cases) {
+        const Terminal::Result r = t.run(c.words);
+        EXPECT_EQ(r.code, 2) << c.words.join(' ').toStdString() << Shown(r);
+        EXPECT_TRUE(r.out.isEmpty()) << Shown(r);
+        EXPECT_TRUE(r.err.startsWith("hourvane: ")) << Shown(r);
+        EXPECT_EQ(r.err.count('\n'), 1) << Shown(r);
+        EXPECT_TRUE(r.err.contains(c.said)) << c.said << Shown(r);
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(QDir(t.home() + "/copy").exists());
+}
+
 TEST(CommandLine, TheLanguageTemplateIsWrittenWithoutADisplay)
 {
     Terminal t;

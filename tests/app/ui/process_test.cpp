@@ -7,6 +7,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "DamagedDb.h"
 #include "TestEnv.h"
 #include "data/DM.h"
 #include "data/Engine.h"
@@ -225,4 +226,34 @@ TEST(Program, RefusedStartSavesNothingOverTheUsersSettings)
     ASSERT_TRUE(h.messages().contains(h.home() + "/moved/away/")) << h.messages().toStdString();
     ASSERT_TRUE(userFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(userFile.readAll(), user);
+}
+
+TEST(Program, TheMessageLogAnswersNoQuestionWithYes)
+{
+    if (TestOnPostgres())
+        GTEST_SKIP() << "damages the SQLite file itself";
+    ProgramHome h;
+    EXPECT_EQ(h.run({}), 0);  // make the database
+    const QString file = h.dataPath() + "HV.db";
+    {
+        QSqlDatabase db = OpenSqlite("fill", file);
+        TransactionGuard tx(db);
+        for (int i = 0; i < 1500; ++i)
+            ExecSql(db, "INSERT INTO TimeHist (LoginID, ProjectID, Comments) VALUES ('bob', 'P1', ?)",
+                    {QStringLiteral("work item %1").arg(i)});
+        tx.Commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("fill");
+    DamageSecondChild(file, "TimeHist", true);
+    const auto bytes = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray damaged = bytes();
+
+    // The start asks whether to repair (which loses the damaged rows); the log answers No.
+    h.run({});
+    EXPECT_TRUE(h.messages().contains("is damaged")) << h.messages().toStdString();
+    EXPECT_EQ(bytes(), damaged) << "nothing is repaired without a person saying so";
 }
