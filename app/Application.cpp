@@ -22,7 +22,7 @@
 #include "app/SingleInstance.h"
 #include "app/Verbs.h"
 #include "app/fMain.h"
-#include "base/Prompt.h"
+#include "base/PromptCapture.h"
 #include "clock/ClockPanel.h"
 #include "data/DM.h"
 #include "data/Sql.h"

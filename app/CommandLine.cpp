@@ -17,6 +17,7 @@
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "security/Login.h"
+#include "security/Secure.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
 
@@ -207,6 +208,35 @@ int RunSql(const QString& option, const QString& file, const GlobalOptions& g)
     return ExitOk;
 }
 
+// Makes a missing switch file anew, with security on as the database records; administrators only.
+int RestoreSecurityFile(const GlobalOptions& g)
+{
+    Session s;
+    Secure->RefuseMissingFile = false;
+    if (!s.Connect())
+        return ExitFailed;
+    if (!Secure->MissingWhileOn()) {
+        PrintLine(stdout, QStringLiteral("Nothing to restore: %1 is there, or the database does not record that security "
+                                         "is on.")
+                              .arg(Secure->FileName()));
+        return ExitOk;
+    }
+    int rc = ExitFailed;
+    if (!LogIn(g, &rc))
+        return rc;
+    if (!Config->IsAdmin()) {
+        PrintError(QStringLiteral("--restore-security-file: only an administrator may restore the security file "
+                                  "(--login NAME)"));
+        return ExitFailed;
+    }
+    if (!Secure->RestoreMissingFile()) {
+        PrintError(QStringLiteral("--restore-security-file: cannot write %1").arg(Secure->FileName()));
+        return ExitFailed;
+    }
+    PrintLine(stdout, QStringLiteral("%1 restored: security is on.").arg(Secure->FileName()));
+    return ExitOk;
+}
+
 int Report(const VerbOutcome& o)
 {
     if (!o.out.isEmpty())
@@ -304,7 +334,7 @@ QString CommandLineMistake(const QStringList& words)
         return {};
     }
     const QString& command = words.at(first);
-    static const QStringList known = {"--help", "--version"};
+    static const QStringList known = {"--help", "--version", "--restore-security-file"};
     if (command.startsWith(QLatin1String("--")) && !known.contains(command))
         return QStringLiteral("unknown option: %1").arg(command);
     return {};
@@ -331,6 +361,8 @@ QString CommandLineHelp()
         "  --write-language-template FILE\n"
         "                          write a language file with every text of the program in English\n"
         "  --copy-database FROM TO copy a database between folders or to PostgreSQL\n"
+        "  --restore-security-file makes the missing hourvane.sec anew with security on, as the database\n"
+        "                          records it (administrators: --login NAME)\n"
         "  --help                  this text\n"
         "  --version               the program's version\n"
         "\n"
@@ -355,7 +387,7 @@ bool IsTerminalCommand(const QStringList& words)
         if (w == QLatin1String("--password-stdin"))
             continue;
         return w == QLatin1String("--help") || w == QLatin1String("-h") || w == QLatin1String("--version")
-               || IsSqlOption(w) || IsVerbWord(w);
+               || w == QLatin1String("--restore-security-file") || IsSqlOption(w) || IsVerbWord(w);
     }
     // Login options alone are a usage mistake the terminal reports.
     return !words.isEmpty();
@@ -389,6 +421,11 @@ int RunTerminalCommand(int argc, char** argv)
                 return b;
         return Btn::Ok;
     });
+    if (words.first() == QLatin1String("--restore-security-file")) {
+        if (words.size() != 1)
+            return Usage(QStringLiteral("%1 is not an option of --restore-security-file").arg(words.at(1)));
+        return RestoreSecurityFile(g);
+    }
     if (IsSqlOption(words.first())) {
         if (words.size() != 2)
             return Usage(QStringLiteral("%1 needs one file name").arg(words.first()));

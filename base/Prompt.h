@@ -41,9 +41,6 @@ void SetInputHook(InputHook hook);
 void SetMessagePresenter(MessageHook presenter);
 void SetInputPresenter(std::function<std::optional<QString>(const QString& caption, const QString& prompt,
                                                             const QString& initial)> presenter);
-// The answer of a question nobody is there to answer: No, Cancel, Abort, Ignore or Ok, the first
-// the question offers. Nothing is deleted, replaced or restored on it.
-int SafeAnswer(int buttons);
 // Message texts pass through the language file once it is loaded.
 void SetPromptTranslator(std::function<QString(const QString&)> translate);
 

@@ -238,6 +238,12 @@ bool TDM::ConnectToDB()
     if (!SchemaComplete(Db()))
         CreateSchema(Db());
     Config->LoadSettings();
+    if (const QString why = SecurityRefusal(); !why.isEmpty()) {
+        ShowMessageBox(why, MsgIcon::Error);
+        emit closeRequested();
+        Disconnect();
+        return false;
+    }
     RefreshControls();
     ApplyLoginFilter();
     return true;

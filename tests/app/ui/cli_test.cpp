@@ -350,6 +350,48 @@ TEST(CommandLine, LoginsAreCheckedWithThePasswordFromStandardInput)
     EXPECT_EQ(t.scalar("SELECT LoginID FROM TimeHist WHERE EndTime IS NULL").toString(), "cy");
 }
 
+TEST(CommandLine, AMissingSecurityFileStopsTheStartUntilAnAdministratorRestoresIt)
+{
+    Terminal t;
+    t.makeDatabase();
+    const QString file = t.dataPath() + "hourvane.sec";
+    {
+        // Security switched on by a program that kept the switch in the file alone.
+        TestEnv env(false);
+        Config->DataPath = t.dataPath();
+        Secure->CheckSecurityFile();
+        Secure->Security = true;
+        ASSERT_TRUE(Secure->UpdateSecurity());
+    }
+    Terminal::Result r = t.run({"status"});
+    ASSERT_EQ(r.code, 0) << Shown(r);
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM SecuritySwitch WHERE SecurityOn").toInt(), 1) << "the database learnt it";
+
+    ASSERT_TRUE(QFile::remove(file));
+    r = t.run({"status"});
+    EXPECT_EQ(r.code, 1) << Shown(r);
+    EXPECT_TRUE(r.err.contains(file)) << Shown(r);
+    EXPECT_TRUE(r.err.contains("--restore-security-file")) << Shown(r);
+    EXPECT_FALSE(QFile::exists(file)) << "no file with security off was made";
+
+    // Only an administrator makes it anew.
+    r = t.run({"--restore-security-file"});
+    EXPECT_EQ(r.code, 1) << Shown(r);
+    EXPECT_TRUE(r.err.contains("administrator")) << Shown(r);
+    r = t.run({"--login", "Administrator", "--password-stdin", "--restore-security-file"}, "wrong\n");
+    EXPECT_EQ(r.code, 1) << Shown(r);
+    EXPECT_FALSE(QFile::exists(file));
+    r = t.run({"--login", "Administrator", "--password-stdin", "--restore-security-file"}, "tulip\n");
+    ASSERT_EQ(r.code, 0) << Shown(r);
+    QFile sec(file);
+    ASSERT_TRUE(sec.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sec.readAll();
+    ASSERT_EQ(bytes.size(), 54);
+    EXPECT_EQ(bytes.at(5), 1) << "security on";
+    r = t.run({"status"});
+    EXPECT_EQ(r.code, 0) << Shown(r);
+}
+
 TEST(CommandLine, APunchIsHandedToTheRunningWindow)
 {
     Terminal t;
