@@ -344,7 +344,8 @@ TEST(AuditLog, ValuesCannotForgeALineAndLinesAreAddedInPlace)
     Config->LogTimeHistoryChanges = true;
     // Lines already in the log stay byte for byte, in the same file.
     const QByteArray earlier =
-        QByteArray("\xFF\xFE", 2) + QStringEncoder(QStringEncoder::Utf16LE).encode(QStringLiteral("01/01/2024 08:00:00,added,ann,\"1\"\r\n"));
+        QByteArray("\xFF\xFE", 2) +
+        QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(QStringLiteral("01/01/2024 08:00:00,added,ann,\"1\"\r\n")));
     ASSERT_TRUE(AtomicFile::Write(AuditLogFile(), earlier));
     const auto inode = [] {
         struct stat st {};

@@ -367,12 +367,16 @@ TEST(AccountSaves, IDsWithQuotesAndBackslashesAreBoundNeverWrittenIntoTheStateme
     const QStringList ids = {"o'neil", "back\\slash", "q\\'x", "trail\\", "\"dq\"", "x' OR '1'='1"};
     TestEnv env;
     // A neighbour that a spliced condition could reach as well.
-    ASSERT_TRUE(SaveAccount(ManagerKind::Clients, {{}, QStringLiteral("C1"), ClientValues(QStringLiteral("Other"))}).saved);
+    const auto save = [](const QString& oldID, const QString& id, const QString& name) {
+        AccountSave edit{oldID, id, ClientValues(name)};
+        return SaveAccount(ManagerKind::Clients, edit).saved;
+    };
+    ASSERT_TRUE(save({}, QStringLiteral("C1"), QStringLiteral("Other")));
     for (const QString& id : ids) {
         StatementTexts statements(DM->Db());
-        ASSERT_TRUE(SaveAccount(ManagerKind::Clients, {{}, id, ClientValues(QStringLiteral("First"))}).saved) << id.toStdString();
+        ASSERT_TRUE(save({}, id, QStringLiteral("First"))) << id.toStdString();
         // Saved again as the window does after an edit: the key row is found and replaced.
-        ASSERT_TRUE(SaveAccount(ManagerKind::Clients, {id, id, ClientValues(QStringLiteral("Second"))}).saved);
+        ASSERT_TRUE(save(id, id, QStringLiteral("Second")));
         const auto back = ReadAccount(ManagerKind::Clients, id);
         ASSERT_TRUE(back) << id.toStdString();
         EXPECT_EQ(back->value(QStringLiteral("Name")).toString(), QStringLiteral("Second"));
