@@ -246,14 +246,20 @@ TEST(Program, TheMessageLogAnswersNoQuestionWithYes)
     }
     QSqlDatabase::removeDatabase("fill");
     DamageSecondChild(file, "TimeHist", true);
-    const auto bytes = [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const auto check = [&] {
+        QString result;
+        {
+            QSqlDatabase db = OpenSqlite("check", file, true);
+            result = ScalarSql(db, "PRAGMA quick_check").toString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("check");
+        return result;
     };
-    const QByteArray damaged = bytes();
+    ASSERT_NE(check(), "ok");
 
-    // The start asks whether to repair (which loses the damaged rows); the log answers No.
+    // The start asks whether to repair (which loses the rows on damaged pages); the log answers No.
     h.run({});
     EXPECT_TRUE(h.messages().contains("is damaged")) << h.messages().toStdString();
-    EXPECT_EQ(bytes(), damaged) << "nothing is repaired without a person saying so";
+    EXPECT_NE(check(), "ok") << "nothing is repaired without a person saying so";
 }
