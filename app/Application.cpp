@@ -22,6 +22,7 @@
 #include "app/SingleInstance.h"
 #include "app/Verbs.h"
 #include "app/fMain.h"
+#include "base/PromptCapture.h"
 #include "clock/ClockPanel.h"
 #include "data/DM.h"
 #include "data/Sql.h"
@@ -119,8 +120,9 @@ void WatchTerminateSignals(QObject* parent, std::function<void()> onSignal)
     sigaction(SIGHUP, &sa, nullptr);
 }
 
-// Unattended runs (scripts, tests of the whole program) answer message boxes from the
-// environment and keep a record of them instead of waiting for a person.
+// Unattended runs (scripts, tests of the whole program) keep a record of the message boxes
+// instead of waiting for a person. A question gets the answer nobody there would give it: never
+// Yes, so a set variable cannot delete, replace or restore anything.
 void InstallUnattendedMessages()
 {
     const QString logFile = qEnvironmentVariable("HOURVANE_MESSAGE_LOG");
@@ -132,7 +134,7 @@ void InstallUnattendedMessages()
             f.write((r.caption + QLatin1Char('\t') + QString(r.text).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
                      QLatin1Char('\n'))
                         .toUtf8());
-        return (r.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        return SafeAnswer(r.buttons);
     });
 }
 

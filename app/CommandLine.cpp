@@ -17,6 +17,7 @@
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "security/Login.h"
+#include "security/Secure.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
 
@@ -32,12 +33,7 @@ void PrintLine(FILE* f, const QString& text)
 
 void PrintError(const QString& text) { PrintLine(stderr, QStringLiteral("hourvane: ") + text); }
 
-int Usage(const QString& text)
-{
-    PrintError(text);
-    PrintError(QStringLiteral("see hourvane --help"));
-    return ExitUsage;
-}
+int Usage(const QString& text) { return UsageMistake(text); }
 
 bool IsSqlOption(const QString& w)
 {
@@ -212,6 +208,35 @@ int RunSql(const QString& option, const QString& file, const GlobalOptions& g)
     return ExitOk;
 }
 
+// Makes a missing switch file anew, with security on as the database records; administrators only.
+int RestoreSecurityFile(const GlobalOptions& g)
+{
+    Session s;
+    Secure->RefuseMissingFile = false;
+    if (!s.Connect())
+        return ExitFailed;
+    if (!Secure->MissingWhileOn()) {
+        PrintLine(stdout, QStringLiteral("Nothing to restore: %1 is there, or the database does not record that security "
+                                         "is on.")
+                              .arg(Secure->FileName()));
+        return ExitOk;
+    }
+    int rc = ExitFailed;
+    if (!LogIn(g, &rc))
+        return rc;
+    if (!Config->IsAdmin()) {
+        PrintError(QStringLiteral("--restore-security-file: only an administrator may restore the security file "
+                                  "(--login NAME)"));
+        return ExitFailed;
+    }
+    if (!Secure->RestoreMissingFile()) {
+        PrintError(QStringLiteral("--restore-security-file: cannot write %1").arg(Secure->FileName()));
+        return ExitFailed;
+    }
+    PrintLine(stdout, QStringLiteral("%1 restored: security is on.").arg(Secure->FileName()));
+    return ExitOk;
+}
+
 int Report(const VerbOutcome& o)
 {
     if (!o.out.isEmpty())
@@ -255,6 +280,66 @@ int RunClockVerb(const QStringList& words, const GlobalOptions& g)
 }
 }  // namespace
 
+int UsageMistake(const QString& text)
+{
+    PrintError(text + QStringLiteral(" (see hourvane --help)"));
+    return ExitUsage;
+}
+
+QString CommandLineMistake(const QStringList& words)
+{
+    // Options whose next word is their value, in whichever command they stand.
+    static const QStringList valued = {"--login", "--project", "--client", "--task", "--item",
+                                       "--amount", "--comment", "--at", "--date", "--hours"};
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& w = words.at(i);
+        // Refused before anything runs: a program's arguments are visible to every user of the computer.
+        if (w == QLatin1String("--password") || w.startsWith(QLatin1String("--password=")))
+            return QStringLiteral("--password is not taken, since every user of the computer can read a program's "
+                                  "arguments; use --password-stdin and give the password on standard input");
+        if (valued.contains(w))
+            ++i;
+    }
+    // The command: the first word after the login options.
+    qsizetype first = 0;
+    while (first < words.size()) {
+        if (words.at(first) == QLatin1String("--login"))
+            first += 2;
+        else if (words.at(first) == QLatin1String("--password-stdin"))
+            ++first;
+        else
+            break;
+    }
+    if (first >= words.size())
+        return {};  // no command: the window, or login options alone, which the terminal refuses
+    // Modes that take their values and nothing else, not even a login.
+    struct Lone {
+        QLatin1String word;
+        int values;
+        const char* needs;
+    };
+    for (const Lone& lone : {Lone{QLatin1String("--copy-database"), 2, "FROM and TO"},
+                             Lone{QLatin1String("--write-language-template"), 1, "a FILE"}}) {
+        const qsizetype at = words.indexOf(lone.word);
+        if (at < 0)
+            continue;
+        if (at > first)
+            return QStringLiteral("%1 is not an option of %2").arg(lone.word, words.at(first));
+        if (at > 0)
+            return QStringLiteral("%1 is not an option of %2").arg(words.at(0), lone.word);
+        if (words.size() < 1 + lone.values)
+            return QStringLiteral("%1 needs %2").arg(lone.word, QLatin1String(lone.needs));
+        if (words.size() > 1 + lone.values)
+            return QStringLiteral("%1 is not an option of %2").arg(words.at(1 + lone.values), lone.word);
+        return {};
+    }
+    const QString& command = words.at(first);
+    static const QStringList known = {"--help", "--version", "--restore-security-file"};
+    if (command.startsWith(QLatin1String("--")) && !known.contains(command))
+        return QStringLiteral("unknown option: %1").arg(command);
+    return {};
+}
+
 QString VersionText() { return QStringLiteral("Hourvane %1").arg(TConfig::Build, 0, 'f', 2); }
 
 QString CommandLineHelp()
@@ -276,6 +361,8 @@ QString CommandLineHelp()
         "  --write-language-template FILE\n"
         "                          write a language file with every text of the program in English\n"
         "  --copy-database FROM TO copy a database between folders or to PostgreSQL\n"
+        "  --restore-security-file makes the missing hourvane.sec anew with security on, as the database\n"
+        "                          records it (administrators: --login NAME)\n"
         "  --help                  this text\n"
         "  --version               the program's version\n"
         "\n"
@@ -300,7 +387,7 @@ bool IsTerminalCommand(const QStringList& words)
         if (w == QLatin1String("--password-stdin"))
             continue;
         return w == QLatin1String("--help") || w == QLatin1String("-h") || w == QLatin1String("--version")
-               || IsSqlOption(w) || IsVerbWord(w);
+               || w == QLatin1String("--restore-security-file") || IsSqlOption(w) || IsVerbWord(w);
     }
     // Login options alone are a usage mistake the terminal reports.
     return !words.isEmpty();
@@ -334,6 +421,11 @@ int RunTerminalCommand(int argc, char** argv)
                 return b;
         return Btn::Ok;
     });
+    if (words.first() == QLatin1String("--restore-security-file")) {
+        if (words.size() != 1)
+            return Usage(QStringLiteral("%1 is not an option of --restore-security-file").arg(words.at(1)));
+        return RestoreSecurityFile(g);
+    }
     if (IsSqlOption(words.first())) {
         if (words.size() != 2)
             return Usage(QStringLiteral("%1 needs one file name").arg(words.first()));

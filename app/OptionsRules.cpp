@@ -463,8 +463,7 @@ bool TimeEarlier(const QString& x, const QString& y)
 
 QString SecurityOffLogLine()
 {
-    return QLocale().toString(Now(), QLocale::ShortFormat) + QStringLiteral(",\"") + Config->LoginID +
-           QLatin1Char('"');
+    return QLocale().toString(Now(), QLocale::ShortFormat) + QLatin1Char(',') + LogField(Config->LoginID);
 }
 
 OptionsOutcome ApplyOptions(OptionsEntries& e, const OptionsHooks& hooks)

@@ -18,11 +18,14 @@ int main(int argc, char** argv)
     UseLargeHeapPages(16u << 20);
     Engine::PrepareEmbeddedEngine();
     HookSecuritySwitch();
-    if (IsCopyDatabaseCommand(argc, argv))
-        return RunCopyDatabase(argc, argv);
     QStringList words;
     for (int i = 1; i < argc; ++i)
         words << QString::fromLocal8Bit(argv[i]);
+    // A mistaken option ends here, before a window could start with it (and a password stay visible).
+    if (const QString mistake = CommandLineMistake(words); !mistake.isEmpty())
+        return UsageMistake(mistake);
+    if (IsCopyDatabaseCommand(argc, argv))
+        return RunCopyDatabase(argc, argv);
     if (IsTerminalCommand(words))
         return RunTerminalCommand(argc, argv);
 

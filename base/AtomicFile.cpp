@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,6 +190,81 @@ Result Copy(const QString& from, const QString& to, Access access)
     if (readFailed)
         r.error = QStringLiteral("Cannot read file \"%1\" (%2). \"%3\" was left as it was.")
                       .arg(from, src.errorString(), to);
+    return r;
+}
+
+Result AppendToLog(const QString& path, const LogAddition& addition, bool* declined, Access access)
+{
+    Result r;
+    *declined = false;
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    auto failed = [&](const char* what, int err) {
+        r.ok = false;
+        r.error = Failure(path, what, err);
+        return r;
+    };
+    bool created = true;
+    int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
+    }
+    if (fd < 0)
+        return failed("open", errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }  // lets go of the lock as well
+    } closer{fd};
+    if (created) {
+        if (struct stat d {}; ::stat(dir.constData(), &d) == 0 &&
+                              (access == Access::Shared || (access == Access::FromFolder && (d.st_mode & S_IWGRP)))) {
+            if (::fchown(fd, static_cast<uid_t>(-1), d.st_gid) != 0) {
+                // Not a member of the folder's group: the file stays in the user's own group.
+            }
+            ::fchmod(fd, 0660);
+        }
+    }
+    // Other processes appending to the log wait here, so the look at its end and the line agree.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return failed("open", errno);
+    if (!S_ISREG(st.st_mode))
+        return failed("not a file", EISDIR);
+    const qint64 size = st.st_size;
+    const auto bytesAt = [fd](qint64 at, qint64 n) {
+        QByteArray b(n, Qt::Uninitialized);
+        const ssize_t got = ::pread(fd, b.data(), static_cast<size_t>(n), at);
+        b.truncate(got < 0 ? 0 : got);
+        return b;
+    };
+    const qint64 edge = qMin<qint64>(size, 16);
+    const std::optional<QByteArray> add = addition(size, bytesAt(0, edge), bytesAt(size - edge, edge));
+    if (!add) {
+        *declined = true;
+        return r;
+    }
+    ssize_t w;
+    do
+        w = ::write(fd, add->constData(), static_cast<size_t>(add->size()));
+    while (w < 0 && errno == EINTR);
+    if (w != add->size()) {
+        const int err = w < 0 ? errno : ENOSPC;
+        // Only this write's bytes are cut off again: the lock kept everyone else away.
+        if (::ftruncate(fd, size) != 0) {
+        }
+        return failed("write", err);
+    }
+    if (::fdatasync(fd) != 0) {
+        const int err = errno;
+        if (::ftruncate(fd, size) != 0) {
+        }
+        return failed("sync", err);
+    }
+    if (created)
+        SyncFolder(dir);
     return r;
 }
 

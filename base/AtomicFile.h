@@ -1,6 +1,8 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <optional>
 
 // Every file the program writes goes through here: the new contents go to a temporary file in
 // the same folder, every write is checked, the file is synced and then renamed over the old one
@@ -34,5 +36,14 @@ Result Copy(const QString& from, const QString& to, Access access = Access::From
 // Reads the whole file; false with a message naming it when it exists but cannot be read.
 // A missing file gives true and empty data, with *exists false.
 bool Read(const QString& path, QByteArray* data, QString* error, bool* exists = nullptr);
+
+// A log's new line, the one exception to replacing whole files: `addition` sees the file's size
+// and its first and last bytes (up to 16 each) and gives the bytes to add, or nothing when the
+// file has to be replaced whole instead (*declined is then set and nothing is written). The bytes
+// go to the end with O_APPEND in a single write under the file's lock, so lines of other processes
+// never mix; a write that fails part way is cut off again, so the lines before stay exactly as
+// they were. A new file gets its permissions as Write gives them.
+using LogAddition = std::function<std::optional<QByteArray>(qint64 size, const QByteArray& first, const QByteArray& last)>;
+Result AppendToLog(const QString& path, const LogAddition& addition, bool* declined, Access access = Access::FromFolder);
 
 }  // namespace AtomicFile

@@ -35,6 +35,7 @@ std::function<QString(const QString&)>& translator()
     return t;
 }
 QString Tr(const QString& s) { return translator() ? translator()(s) : s; }
+}  // namespace
 
 int SafeAnswer(int buttons)
 {
@@ -43,7 +44,6 @@ int SafeAnswer(int buttons)
             return b;
     return Btn::Ok;
 }
-}  // namespace
 
 ScopedPromptCapture::ScopedPromptCapture(MessageHook hook) : m_previous(std::move(capture()))
 {

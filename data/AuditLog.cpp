@@ -18,8 +18,11 @@ QString AuditLogLine(const QDateTime& at, const QString& kind, const QString& us
     QString timeFormat = loc.timeFormat(QLocale::LongFormat);
     timeFormat.remove(QLatin1Char('t'));
     timeFormat = timeFormat.trimmed();
-    return loc.toString(at.date(), dateFormat) + QLatin1Char(' ') + loc.toString(at.time(), timeFormat) + kind + user +
-           QLatin1Char(',') + recordCsv;
+    // The user stands bare, as always, unless it holds what could end its field or line.
+    const QString field = LogField(user);
+    const bool bare = field.size() == user.size() + 2 && !user.contains(QLatin1Char(','));
+    return loc.toString(at.date(), dateFormat) + QLatin1Char(' ') + loc.toString(at.time(), timeFormat) + kind +
+           (bare ? user : field) + QLatin1Char(',') + recordCsv;
 }
 
 void LogTimeHistoryChange(const QString& kind, const QSqlRecord& record)

@@ -14,7 +14,8 @@ inline const QString Unknown = QStringLiteral(",unknown,");
 }  // namespace AuditKind
 
 QString AuditLogFile();
-// One line: the locale date and time, the kind, the user, "," and the record as CSV.
+// One line: the locale date and time, the kind, the user (a log field when it holds a comma, quote
+// or control character), "," and the record's values as log fields.
 QString AuditLogLine(const QDateTime& at, const QString& kind, const QString& user, const QString& recordCsv);
 // Appends a line for the record when LogTimeHistoryChanges is on; a failed write is reported
 // by the file routine and the change goes on.

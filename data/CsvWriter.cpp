@@ -4,6 +4,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include "settings/Files.h"
 #include "base/TextFileCodec.h"
 #include "data/Engine.h"
 
@@ -91,6 +92,6 @@ QString RecordToCSVLine(const QSqlRecord& row)
 {
     QStringList values;
     for (int i = 0; i < row.count(); ++i)
-        values << u'"' + ValueText(row.field(i), row.value(i)) + u'"';
+        values << LogField(ValueText(row.field(i), row.value(i)));
     return values.join(u',');
 }

@@ -14,6 +14,7 @@
 QString DataSetToCSV(QSqlQuery& query, bool withNames);
 // The same written to a file in the Windows code page.
 AtomicFile::Result SaveDataSetAsCSV(const QString& fileName, QSqlQuery& query, bool withNames);
-// The current record's values, each in quotes as it is, joined by commas (the audit log's line).
+// The current record's values joined by commas, each a log field (LogField of settings/Files.h):
+// the audit log's line.
 QString RecordToCSVLine(const QSqlQuery& query);
 QString RecordToCSVLine(const QSqlRecord& row);

@@ -2,9 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QUuid>
 #include <sqlite3.h>
 
@@ -240,6 +238,12 @@ bool TDM::ConnectToDB()
     if (!SchemaComplete(Db()))
         CreateSchema(Db());
     Config->LoadSettings();
+    if (const QString why = SecurityRefusal(); !why.isEmpty()) {
+        ShowMessageBox(why, MsgIcon::Error);
+        emit closeRequested();
+        Disconnect();
+        return false;
+    }
     RefreshControls();
     ApplyLoginFilter();
     return true;
@@ -292,13 +296,13 @@ void TDM::ApplyLoginFilterTo(TTable* t) const
 {
     if (!IsPersonalTable(t->Name()))
         return;
-    if (!m_loginFilterLiteral.isEmpty()) {
+    if (m_loginFilter) {
         const bool nocase = t->Name() == QLatin1String("TimeHist");
-        QString filter = QStringLiteral("LoginID = ") + m_loginFilterLiteral;
+        QString filter = QStringLiteral("LoginID = ?");
         if (nocase)
-            filter = Engine::IsPostgres(Db()) ? QStringLiteral("lower(LoginID) = lower(%1)").arg(m_loginFilterLiteral)
+            filter = Engine::IsPostgres(Db()) ? QStringLiteral("lower(LoginID) = lower(CAST(? AS text))")
                                                : filter + QStringLiteral(" COLLATE NOCASE");
-        t->SetFilterText(filter);
+        t->SetFilterText(filter, {*m_loginFilter});
         t->SetFiltered(true);
     } else {
         t->SetFiltered(false);
@@ -310,13 +314,9 @@ void TDM::ApplyLoginFilter()
 {
     try {
         const bool on = SecurityOn() && Config->SecurityLevel != QLatin1Char('A');
-        m_loginFilterLiteral.clear();
-        if (on) {
-            // Models take a filter as text; the login is escaped by the driver, never spliced raw.
-            QSqlField f(QStringLiteral("LoginID"), QMetaType(QMetaType::QString));
-            f.setValue(Config->LoginID);
-            m_loginFilterLiteral = Db().driver()->formatValue(f);
-        }
+        m_loginFilter.reset();
+        if (on)
+            m_loginFilter = Config->LoginID;
         // Table objects made later take the filter when they are made.
         for (auto& [name, t] : m_tables)
             ApplyLoginFilterTo(t);

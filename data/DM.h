@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
@@ -72,7 +73,7 @@ private:
     bool OpenSession(const QString& folder, const std::function<bool(const QSqlDatabase&)>& look = {});
     void ApplyLoginFilterTo(TTable* t) const;
     std::map<QString, TTable*> m_tables;
-    QString m_loginFilterLiteral;  // empty: no per-login filter
+    std::optional<QString> m_loginFilter;  // the login whose rows the personal tables show
 };
 
 extern TDM* DM;

@@ -1,8 +1,11 @@
 #include "data/Logins.h"
 
+#include "base/Clock.h"
 #include "data/DM.h"
+#include "data/Engine.h"
 #include "data/DataEvents.h"
 #include "data/Sql.h"
+#include "data/TimeRecords.h"
 
 namespace {
 const QString kTable = QStringLiteral("Security");
@@ -73,3 +76,31 @@ bool Delete(const QString& loginID)
 }
 
 }  // namespace Logins
+
+namespace SwitchRecord {
+
+State Read(const QSqlDatabase& db)
+{
+    // A database of an older version gets the table when it is opened; until then it knows nothing.
+    if (!Engine::HasTables(db, {QStringLiteral("SecuritySwitch")}))
+        return State::Never;
+    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN SecurityOn THEN 1 ELSE 0 END) FROM SecuritySwitch"));
+    if (!q.next() || q.value(0).toInt() == 0)
+        return State::Never;
+    // Rows added by hand cannot switch it off: one that says on is enough.
+    return q.value(1).toInt() > 0 ? State::On : State::Off;
+}
+
+void Write(const QSqlDatabase& db, bool on, const QString& changedBy)
+{
+    const QString at = SQLDateTimeLiteral(Now());
+    TransactionGuard tx(db);
+    QSqlQuery q = ExecSql(db, QStringLiteral("UPDATE SecuritySwitch SET SecurityOn = ?, ChangedBy = ?, ChangedAt = ?"),
+                          {on, changedBy.left(kMaxLoginID), at});
+    if (q.numRowsAffected() <= 0)
+        ExecSql(db, QStringLiteral("INSERT INTO SecuritySwitch (SecurityOn, ChangedBy, ChangedAt) VALUES (?, ?, ?)"),
+                {on, changedBy.left(kMaxLoginID), at});
+    tx.Commit();
+}
+
+}  // namespace SwitchRecord

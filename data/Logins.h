@@ -1,4 +1,5 @@
 #pragma once
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -34,3 +35,20 @@ void Save(const QString& key, const QString& loginID, const QString& passwordHas
 bool Delete(const QString& loginID);
 
 }  // namespace Logins
+
+// The security switch as the database records it (table SecuritySwitch). Anyone who may write
+// the data folder can delete the switch file; the record cannot be, so a missing file does not
+// turn security off.
+namespace SwitchRecord {
+
+enum class State {
+    Never,  // security was never switched on here (no record)
+    On,
+    Off,    // switched off by an administrator
+};
+// Throws DbError when the record cannot be read.
+State Read(const QSqlDatabase& db);
+// Records the switch and who changed it, in one transaction. Throws DbError.
+void Write(const QSqlDatabase& db, bool on, const QString& changedBy);
+
+}  // namespace SwitchRecord

@@ -82,15 +82,18 @@ const ParentRule* FindParentRule(const QString& table)
 bool KeyIsReferenced(const ParentRule& rule, const QVariant& key)
 {
     QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(rule.probe.table, rule.probe.column);
+    QVariantList values{Bound(rule, key)};
     // The probe table object's login filter: a login restricted to its own rows is asked only
     // about those.
     if (DM) {
         const TTable* probe = DM->Table(rule.probe.table);
-        if (probe->Filtered() && !probe->FilterText().isEmpty())
+        if (probe->Filtered() && !probe->FilterText().isEmpty()) {
             sql += QStringLiteral(" AND (") + probe->FilterText() + QLatin1Char(')');
+            values += probe->FilterValues();
+        }
     }
     sql += QStringLiteral(" LIMIT 1");
-    QSqlQuery q = ExecSql(DM->Db(), sql, {Bound(rule, key)});
+    QSqlQuery q = ExecSqlList(DM->Db(), sql, values);
     return q.next();
 }
 

@@ -166,6 +166,12 @@ const std::vector<TableDef>& defs()
         {"UserClients",
          {{"LoginID", "VARCHAR(30)", 30, ""}, {"ClientID", "VARCHAR(15)", 15, ""}, {"Rate", "FLOAT", 0, ""}},
          1.0},
+        // The security switch as the database knows it, beside the switch file of the data folder.
+        {"SecuritySwitch",
+         {{"SecurityOn", "BOOLEAN", 0, "NOT NULL"},
+          {"ChangedBy", "VARCHAR(30)", 30, ""},
+          {"ChangedAt", "TIMESTAMP", 0, ""}},
+         1.0},
     };
     return d;
 }

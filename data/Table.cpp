@@ -1,6 +1,7 @@
 #include "data/Table.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include "base/Prompt.h"
 #include "data/DbFile.h"
@@ -41,9 +42,10 @@ void TTable::Close()
     m_active = false;
 }
 
-void TTable::SetFilterText(const QString& text)
+void TTable::SetFilterText(const QString& text, const QVariantList& values)
 {
     m_filterText = text;
+    m_filterValues = values;
     if (m_active && m_filtered)
         ApplyFilter(), select();
 }
@@ -65,7 +67,45 @@ void TTable::fetchMore(const QModelIndex& parent)
     }
 }
 
-void TTable::ApplyFilter() { setFilter(m_filtered ? m_filterText : QString()); }
+// A filter with values is added by selectStatement, which the model never sees as its own filter.
+void TTable::ApplyFilter() { setFilter(m_filtered && m_filterValues.isEmpty() ? m_filterText : QString()); }
+
+QString TTable::selectStatement() const
+{
+    QString sql = QSqlTableModel::selectStatement();
+    if (!BoundFilter() || sql.isEmpty())
+        return sql;
+    const QString order = orderByClause();
+    if (!order.isEmpty() && sql.endsWith(order))
+        sql.chop(order.size());
+    sql = sql.trimmed() + QStringLiteral(" WHERE ") +
+          (m_readNothing ? QStringLiteral("1 = 0") : QLatin1Char('(') + m_filterText + QLatin1Char(')'));
+    return order.isEmpty() ? sql : sql + QLatin1Char(' ') + order;
+}
+
+bool TTable::select()
+{
+    if (!BoundFilter())
+        return QSqlTableModel::select();
+    // The model runs its own statement unprepared. Given one that reads no row, it empties its
+    // rows and its cache of edits; the rows then come from the bound statement.
+    m_readNothing = true;
+    const bool emptied = QSqlTableModel::select();
+    m_readNothing = false;
+    if (!emptied)
+        return false;
+    QSqlQuery q(database());
+    if (q.prepare(selectStatement())) {
+        for (const QVariant& v : m_filterValues)
+            q.addBindValue(v);
+        q.exec();
+    }
+    const bool ok = q.isActive();
+    beginResetModel();
+    QSqlQueryModel::setQuery(std::move(q));
+    endResetModel();
+    return ok && !lastError().isValid();
+}
 
 bool OpenTable(TTable* table)
 {

@@ -16,9 +16,11 @@ public:
     void Open();   // selects the rows; throws DbError on failure
     void Close();  // drops the rows
 
-    // Filter text applies only while Filtered is on (as the login filter wants).
-    void SetFilterText(const QString& text);
+    // Filter text applies only while Filtered is on (as the login filter wants). Its "?" places
+    // take the values in order, bound to the statement, never written into its text.
+    void SetFilterText(const QString& text, const QVariantList& values = {});
     const QString& FilterText() const { return m_filterText; }
+    const QVariantList& FilterValues() const { return m_filterValues; }
     void SetFiltered(bool on);
     bool Filtered() const { return m_filtered; }
 
@@ -55,6 +57,7 @@ public:
     // Sets a column by name through setData, so the edit and key rules fire.
     bool SetValue(int row, const QString& column, const QVariant& value);
 
+    bool select() override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
@@ -66,10 +69,16 @@ public:
 signals:
     void fetchFailed(const QString& message);
 
+protected:
+    QString selectStatement() const override;
+
 private:
     void ApplyFilter();
+    bool BoundFilter() const { return m_filtered && !m_filterValues.isEmpty(); }
     QString m_name;
     QString m_filterText;
+    QVariantList m_filterValues;
+    bool m_readNothing = false;  // the statement of the emptying select
     bool m_filtered = false;
     bool m_active = false;
     QSqlError m_fetchError;

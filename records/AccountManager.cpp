@@ -1,8 +1,6 @@
 #include "records/AccountManager.h"
 
 #include <QLocale>
-#include <QSqlDriver>
-#include <QSqlField>
 #include <QSqlRecord>
 
 #include "base/Prompt.h"
@@ -124,13 +122,10 @@ QString NumberText(const QVariant& v)
 }
 
 // The one row of the key in a table object of its own, with the rename and delete rules on it.
-// Models take a filter as text; the key is escaped by the driver, never spliced raw.
 void OpenKeyRow(TTable& t, const AccountMember& m, const QString& key)
 {
     AttachTableRules(&t);
-    QSqlField f(m.key, QMetaType(QMetaType::QString));
-    f.setValue(key);
-    t.SetFilterText(m.key + QStringLiteral(" = ") + Db().driver()->formatValue(f));
+    t.SetFilterText(m.key + QStringLiteral(" = ?"), {key});
     t.SetFiltered(true);
     OpenTable(&t);
 }

@@ -140,6 +140,11 @@ bool StartupLogin(const std::function<bool()>& showLoginDialog)
     const bool accepted = showLoginDialog && showLoginDialog();
     if (!accepted)
         return false;
+    return WorkGroupAdmits();
+}
+
+bool WorkGroupAdmits()
+{
     if (Config->IsAdmin())
         return true;
     if (Config->LimitToWkgrp && !IsInWorkGroup()) {
@@ -159,5 +164,5 @@ bool LogSecurityDisabled()
     const QString stamp = loc.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                           loc.toString(now.time(), timeFormat.trimmed());
     return AppendLineToFile(Config->DataPath + QStringLiteral("security_disabled.log"),
-                         stamp + QStringLiteral(",\"") + Config->LoginID + QLatin1Char('"'), false);
+                         stamp + QLatin1Char(',') + LogField(Config->LoginID), false);
 }

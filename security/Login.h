@@ -27,6 +27,10 @@ QString MatchListedLogin(const QStringList& listed, const QString& typed);
 // True when table WorkGrp lists Config->LoginID (letter case ignored, first 30 characters).
 bool IsInWorkGroup();
 
+// A login's work group, as at start: with LimitToWkgrp on, a non-administrator outside every
+// work group is refused with the message. False means the login may not go on.
+bool WorkGroupAdmits();
+
 // Start-up: with security on and ForceLogin on the login dialog (showLoginDialog) runs first (a cancel ends
 // the program); then a non-administrator outside every work group is refused when
 // LimitToWkgrp is on. False means the program ends. The caller greets an administrator

@@ -5,6 +5,7 @@
 
 #include "app/Messages.h"
 #include "data/DM.h"
+#include "security/Login.h"
 #include "security/Secure.h"
 #include "security/fChangePassword.h"
 #include "security/fLogin.h"
@@ -92,7 +93,11 @@ void LogoutCommand(const TLoginCommandHost& host)
     Config->SecurityLevel = QLatin1Char('U');
     if (Config->ForceLogin) {
         const QString before = Config->LoginID;
-        if (!RunLoginDialog(host)) {
+        const bool accepted = RunLoginDialog(host);
+        // A login outside the work groups is refused as at start, and ends the program as a cancel does.
+        if (!accepted || !WorkGroupAdmits()) {
+            Config->LoginID = before;
+            Config->SecurityLevel = QLatin1Char('U');
             Call(host.RequestClose);
             Call(host.RefreshControls);
             return;

@@ -8,9 +8,18 @@ std::function<bool()>& switchReader()
     static std::function<bool()> f;
     return f;
 }
+std::function<QString()>& refusalReader()
+{
+    static std::function<QString()> f;
+    return f;
+}
 }  // namespace
 
 void SetSecuritySwitch(std::function<bool()> isOn) { switchReader() = std::move(isOn); }
+
+void SetSecurityRefusal(std::function<QString()> reason) { refusalReader() = std::move(reason); }
+
+QString SecurityRefusal() { return refusalReader() ? refusalReader()() : QString(); }
 
 bool SecurityOn() { return switchReader() && switchReader()(); }
 

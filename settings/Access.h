@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <functional>
 
 // Whether logins are required, and what the logged-in level may do. The security switch
@@ -7,6 +8,11 @@ void SetSecuritySwitch(std::function<bool()> isOn);
 
 // Security is on: the level gates of the other windows apply.
 bool SecurityOn();
+
+// Why the security switch forbids using the data folder just loaded (the start says it and
+// ends); empty when nothing does.
+void SetSecurityRefusal(std::function<QString()> reason);
+QString SecurityRefusal();
 
 // Level gates for other windows. With security off they never restrict.
 bool GateAdmin();            // may do what only an administrator may

@@ -15,25 +15,77 @@
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
-bool AppendLineToFile(const QString& fileName, const QString& line, bool quiet)
+namespace {
+QByteArray Utf16(const QString& text) { return QStringEncoder(QStringEncoder::Utf16LE).encode(text); }
+
+// The whole log read and written anew with the line: a log in another encoding becomes UTF-16 once.
+AtomicFile::Result RewriteWithLine(const QString& fileName, const QString& line)
 {
     QByteArray raw;
-    bool ok = AtomicFile::Read(fileName, &raw, nullptr);
-    if (ok) {
-        QString text = DecodeText(raw, DetectTextEncoding(raw));
-        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
-            text += QStringLiteral("\r\n");
-        text += line + QStringLiteral("\r\n");
-        QByteArray out("\xFF\xFE", 2);
-        out += QStringEncoder(QStringEncoder::Utf16LE).encode(text);
-        // The whole log is replaced at once: a failure half way leaves the old log whole.
-        ok = AtomicFile::Write(fileName, out).ok;
-    }
-    if (!ok && !quiet)
+    QString error;
+    if (!AtomicFile::Read(fileName, &raw, &error))
+        return {false, error};
+    QString text = DecodeText(raw, DetectTextEncoding(raw));
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+        text += QStringLiteral("\r\n");
+    text += line + QStringLiteral("\r\n");
+    return AtomicFile::Write(fileName, QByteArray("\xFF\xFE", 2) + Utf16(text));
+}
+}  // namespace
+
+bool AppendLineToFile(const QString& fileName, const QString& line, bool quiet)
+{
+    const QByteArray bom("\xFF\xFE", 2);
+    const QByteArray bytes = Utf16(line + QStringLiteral("\r\n"));
+    bool rewrite = false;
+    AtomicFile::Result r = AtomicFile::AppendToLog(
+        fileName,
+        [&](qint64 size, const QByteArray& first, const QByteArray& last) -> std::optional<QByteArray> {
+            if (size == 0)
+                return bom + bytes;
+            if (!first.startsWith(bom))
+                return std::nullopt;
+            QByteArray lead;
+            // The end of a line cut short by a crash is made whole, so this line starts on its own.
+            if (size % 2)
+                lead += '\0';
+            if (size % 2 || (size > bom.size() && !last.endsWith(QByteArray("\n\0", 2))))
+                lead += Utf16(QStringLiteral("\r\n"));
+            return lead + bytes;
+        },
+        &rewrite);
+    if (rewrite)
+        r = RewriteWithLine(fileName, line);
+    if (!r && !quiet)
         ShowCaptionedBox(Translate(QStringLiteral("Access Error")),
                          Translate(QStringLiteral("Could not access ")) + fileName,
                          MsgIcon::Error);
-    return ok;
+    return r.ok;
+}
+
+QString LogField(const QString& value)
+{
+    QString out;
+    out.reserve(value.size() + 2);
+    out += QLatin1Char('"');
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == u'"')
+            out += QStringLiteral("\"\"");
+        else if (u == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (u == u'\n')
+            out += QStringLiteral("\\n");
+        else if (u == u'\r')
+            out += QStringLiteral("\\r");
+        // Other controls, and the separators some readers break lines at.
+        else if (u < 0x20 || u == 0x7F || u == 0x85 || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    out += QLatin1Char('"');
+    return out;
 }
 
 bool LaunchProgram(const QString& path, const QStringList& parameters)
@@ -147,6 +199,6 @@ QString UsageLogLine(const QDateTime& start, const QDateTime& end, const QString
     const QString timePattern = QStringLiteral("hh'%1'mm'%1'ss AP").arg(tsep);
     const QLocale c = QLocale::c();
     return QStringList{c.toString(start, datePattern), c.toString(start, timePattern), c.toString(end, datePattern),
-                       c.toString(end, timePattern), QLatin1Char('"') + login + QLatin1Char('"')}
+                       c.toString(end, timePattern), LogField(login)}
         .join(QLatin1Char(','));
 }

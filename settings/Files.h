@@ -5,9 +5,14 @@
 
 // Files the program keeps beside its settings: logs, the autostart entry, backups.
 
-// Appends a line to a text file kept as UTF-16LE with a byte-order mark. The old contents
-// are read by their byte-order mark, or as the system's 8-bit encoding without one.
+// Appends a line to a text file kept as UTF-16LE with a byte-order mark, in place (the lines
+// before are never rewritten). A file without the mark, of an older version, is read as the
+// system's 8-bit encoding and replaced whole once.
 bool AppendLineToFile(const QString& fileName, const QString& line, bool quiet);
+// A value as one field of a log line: in double quotes, an inner quote doubled, and a backslash,
+// a line break or another control character written as a backslash escape ("\n", "\r",
+// "\\", "\u0085"), so that no value can end its line or field early.
+QString LogField(const QString& value);
 
 bool LaunchProgram(const QString& path, const QStringList& parameters);
 // The program that opens a file type (".txt"); only the program path when the command quotes it.

@@ -209,7 +209,8 @@ TEST(CsvWriter, NamesValuesAndQuotingFollowTheFieldTypes)
     EXPECT_EQ(lines[2], QStringLiteral("\"T2\",\"\",\"\",\"0\",\"\",\"False\""));
     EXPECT_EQ(lines[3], QString());
     EXPECT_EQ(q.at(), 0) << "left on the first record";
-    EXPECT_EQ(RecordToCSVLine(q), QStringLiteral("\"T1\",\"Say \"hi\"\nnow\",\"2.5\",\"3\",\"2024-01-31\",\"True\""));
+    // The audit log's line: quotes doubled, the line break written as an escape.
+    EXPECT_EQ(RecordToCSVLine(q), QStringLiteral("\"T1\",\"Say \"\"hi\"\"\\nnow\",\"2.5\",\"3\",\"2024-01-31\",\"True\""));
     EXPECT_EQ(DataSetToCSV(q, false), lines.mid(1).join(QStringLiteral("\r\n")));
 
     const QString file = env.home() + QStringLiteral("/tasks.csv");

@@ -6,12 +6,14 @@
 
 #include "base/Clock.h"
 #include "data/DM.h"
+#include "data/Referential.h"
 #include "data/Schema.h"
 #include "data/Sql.h"
 #include "data/Table.h"
 #include "data/TimeRecords.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
+#include "StatementTexts.h"
 #include "StoredRows.h"
 #include "TestEnv.h"
 
@@ -251,6 +253,38 @@ TEST(LoginFilter, OnlyWithSecurityForNonAdministrators)
     EXPECT_EQ(rows(), 4);
     EXPECT_FALSE(DM->tblArchive()->Filtered());
     EXPECT_TRUE(DM->tblArchive()->FilterText().isEmpty());
+}
+
+TEST(LoginFilter, LoginsWithQuotesAndBackslashesAreBoundNeverWrittenIntoTheStatement)
+{
+    TestEnv env;
+    const QStringList logins = {"o'neil", "back\\slash", "q\\'x", "trail\\", "\"dq\"", "x' OR '1'='1"};
+    for (const QString& login : logins + QStringList{"ann"}) {
+        ExecSql(DM->Db(), "INSERT INTO TimeHist (LoginID, Comments) VALUES (?, ?)", {login, login});
+        ExecSql(DM->Db(), "INSERT INTO Expenses (LoginID, Description) VALUES (?, ?)", {login, login});
+    }
+    Secure->Security = true;
+    Config->SecurityLevel = 'U';
+    for (const QString& login : logins) {
+        Config->LoginID = login;
+        StatementTexts statements(DM->Db());
+        DM->ApplyLoginFilter();
+        for (TTable* t : {DM->tblHist(), DM->tblExpenses()}) {
+            OpenTable(t);
+            t->select();
+            ASSERT_EQ(t->rowCount(), 1) << login.toStdString() << " in " << t->Name().toStdString();
+            EXPECT_EQ(t->Value(0, "LoginID").toString(), login);
+        }
+        // The rename and delete rules ask about the same rows only.
+        ExecSql(DM->Db(), "INSERT INTO Items (ItemID) VALUES (?)", {login});
+        ExecSql(DM->Db(), "UPDATE TimeHist SET Item = ? WHERE Comments = ?", {login, login});
+        EXPECT_TRUE(KeyIsReferenced(*FindParentRule("Items"), login)) << login.toStdString();
+        EXPECT_TRUE(statements.Holding(login).isEmpty()) << statements.Holding(login).join('\n').toStdString();
+    }
+    // Another login's item is not this login's business.
+    Config->LoginID = "ann";
+    DM->ApplyLoginFilter();
+    EXPECT_FALSE(KeyIsReferenced(*FindParentRule("Items"), logins.first()));
 }
 
 TEST(Literals, LocaleIndependentTexts)

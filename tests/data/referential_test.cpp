@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStringEncoder>
+#include <sys/stat.h>
 
+#include "base/AtomicFile.h"
 #include "base/TextFileCodec.h"
 #include "data/AuditLog.h"
 #include "data/Backup.h"
@@ -331,6 +335,52 @@ TEST(AuditLog, InsertEditAndDeleteThroughTheTableAreLogged)
         EXPECT_TRUE(lines[i].contains(kinds[i] + SessionUserName() + ",\"")) << lines[i].toStdString();
         EXPECT_TRUE(lines[i].contains("\"ann\"")) << lines[i].toStdString();
         EXPECT_TRUE(lines[i].contains('"' + comments[i] + '"')) << lines[i].toStdString();
+    }
+}
+
+TEST(AuditLog, ValuesCannotForgeALineAndLinesAreAddedInPlace)
+{
+    TestEnv env;
+    Config->LogTimeHistoryChanges = true;
+    // Lines already in the log stay byte for byte, in the same file.
+    const QByteArray earlier =
+        QByteArray("\xFF\xFE", 2) +
+        QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(QStringLiteral("01/01/2024 08:00:00,added,ann,\"1\"\r\n")));
+    ASSERT_TRUE(AtomicFile::Write(AuditLogFile(), earlier));
+    const auto inode = [] {
+        struct stat st {};
+        ::stat(QFile::encodeName(AuditLogFile()).constData(), &st);
+        return st.st_ino;
+    };
+    const ino_t before = inode();
+
+    const QString forged = QStringLiteral("x\"\r\n01/01/2024 09:00:00,deleted,mallory,\"7\"\\");
+    const QString login = QStringLiteral("o\"neil\u2028");
+    TTable* t = DM->tblHist();
+    OpenTable(t);
+    const int row = t->Append();
+    t->SetValue(row, "LoginID", login);
+    t->SetValue(row, "Comments", forged);
+    ASSERT_TRUE(t->Post());
+    ASSERT_TRUE(t->DeleteRow(0));
+
+    QFile f(AuditLogFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray raw = f.readAll();
+    EXPECT_TRUE(raw.startsWith(earlier));
+    EXPECT_EQ(inode(), before) << "the lines are added to the file, not a new file put in its place";
+    const QString text = DecodeText(raw, DetectTextEncoding(raw));
+    // However a reader breaks lines, there is one per event.
+    const QStringList lines =
+        text.split(QRegularExpression(QStringLiteral("[\\r\\n\\x{85}\\x{2028}\\x{2029}]+")), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << text.toStdString();
+    EXPECT_TRUE(lines[1].contains(",added,")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(",deleted,")) << lines[2].toStdString();
+    const QString comment = QStringLiteral("\"x\"\"\\r\\n01/01/2024 09:00:00,deleted,mallory,\"\"7\"\"\\\\\"");
+    const QString loginField = QStringLiteral("\"o\"\"neil\\u2028\"");
+    for (const QString& line : lines.mid(1)) {
+        EXPECT_TRUE(line.contains(',' + comment + ',')) << line.toStdString();
+        EXPECT_TRUE(line.contains(',' + loginField + ',')) << line.toStdString();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "records/AccountManager.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
+#include "StatementTexts.h"
 #include "TestEnv.h"
 
 namespace {
@@ -359,6 +360,37 @@ TEST(AccountSaves, SavesAndDeletesAreAnnounced)
     ASSERT_TRUE(DeleteAccount(ManagerKind::Clients, QStringLiteral("C1")));
     QObject::disconnect(heard);
     EXPECT_EQ(tables, (QStringList{"Clients", "Clients"}));
+}
+
+TEST(AccountSaves, IDsWithQuotesAndBackslashesAreBoundNeverWrittenIntoTheStatement)
+{
+    const QStringList ids = {"o'neil", "back\\slash", "q\\'x", "trail\\", "\"dq\"", "x' OR '1'='1"};
+    TestEnv env;
+    // A neighbour that a spliced condition could reach as well.
+    const auto save = [](const QString& oldID, const QString& id, const QString& name) {
+        AccountSave edit{oldID, id, ClientValues(name)};
+        return SaveAccount(ManagerKind::Clients, edit).saved;
+    };
+    ASSERT_TRUE(save({}, QStringLiteral("C1"), QStringLiteral("Other")));
+    for (const QString& id : ids) {
+        StatementTexts statements(DM->Db());
+        ASSERT_TRUE(save({}, id, QStringLiteral("First"))) << id.toStdString();
+        // Saved again as the window does after an edit: the key row is found and replaced.
+        ASSERT_TRUE(save(id, id, QStringLiteral("Second")));
+        const auto back = ReadAccount(ManagerKind::Clients, id);
+        ASSERT_TRUE(back) << id.toStdString();
+        EXPECT_EQ(back->value(QStringLiteral("Name")).toString(), QStringLiteral("Second"));
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM Clients WHERE ClientID = ?", {id}), 1);
+
+        Exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES (?, 'Build', TRUE)", {id});
+        EXPECT_TRUE(DeleteAccount(ManagerKind::Projects, id)) << id.toStdString();
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM Projects WHERE ProjectID = ?", {id}), 0);
+        EXPECT_TRUE(statements.Holding(id).isEmpty()) << statements.Holding(id).join('\n').toStdString();
+    }
+    EXPECT_EQ(ReadAccount(ManagerKind::Clients, QStringLiteral("C1"))->value(QStringLiteral("Name")).toString(),
+              QStringLiteral("Other"));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Clients"), ids.size() + 1);
+    EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('|').toStdString();
 }
 
 TEST(AccountDeletes, ClientGoesAloneProjectsAndTimeStay)

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStringDecoder>
 
@@ -244,4 +245,18 @@ TEST_F(Logins, SecurityDisabledLogGetsOneLinePerSwitch)
     EXPECT_TRUE(lines[0].contains(QStringLiteral("07:09")) || lines[0].contains(QStringLiteral("7:09")));
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(",\"ann\"")));
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(",\"Administrator\"")));
+}
+
+TEST_F(Logins, SecurityDisabledLogCannotBeForgedByALoginName)
+{
+    Config->LoginID = QStringLiteral("x\"\r\n05/03/2024 14:07,\"Administrator");
+    ASSERT_TRUE(LogSecurityDisabled());
+    QFile f(Config->DataPath + QStringLiteral("security_disabled.log"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QStringDecoder dec(QStringConverter::Utf16LE);
+    const QString text = dec.decode(bytes.mid(2));
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << text.toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(",\"x\"\"\\r\\n05/03/2024 14:07,\"\"Administrator\""))) << lines[0].toStdString();
 }

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "data/DM.h"
+#include "data/Logins.h"
+#include "data/Sql.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "TestEnv.h"
@@ -74,6 +77,8 @@ TEST(SecurityFile, ExistingFilesAreKeptUpgradedOrLeftWithSecurityOn)
     const QString file = Secure->FileName();
     for (const Case& c : cases) {
         env.messages.clear();
+        // Each case on a database that never had security on: a file that says on teaches it.
+        ExecSql(DM->Db(), QStringLiteral("DELETE FROM SecuritySwitch"));
         WriteFile(file, c.content);
         Secure->CheckSecurityFile();
         Secure->RefreshSecurity();
@@ -123,6 +128,103 @@ TEST(SecurityFile, UpdateWritesTheSwitchOtherWorkstationsRead)
     other.RefreshSecurity();
     EXPECT_FALSE(other.Security);
     EXPECT_TRUE(env.messages.empty());
+}
+
+namespace {
+SwitchRecord::State Recorded() { return SwitchRecord::Read(DM->Db()); }
+}  // namespace
+
+TEST(SecurityFile, AMissingFileDoesNotTurnSecurityOffWhereTheDatabaseSaysOn)
+{
+    TestEnv env;
+    const QString file = Secure->FileName();
+    EXPECT_EQ(Recorded(), SwitchRecord::State::Never);
+    // Switched on as the options dialog does.
+    Secure->Security = true;
+    ASSERT_TRUE(Secure->UpdateSecurity());
+    EXPECT_EQ(Recorded(), SwitchRecord::State::On);
+
+    ASSERT_TRUE(QFile::remove(file));
+    env.messages.clear();
+    EXPECT_FALSE(DM->ConnectToDB()) << "the start fails closed";
+    ASSERT_EQ(env.messages.size(), 1u) << env.messageTexts().join('|').toStdString();
+    EXPECT_EQ(env.messages.front().icon, MsgIcon::Error);
+    EXPECT_TRUE(env.messages.front().text.contains(file)) << env.messages.front().text.toStdString();
+    EXPECT_TRUE(env.messages.front().text.contains("--restore-security-file"));
+    EXPECT_FALSE(QFileInfo::exists(file)) << "no file with security off is made";
+    EXPECT_TRUE(SecurityOn());
+
+    // Opened for the restoring command, settings reloaded: security stays on, the file missing.
+    Secure->RefuseMissingFile = false;
+    ASSERT_TRUE(DM->ConnectToDB());
+    Secure->RefuseMissingFile = true;
+    Config->LoadSettings();
+    EXPECT_TRUE(SecurityOn());
+    EXPECT_FALSE(QFileInfo::exists(file));
+
+    // Restored, the folder opens again with security on.
+    ASSERT_TRUE(Secure->RestoreMissingFile());
+    EXPECT_EQ(ReadFile(file), Record("2.00", 1));
+    EXPECT_TRUE(DM->ConnectToDB());
+    EXPECT_TRUE(SecurityOn());
+}
+
+TEST(SecurityFile, TheDatabaseOutweighsAFileThatWouldTurnSecurityOff)
+{
+    TestEnv env;
+    const QString file = Secure->FileName();
+    Secure->Security = true;
+    ASSERT_TRUE(Secure->UpdateSecurity());
+    // A switch file copied in from a folder where security is off, or one of the old version.
+    for (const QByteArray& content : {Record("2.00", 0), Record("1.00", 0)}) {
+        WriteFile(file, content);
+        ASSERT_TRUE(DM->ConnectToDB());
+        EXPECT_TRUE(SecurityOn()) << content.toHex().toStdString();
+    }
+    EXPECT_EQ(ReadFile(file), Record("2.00", 1)) << "the old version's file is made anew as the database says";
+
+    // Switched off by an administrator: a missing file is then made anew with security off.
+    Secure->Security = false;
+    ASSERT_TRUE(Secure->UpdateSecurity());
+    EXPECT_EQ(Recorded(), SwitchRecord::State::Off);
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_TRUE(DM->ConnectToDB());
+    EXPECT_FALSE(SecurityOn());
+    EXPECT_EQ(ReadFile(file), Record("2.00", 0));
+    EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('|').toStdString();
+}
+
+TEST(SecurityFile, AFileOfAnEarlierVersionThatSaysOnTeachesTheDatabase)
+{
+    TestEnv env;
+    const QString file = Secure->FileName();
+    // Switched on before the database kept the switch: only the file knows.
+    WriteFile(file, Record("2.00", 1));
+    ASSERT_TRUE(DM->ConnectToDB());
+    EXPECT_TRUE(SecurityOn());
+    EXPECT_EQ(Recorded(), SwitchRecord::State::On);
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_FALSE(DM->ConnectToDB());
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST(SecurityFile, ADatabaseOfAnEarlierVersionGetsTheSwitchTableWithItsVersion)
+{
+    TestEnv env;
+    ExecSql(DM->Db(), QStringLiteral("DROP TABLE SecuritySwitch"));
+    ExecSql(DM->Db(), QStringLiteral("DELETE FROM TableVersions WHERE Name = 'SecuritySwitch'"));
+    ASSERT_TRUE(DM->ConnectToDB());
+    EXPECT_DOUBLE_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT Version FROM TableVersions WHERE Name = ?"),
+                               {QStringLiteral("SecuritySwitch")})
+                         .toDouble(),
+                     1.0);
+    EXPECT_EQ(Recorded(), SwitchRecord::State::Never);
+    Secure->Security = true;
+    ASSERT_TRUE(Secure->UpdateSecurity());
+    EXPECT_EQ(Recorded(), SwitchRecord::State::On);
+    // Rows added by hand cannot switch it off.
+    ExecSql(DM->Db(), QStringLiteral("INSERT INTO SecuritySwitch (SecurityOn) VALUES (?)"), {false});
+    EXPECT_EQ(Recorded(), SwitchRecord::State::On);
 }
 
 TEST(LevelGates, NeverRestrictWithSecurityOff)

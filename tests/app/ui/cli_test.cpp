@@ -190,6 +190,42 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
     EXPECT_TRUE(window.err.contains("no display")) << Shown(window);
 }
 
+TEST(CommandLine, UnknownOrMisplacedOptionsAreUsageMistakesInOneLine)
+{
+    Terminal t;
+    t.makeDatabase();
+    struct Case {
+        QStringList words;
+        const char* said;  // part of the one line on standard error
+    };
+    const QString file = t.home() + "/English.lng";
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option: --bogus"},
+        {{"--login", "alice", "--bogus", "status"}, "unknown option: --bogus"},
+        {{"--login", "alice", "--password", "x", "status"}, "--password-stdin"},
+        {{"--password=x", "status"}, "--password-stdin"},
+        {{"status", "--password", "x"}, "--password-stdin"},
+        {{"status", "--verbose"}, "--verbose is not an option"},
+        {{"punch", "out", "--project", "P1"}, "--project is not an option"},
+        {{"--write-language-template", file, "--json"}, "--json is not an option of --write-language-template"},
+        {{"--login", "alice", "--write-language-template", file}, "--login is not an option of --write-language-template"},
+        {{"status", "--write-language-template", file}, "--write-language-template is not an option of status"},
+        {{"--copy-database", t.dataPath(), t.home() + "/copy", "--yes"}, "--yes is not an option of --copy-database"},
+        {{"status", "--copy-database", t.dataPath(), t.home() + "/copy"}, "--copy-database is not an option of status"},
+        {{"--copy-database", t.dataPath()}, "--copy-database needs FROM and TO"},
+    };
+    for (const Case& c : cases) {
+        const Terminal::Result r = t.run(c.words);
+        EXPECT_EQ(r.code, 2) << c.words.join(' ').toStdString() << Shown(r);
+        EXPECT_TRUE(r.out.isEmpty()) << Shown(r);
+        EXPECT_TRUE(r.err.startsWith("hourvane: ")) << Shown(r);
+        EXPECT_EQ(r.err.count('\n'), 1) << Shown(r);
+        EXPECT_TRUE(r.err.contains(c.said)) << c.said << Shown(r);
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(QDir(t.home() + "/copy").exists());
+}
+
 TEST(CommandLine, TheLanguageTemplateIsWrittenWithoutADisplay)
 {
     Terminal t;
@@ -421,6 +457,48 @@ TEST(CommandLine, LoginsAreCheckedWithThePasswordFromStandardInput)
     Terminal::Result r = t.run({"--login", "cy", "--password-stdin", "punch", "in", "--project", "P1"}, "Zz 9\n");
     ASSERT_EQ(r.code, 0) << Shown(r);
     EXPECT_EQ(t.scalar("SELECT LoginID FROM TimeHist WHERE EndTime IS NULL").toString(), "cy");
+}
+
+TEST(CommandLine, AMissingSecurityFileStopsTheStartUntilAnAdministratorRestoresIt)
+{
+    Terminal t;
+    t.makeDatabase();
+    const QString file = t.dataPath() + "hourvane.sec";
+    {
+        // Security switched on by a program that kept the switch in the file alone.
+        TestEnv env(false);
+        Config->DataPath = t.dataPath();
+        Secure->CheckSecurityFile();
+        Secure->Security = true;
+        ASSERT_TRUE(Secure->UpdateSecurity());
+    }
+    Terminal::Result r = t.run({"status"});
+    ASSERT_EQ(r.code, 0) << Shown(r);
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM SecuritySwitch WHERE SecurityOn").toInt(), 1) << "the database learnt it";
+
+    ASSERT_TRUE(QFile::remove(file));
+    r = t.run({"status"});
+    EXPECT_EQ(r.code, 1) << Shown(r);
+    EXPECT_TRUE(r.err.contains(file)) << Shown(r);
+    EXPECT_TRUE(r.err.contains("--restore-security-file")) << Shown(r);
+    EXPECT_FALSE(QFile::exists(file)) << "no file with security off was made";
+
+    // Only an administrator makes it anew.
+    r = t.run({"--restore-security-file"});
+    EXPECT_EQ(r.code, 1) << Shown(r);
+    EXPECT_TRUE(r.err.contains("administrator")) << Shown(r);
+    r = t.run({"--login", "Administrator", "--password-stdin", "--restore-security-file"}, "wrong\n");
+    EXPECT_EQ(r.code, 1) << Shown(r);
+    EXPECT_FALSE(QFile::exists(file));
+    r = t.run({"--login", "Administrator", "--password-stdin", "--restore-security-file"}, "tulip\n");
+    ASSERT_EQ(r.code, 0) << Shown(r);
+    QFile sec(file);
+    ASSERT_TRUE(sec.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sec.readAll();
+    ASSERT_EQ(bytes.size(), 54);
+    EXPECT_EQ(bytes.at(5), 1) << "security on";
+    r = t.run({"status"});
+    EXPECT_EQ(r.code, 0) << Shown(r);
 }
 
 TEST(CommandLine, APunchIsHandedToTheRunningWindow)

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "DamagedDb.h"
 #include "TestEnv.h"
 #include "data/DM.h"
 #include "data/Engine.h"
@@ -225,4 +226,40 @@ TEST(Program, RefusedStartSavesNothingOverTheUsersSettings)
     ASSERT_TRUE(h.messages().contains(h.home() + "/moved/away/")) << h.messages().toStdString();
     ASSERT_TRUE(userFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(userFile.readAll(), user);
+}
+
+TEST(Program, TheMessageLogAnswersNoQuestionWithYes)
+{
+    if (TestOnPostgres())
+        GTEST_SKIP() << "damages the SQLite file itself";
+    ProgramHome h;
+    EXPECT_EQ(h.run({}), 0);  // make the database
+    const QString file = h.dataPath() + "HV.db";
+    {
+        QSqlDatabase db = OpenSqlite("fill", file);
+        TransactionGuard tx(db);
+        for (int i = 0; i < 1500; ++i)
+            ExecSql(db, "INSERT INTO TimeHist (LoginID, ProjectID, Comments) VALUES ('bob', 'P1', ?)",
+                    {QStringLiteral("work item %1").arg(i)});
+        tx.Commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("fill");
+    DamageSecondChild(file, "TimeHist", true);
+    const auto check = [&] {
+        QString result;
+        {
+            QSqlDatabase db = OpenSqlite("check", file, true);
+            result = ScalarSql(db, "PRAGMA quick_check").toString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("check");
+        return result;
+    };
+    ASSERT_NE(check(), "ok");
+
+    // The start asks whether to repair (which loses the rows on damaged pages); the log answers No.
+    h.run({});
+    EXPECT_TRUE(h.messages().contains("is damaged")) << h.messages().toStdString();
+    EXPECT_NE(check(), "ok") << "nothing is repaired without a person saying so";
 }

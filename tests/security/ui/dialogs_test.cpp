@@ -265,3 +265,29 @@ TEST_F(SecurityDialogs, LogoutWithForceLoginAsksForTheNextLogin)
     EXPECT_TRUE(h.calls.contains(QStringLiteral("close"))) << "a cancelled login closes the main window";
     EXPECT_EQ(Config->SecurityLevel, QLatin1Char('U'));
 }
+
+TEST_F(SecurityDialogs, LogoutWithForceLoginChecksTheWorkGroupAsTheStartDoes)
+{
+    const QString refused = QStringLiteral("You don't have the workgroup permissions needed to use this program.");
+    Config->ForceLogin = true;
+    Config->LimitToWkgrp = true;
+    ExecSql(DM->Db(), QStringLiteral("INSERT INTO WorkGrp (WorkGroup, LoginID) VALUES ('Office', 'someone')"));
+    ASSERT_EQ(CheckLogin(QStringLiteral("Administrator"), QStringLiteral("tulip")), LoginAccepted);
+    HostLog h;
+    h.dialog = LoginAs("ann", "pw");
+    LogoutCommand(h.host);
+    EXPECT_EQ(env.messageTexts(), QStringList{refused});
+    EXPECT_EQ(h.calls, (QStringList{"dialog", "close", "refresh"})) << h.calls.join(", ").toStdString();
+    EXPECT_EQ(Config->LoginID, QStringLiteral("Administrator")) << "the refused login is not taken on";
+    EXPECT_EQ(Config->SecurityLevel, QLatin1Char('U'));
+
+    // In a work group (letter case aside) the login goes on as before.
+    ExecSql(DM->Db(), QStringLiteral("INSERT INTO WorkGrp (WorkGroup, LoginID) VALUES ('Office', 'ANN')"));
+    env.messages.clear();
+    h.calls.clear();
+    LogoutCommand(h.host);
+    EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('|').toStdString();
+    EXPECT_EQ(h.calls.value(1), QStringLiteral("filter ann"));
+    EXPECT_FALSE(h.calls.contains(QStringLiteral("close")));
+    EXPECT_EQ(Config->SecurityLevel, QLatin1Char('M'));
+}
