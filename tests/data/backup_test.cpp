@@ -617,8 +617,8 @@ TEST(RestoreCrash, EveryStepOfTheSwapIsUndoneOrFinishedByTheNextCommand)
         if (finished)
             break;
     }
-    // The database, the shared settings, the log and the security file each went out and in.
-    EXPECT_GE(steps, 8);
+    // The database, the log and the security file each went out and in.
+    EXPECT_EQ(steps, 6);
 }
 
 // Working folders of killed backups and restores go at the next backup or start; one that a live
@@ -632,11 +632,6 @@ TEST(StagingCleanup, KilledRunsLeaveNothingAndLiveOnesAreLeftAlone)
     QDir().mkpath(backups);
     DM->Disconnect();
     const auto killAt = [](int at) { return [at](int p) { if (p >= at) ::raise(SIGKILL); }; };
-
-    ASSERT_TRUE(KilledInChild([&] { WriteBackup(data, backups, Now(), killAt(40)); }));
-    const QStringList killed = Staging(backups, ".hourvane-backup-");
-    ASSERT_EQ(killed.size(), 1);
-    EXPECT_TRUE(QFile::exists(backups + killed[0] + "/" + DatabaseEntry())) << "the fixture: a full copy left";
 
     // A backup of a live program, stopped in the middle of its work.
     int ready[2], go[2];
@@ -655,12 +650,27 @@ TEST(StagingCleanup, KilledRunsLeaveNothingAndLiveOnesAreLeftAlone)
         });
         _exit(0);
     }
+    struct Release {
+        int go;
+        pid_t live;
+        ~Release()
+        {
+            ::close(go);  // the live backup goes on and ends
+            int status = 0;
+            if (live > 0)
+                waitpid(live, &status, 0);
+        }
+    } release{go[1], live};
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    const QStringList both = Staging(backups, ".hourvane-backup-");
-    ASSERT_EQ(both.size(), 2);
-    QStringList inUse = both;
-    inUse.removeAll(killed[0]);
+    const QStringList inUse = Staging(backups, ".hourvane-backup-");
+    ASSERT_EQ(inUse.size(), 1);
+
+    ASSERT_TRUE(KilledInChild([&] { WriteBackup(data, backups, Now(), killAt(40)); }));
+    QStringList killed = Staging(backups, ".hourvane-backup-");
+    killed.removeAll(inUse[0]);
+    ASSERT_EQ(killed.size(), 1);
+    EXPECT_TRUE(QFile::exists(backups + killed[0] + "/" + DatabaseEntry())) << "the fixture: a full copy left";
 
     // The next backup.
     ASSERT_TRUE(DM->ConnectToDB());
@@ -669,6 +679,7 @@ TEST(StagingCleanup, KilledRunsLeaveNothingAndLiveOnesAreLeftAlone)
     [[maybe_unused]] auto n = ::write(go[1], &c, 1);
     int status = 0;
     waitpid(live, &status, 0);
+    release.live = -1;
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_TRUE(Staging(backups, ".hourvane-backup-").isEmpty());
 

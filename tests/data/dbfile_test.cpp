@@ -182,7 +182,8 @@ TEST(DatabaseFile, CheckpointCutShortByAFullDiskIsNotCalledDamaged)
         return QString::number(rc);
     });
     const QByteArray head = ReadAll(file).left(100);
-    ASSERT_GT(qint64(HeaderPages(head)) * 4096, QFileInfo(file).size()) << "the fixture: a header ahead of the file";
+    const qint64 pageSize = (qint64(uchar(head[16])) << 8) | uchar(head[17]);
+    ASSERT_GT(qint64(HeaderPages(head)) * pageSize, QFileInfo(file).size()) << "the fixture: a header ahead of the file";
     ASSERT_GT(QFileInfo(file + "-wal").size(), 0);
 
     env.messages.clear();
@@ -206,7 +207,7 @@ TEST(DatabaseFile, TheEngineIsAskedBeforeAFileIsCalledDamaged)
     QByteArray bytes = ReadAll(file);
     ASSERT_FALSE(QFileInfo::exists(file + "-wal"));
     // A stale count: bigger than the file, and its "valid for" stamp no longer the change counter's.
-    const quint32 pages = quint32(bytes.size() / 4096) + 50;
+    const quint32 pages = HeaderPages(bytes) + 50;
     for (int i = 0; i < 4; ++i)
         bytes[28 + i] = char((pages >> (24 - 8 * i)) & 0xFF);
     bytes[95] = char(bytes[95] ^ 0x01);
