@@ -120,6 +120,36 @@ Result Replace(const QString& path, Access access, const std::function<bool(int 
 
 }  // namespace
 
+unsigned NewFileMode(const QString& folder, Access access)
+{
+    if (access == Access::Shared)
+        return 0660;
+    struct stat d {};
+    return access == Access::FromFolder && ::stat(QFile::encodeName(folder).constData(), &d) == 0 &&
+                   (d.st_mode & S_IWGRP)
+               ? 0660
+               : 0600;
+}
+
+bool CreateEmpty(const QString& path, Access access)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const QString folder = QFileInfo(path).absolutePath();
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EEXIST;
+    const unsigned mode = NewFileMode(folder, access);
+    if (mode & S_IWGRP) {
+        struct stat d {};
+        if (::stat(QFile::encodeName(folder).constData(), &d) == 0 && ::fchown(fd, static_cast<uid_t>(-1), d.st_gid) != 0) {
+            // Not a member of the folder's group: the file stays in the user's own group.
+        }
+    }
+    ::fchmod(fd, mode);  // the umask would take the group's write away
+    ::close(fd);
+    return true;
+}
+
 bool Read(const QString& path, QByteArray* data, QString* error, bool* exists)
 {
     data->clear();

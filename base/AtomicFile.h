@@ -33,6 +33,14 @@ Result Append(const QString& path, const QByteArray& data, Access access = Acces
 // `access`, not the source's).
 Result Copy(const QString& from, const QString& to, Access access = Access::FromFolder);
 
+// The permissions a new file of the program gets in that folder: read and write for the folder's
+// group when it is shared that way (Access), else for the owner alone; never for others.
+unsigned NewFileMode(const QString& folder, Access access = Access::FromFolder);
+// Makes an empty file with those permissions (in the folder's group when shared) unless one is
+// there; for files another library then fills (the database, the security file). False when
+// none could be made.
+bool CreateEmpty(const QString& path, Access access = Access::FromFolder);
+
 // Reads the whole file; false with a message naming it when it exists but cannot be read.
 // A missing file gives true and empty data, with *exists false.
 bool Read(const QString& path, QByteArray* data, QString* error, bool* exists = nullptr);

@@ -8,7 +8,6 @@
 #include <QProcessEnvironment>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 #include <algorithm>
@@ -18,14 +17,18 @@
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
+#include "base/AtomicFile.h"
 #include "base/Clock.h"
 #include "base/LazyLibrary.h"
 #include "base/Prompt.h"
 #include "data/DM.h"
 #include "data/Engine.h"
+#include "data/FileSwap.h"
+#include "data/Staging.h"
 #include "data/ZipLib.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
@@ -41,11 +44,7 @@ QString LastError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // Files we hand over keep the folder's sharing: group access in a group-writable folder,
 // the owner's alone otherwise, never the world's (archives hold the security file).
-mode_t PrivateMode(const QString& folder)
-{
-    struct stat d {};
-    return ::stat(QFile::encodeName(folder).constData(), &d) == 0 && (d.st_mode & S_IWGRP) ? 0660 : 0600;
-}
+mode_t PrivateMode(const QString& folder) { return mode_t(AtomicFile::NewFileMode(folder)); }
 
 bool SyncPath(const QString& path, int flags = O_RDONLY)
 {
@@ -221,8 +220,9 @@ void ZipProgressCallback(zip_t*, double done, void* ud)
 
 QString ZipMessage(zip_error_t* e) { return QString::fromUtf8(Zip().error_strerror(e)); }
 
-// Writes the archive to a temporary name beside it, syncs it and only then gives it its name.
-bool WriteZip(const QString& zipFile, const std::vector<std::pair<QString, QString>>& files,
+// Writes the archive under a temporary name in the working folder (in the same file system),
+// syncs it and only then gives it its name.
+bool WriteZip(const QString& zipFile, const QString& part, const std::vector<std::pair<QString, QString>>& files,
               const BackupProgress& progress, int from, BackupOutcome* out)
 {
     const ZipLib* loaded = LoadedOrError(&Zip, &out->error);
@@ -231,7 +231,6 @@ bool WriteZip(const QString& zipFile, const std::vector<std::pair<QString, QStri
         return false;
     }
     const ZipLib& zip = *loaded;
-    const QString part = zipFile + QStringLiteral(".part");
     const QByteArray partName = QFile::encodeName(part);
     QFile::remove(part);
     int err = 0;
@@ -343,7 +342,9 @@ BackupOutcome WriteBackup(const QString& dataPath, const QString& backupFolder, 
     BackupOutcome out;
     const QString folder = Folder(backupFolder);
     out.zipFile = folder + BackupFileName(at, suffix);
-    QTemporaryDir staging(folder + QStringLiteral(".hourvane-backup-XXXXXX"));
+    // Working folders that killed backups left here go first.
+    RemoveStaleStaging(folder, QLatin1String(kBackupStagingPrefix));
+    StagingFolder staging(folder, QLatin1String(kBackupStagingPrefix));
     if (!staging.isValid()) {
         out.errorCode = QString::number(ZIP_ER_TMPOPEN);
         out.error = QStringLiteral("%1 (%2)").arg(staging.errorString(), folder);
@@ -370,7 +371,8 @@ BackupOutcome WriteBackup(const QString& dataPath, const QString& backupFolder, 
     Report(progress, 40);
     for (const QString& n : BackupSideFiles(dataPath))
         files.emplace_back(n, Folder(dataPath) + n);
-    if (!WriteZip(out.zipFile, files, progress, 40, &out))
+    if (!WriteZip(out.zipFile, staging.filePath(QFileInfo(out.zipFile).fileName() + QStringLiteral(".part")), files,
+                  progress, 40, &out))
         return out;
     Report(progress, 100);
     out.ok = true;
@@ -525,6 +527,14 @@ QString CheckDump(const QString& zipFile, const QString& folder)
 
 }  // namespace
 
+namespace {
+// A backup's database compresses to a tenth or so; only a nearly empty one does far better.
+constexpr qint64 kUnpackRatio = 100;
+constexpr qint64 kUnpackSlack = qint64(64) * 1024 * 1024;
+// Left free after unpacking, for the database's log and the safety archive's start.
+constexpr qint64 kUnpackReserve = qint64(16) * 1024 * 1024;
+}  // namespace
+
 QString ExtractAndCheckArchive(const QString& zipFile, const QString& into, const BackupProgress& progress)
 {
     QString loadError;
@@ -548,6 +558,7 @@ QString ExtractAndCheckArchive(const QString& zipFile, const QString& into, cons
     } closer{zip, za};
     const zip_int64_t n = zip.get_num_entries(za, 0);
     std::vector<QString> names;
+    std::vector<qint64> sizes;
     qint64 total = 0, done = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
@@ -559,8 +570,25 @@ QString ExtractAndCheckArchive(const QString& zipFile, const QString& into, cons
             return Translate(QStringLiteral("The archive %1 holds an entry that is no plain file name: %2"))
                 .arg(zipFile, name);
         names.push_back(name);
+        sizes.push_back(qint64(st.size));
         total += qint64(st.size);
     }
+    // The sizes the archive declares are weighed before anything is written: it must fit the disk
+    // with room to spare, and unpack to no more than a backup of its size can hold.
+    const qint64 mb = 1024 * 1024;
+    const qint64 limit = kUnpackSlack + kUnpackRatio * QFileInfo(zipFile).size();
+    if (total > limit)
+        return Translate(QStringLiteral("The archive %1 unpacks to %2 MB, more than a backup of its size can hold; "
+                                        "it is not restored."))
+            .arg(zipFile)
+            .arg((total + mb - 1) / mb);
+    if (struct statvfs fs {}; ::statvfs(QFile::encodeName(into).constData(), &fs) == 0 &&
+                              total + kUnpackReserve > qint64(fs.f_bavail) * qint64(fs.f_frsize))
+        return Translate(QStringLiteral("The archive %1 unpacks to %2 MB, but only %3 MB are free on the disk of %4."))
+            .arg(zipFile)
+            .arg((total + mb - 1) / mb)
+            .arg(qint64(fs.f_bavail) * qint64(fs.f_frsize) / mb)
+            .arg(QFileInfo(into).absolutePath());
     const mode_t mode = PrivateMode(into);
     std::vector<char> buf(1 << 20);
     for (zip_int64_t i = 0; i < n; ++i) {
@@ -578,6 +606,7 @@ QString ExtractAndCheckArchive(const QString& zipFile, const QString& into, cons
             return Translate(QStringLiteral("Could not write %1: %2")).arg(path, LastError());
         }
         QString problem;
+        qint64 written = 0;
         for (;;) {
             const zip_int64_t got = zip.fread(zf, buf.data(), buf.size());
             if (got < 0) {
@@ -587,6 +616,11 @@ QString ExtractAndCheckArchive(const QString& zipFile, const QString& into, cons
             }
             if (got == 0)
                 break;
+            written += got;
+            if (written > sizes[size_t(i)]) {
+                problem = broken(Translate(QStringLiteral("it holds more than it declares")));
+                break;
+            }
             for (zip_int64_t off = 0; off < got;) {
                 const ssize_t w = ::write(fd, buf.data() + off, size_t(got - off));
                 if (w < 0) {
@@ -631,23 +665,14 @@ QString ExtractAndCheckArchive(const QString& zipFile, const QString& into, cons
 
 namespace {
 
-struct Move {
-    QString from, to;
-};
-
-bool Rename(const QString& from, const QString& to, std::vector<Move>* done)
+// A restored file keeps the permissions of the one it replaces, a new one gets the folder's;
+// never the world's.
+void GiveModeOf(const QString& file, const QString& replaced, const QString& folder)
 {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        return false;
-    done->push_back({from, to});
-    return true;
-}
-
-void Undo(std::vector<Move>* done)
-{
-    for (auto it = done->rbegin(); it != done->rend(); ++it)
-        ::rename(QFile::encodeName(it->to).constData(), QFile::encodeName(it->from).constData());
-    done->clear();
+    struct stat st {};
+    const mode_t mode = ::stat(QFile::encodeName(replaced).constData(), &st) == 0 ? ((st.st_mode & 0660) | 0600)
+                                                                                 : PrivateMode(folder);
+    ::chmod(QFile::encodeName(file).constData(), mode);
 }
 
 // After our own session closed, a write-ahead log still there means another program has the
@@ -701,10 +726,11 @@ bool RestoreData(const QString& zipFile, const BackupRunner& runner)
 
     // Everything is made ready beside the data, in the same file system, so the files go in by
     // renaming; the current ones move aside first and come back when anything fails.
-    QTemporaryDir staging(data + QStringLiteral(".hourvane-restore-XXXXXX"));
+    StagingFolder staging(data, QLatin1String(kRestoreStagingPrefix));
     const QString incoming = staging.filePath(QStringLiteral("new")), previous = staging.filePath(QStringLiteral("old"));
     if (!staging.isValid() || !QDir().mkpath(incoming) || !QDir().mkpath(previous)) {
-        ShowMessageBox(Translate(QStringLiteral("Could not write %1: %2")).arg(staging.path(), staging.errorString()),
+        ShowMessageBox(Translate(QStringLiteral("Could not write %1: %2"))
+                           .arg(staging.isValid() ? staging.path() : data, staging.errorString()),
                        MsgIcon::Warning);
         return false;
     }
@@ -778,48 +804,42 @@ bool RestoreData(const QString& zipFile, const BackupRunner& runner)
                                   ? Translate(QStringLiteral("The database was restored, its other files were not."))
                                   : Translate(NotRestoredNote());
 
-    std::vector<Move> moves;
-    bool swapped = true;
-    QStringList names = QDir(incoming).entryList(QDir::Files | QDir::Hidden);
+    // The current files move aside, then the archive's come in, each by one rename; the journal
+    // written first lets the next start finish or undo a swap that a crash cut short.
+    const QString workDir = QFileInfo(staging.path()).fileName() + QLatin1Char('/');
+    const QStringList names = QDir(incoming).entryList(QDir::Files | QDir::Hidden);
+    std::vector<FileMove> moves;
     for (const QString& n : names) {
-        const QString current = data + n;
-        if (QFileInfo::exists(current) && !Rename(current, Folder(previous) + n, &moves)) {
-            swapped = false;
-            break;
-        }
+        GiveModeOf(Folder(incoming) + n, data + n, data);
+        if (QFileInfo::exists(data + n))
+            moves.push_back({n, workDir + QStringLiteral("old/") + n});
     }
     // A log of the old database must never be read into the restored one.
-    if (swapped && names.contains(QLatin1String(kDatabaseEntry)))
+    if (names.contains(QLatin1String(kDatabaseEntry)))
         for (const char* side : {"-wal", "-shm", "-journal"}) {
             const QString n = QLatin1String(kDatabaseEntry) + QLatin1String(side);
-            if (QFileInfo::exists(data + n) && !Rename(data + n, Folder(previous) + n, &moves))
-                swapped = false;
+            if (QFileInfo::exists(data + n))
+                moves.push_back({n, workDir + QStringLiteral("old/") + n});
         }
-    for (const QString& n : names) {
-        if (!swapped || !Rename(Folder(incoming) + n, data + n, &moves)) {
-            swapped = false;
-            break;
-        }
-    }
-    if (!swapped) {
-        const QString why = LastError();
-        Undo(&moves);
+    for (const QString& n : names)
+        moves.push_back({workDir + QStringLiteral("new/") + n, n});
+    QString why;
+    if (!SwapFiles(data, workDir, moves, &why)) {
         ShowMessageBox(Translate(QStringLiteral("Could not close database, data files may be open.")) +
                            QLatin1Char(' ') + why + QLatin1Char('\n') + unchanged,
                        MsgIcon::Warning);
         Reopen();
         return false;
     }
-    SyncPath(data);
     if (!Reopen()) {
         // The restored files would not open: the current ones go back.
-        Undo(&moves);
-        SyncPath(data);
+        UndoSwap(data, moves);
         ShowMessageBox(Translate(QStringLiteral("The restored data could not be opened; the previous data was put back.")),
                        MsgIcon::Warning);
         Reopen();
         return false;
     }
+    EndSwap(data);
     ShowMessageBox(Translate(QStringLiteral("Data restored.")), MsgIcon::Information);
     return true;
 }

@@ -13,6 +13,8 @@
 #include "data/DbFile.h"
 #include "data/Referential.h"
 #include "data/Engine.h"
+#include "data/FileSwap.h"
+#include "data/Staging.h"
 #include "data/Schema.h"
 #include "data/Upgrade.h"
 #include "data/Sql.h"
@@ -192,24 +194,73 @@ bool TDM::OpenSession(const QString& folder, const std::function<bool(const QSql
     return true;
 }
 
+namespace {
+// Work that killed runs left in the folders: a half-done restore is finished or undone before
+// anything opens the data, then working folders no live process owns go.
+void FinishWorkLeftIn(const QString& dataPath, const QString& backupPath)
+{
+    if (dataPath.isEmpty())
+        return;
+    if (const QString note = RecoverInterruptedSwap(dataPath); !note.isEmpty())
+        ShowMessageBox(note, MsgIcon::Warning);
+    const QString pending = SwapJournalStaging(dataPath);
+    RemoveStaleStaging(dataPath, QLatin1String(kRestoreStagingPrefix), pending.isEmpty() ? QStringList() : QStringList{pending});
+    if (!backupPath.isEmpty())
+        RemoveStaleStaging(backupPath, QLatin1String(kBackupStagingPrefix));
+}
+
+// The settings read the data folder's shared files first: a swap is finished before they do.
+const bool kFinishBeforeSettings = (ConfigHooks().opening = [](const QString& folder) {
+    if (const QString note = RecoverInterruptedSwap(folder); !note.isEmpty())
+        ShowMessageBox(note, MsgIcon::Warning);
+}, true);
+}  // namespace
+
+bool TDM::OpenServerSession(const QString& server)
+{
+    try {
+        OpenSession(Config->DataPath);
+    } catch (const DbError& e) {
+        ShowMessageBox(Translate(QStringLiteral("The database server %1 cannot be reached: %2. Hourvane will close."))
+                           .arg(server, e.message()),
+                       MsgIcon::Error);
+        return false;
+    }
+    if (Engine::HasTables(Db(), RequiredTables()))
+        return true;
+    if (Engine::HoldsNoTables(Db())) {
+        // An empty server database gets its tables at the first start, as a new folder gets its file.
+        CreateSchema(Db());
+        InstallShippedLanguages(Config->DataPath);
+        return true;
+    }
+    ShowMessageBox(Translate(QStringLiteral("The database %1 holds other tables and no Hourvane database. Hourvane "
+                                            "will close."))
+                       .arg(server),
+                   MsgIcon::Error);
+    Disconnect();
+    return false;
+}
+
 bool TDM::ConnectToDB()
 {
     Disconnect();
+    FinishWorkLeftIn(Config->DataPath, Config->DataBackupPath);
     // No data-folder chooser yet: say what is wrong with which file and end without touching it,
     // unless the user chooses to repair it.
     // A server's database is the server's business; a folder's own file is checked here.
-    const bool onServer = Engine::TargetOfFolder(Config->DataPath).kind == Engine::Kind::PostgreSQL;
-    if (onServer && !TablesExist(Config->DataPath)) {
-        ShowMessageBox(Translate(QStringLiteral("The data folder %1 holds no Hourvane database. "
-                                                "Hourvane will close."))
-                           .arg(QDir::toNativeSeparators(Config->DataPath)),
-                       MsgIcon::Error);
-        emit closeRequested();
-        return false;
+    const Engine::Target target = Engine::TargetOfFolder(Config->DataPath);
+    const bool onServer = target.kind == Engine::Kind::PostgreSQL;
+    bool opened = false;
+    if (onServer) {
+        if (!OpenServerSession(target.Describe())) {
+            emit closeRequested();
+            return false;
+        }
+        opened = true;
     }
     DbFileCheck check;
     check.state = DbFileCheck::Ok;
-    bool opened = false;
     if (!onServer) {
         check = CheckDatabaseFileHeader(Config->DataPath);
         // The tables are read through the session's own connection (one opening of the file, not

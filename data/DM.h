@@ -71,6 +71,8 @@ private:
     // file before the session sets anything on it and may refuse it: the connection is removed
     // again and false returned.
     bool OpenSession(const QString& folder, const std::function<bool(const QSqlDatabase&)>& look = {});
+    // The data folder's server database (described by server); an empty one gets its tables.
+    bool OpenServerSession(const QString& server);
     void ApplyLoginFilterTo(TTable* t) const;
     std::map<QString, TTable*> m_tables;
     std::optional<QString> m_loginFilter;  // the login whose rows the personal tables show

@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -27,6 +29,38 @@ quint32 BigEndian(const unsigned char* p, int n)
     for (int i = 0; i < n; ++i)
         v = (v << 8) | p[i];
     return v;
+}
+
+// SQLite's own judgement of the whole file, read-only.
+bool EngineFindsItSound(const QString& file)
+{
+    sqlite3* db = nullptr;
+    bool sound = false;
+    // Asked only when no log holds anything, so the file alone is read: an ordinary connection
+    // would leave a log file behind.
+    const QByteArray uri = QUrl::fromLocalFile(file).toEncoded() + "?immutable=1";
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            sound = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return sound;
+}
+
+// The engine's reason, in plain words when the disk is full: SQLite reports a failed write to its
+// shared-memory or log file as a bare "disk I/O error".
+QString EngineReason(sqlite3* db, int rc, const QString& folder)
+{
+    struct statvfs fs {};
+    const bool full = (rc & 0xFF) == SQLITE_FULL || (db && sqlite3_system_errno(db) == ENOSPC) ||
+                      ((rc & 0xFF) == SQLITE_IOERR &&
+                       ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_bavail == 0);
+    if (full)
+        return Translate(QStringLiteral("the disk is full"));
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
 }
 
 DbFileCheck Result(DbFileCheck c, DbFileCheck::State s, QString reason, bool repairable = false)
@@ -80,7 +114,11 @@ DbFileCheck CheckDatabaseFileHeader(const QString& folder)
     const quint32 pages = BigEndian(head + 28, 4);
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
         return Result(c, DbFileCheck::Damaged, QStringLiteral("the file's header is damaged"));
-    if (pages != 0 && qint64(pages) * pageSize > fi.size())
+    // Pages written since the last checkpoint sit in the write-ahead log, and a checkpoint cut
+    // short (a full disk) leaves a header ahead of the file: the size says something only
+    // without a log, and the engine has the last word before the file is called damaged.
+    if (pages != 0 && qint64(pages) * pageSize > fi.size() && QFileInfo(c.file + QStringLiteral("-wal")).size() == 0 &&
+        !EngineFindsItSound(c.file))
         return Result(c, DbFileCheck::Damaged, QStringLiteral("the file is cut off"), true);
 
     if (::access(QFile::encodeName(fi.absolutePath()).constData(), W_OK) != 0 && errno == EROFS)
@@ -101,7 +139,7 @@ DbFileCheck CheckDatabaseTables(sqlite3* db, DbFileCheck c)
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
         return Result(c, DbFileCheck::Damaged, QString::fromUtf8(sqlite3_errmsg(db)));
     if (rc != SQLITE_OK)
-        return Result(c, DbFileCheck::Unreadable, QString::fromUtf8(sqlite3_errmsg(db)));
+        return Result(c, DbFileCheck::Unreadable, EngineReason(db, rc, c.folder));
     if (!complete)
         return Result(c, DbFileCheck::Missing, {});
     // The schema reads; a damaged table page is found by the repair's own check.
@@ -121,7 +159,7 @@ DbFileCheck CheckDatabaseFile(const QString& folder)
     else
         c = Result(c, (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB ? DbFileCheck::Damaged
                                                                                     : DbFileCheck::Unreadable,
-                   db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
+                   EngineReason(db, rc, c.folder));
     sqlite3_close(db);
     return c;
 }

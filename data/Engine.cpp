@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/AtomicFile.h"
 #include "data/Sql.h"
 #include "data/TimeRecords.h"
 #include "settings/IniFile.h"
@@ -230,6 +231,10 @@ QSqlDatabase Open(const QString& name, const Target& target, bool readOnly,
                   const std::function<bool(const QSqlDatabase&)>& beforeSetUp)
 {
     if (target.kind == Kind::SQLite) {
+        // The file holds billing data and password hashes: SQLite would make it (and its -wal and
+        // -shm, which follow its mode) readable by everyone.
+        if (!readOnly && !target.file.isEmpty() && !QFileInfo(target.file).isSymLink())
+            AtomicFile::CreateEmpty(target.file);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(target.file);
         QString opts = QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
@@ -510,6 +515,18 @@ int CountTables(const QSqlDatabase& db, const QStringList& tables)
     for (qsizetype i = 0; i < tables.size(); ++i)
         q.bindValue(int(i), pg ? tables[i].toLower() : tables[i]);
     return q.exec() && q.next() ? q.value(0).toInt() : 0;
+}
+
+bool HoldsNoTables(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString sql = IsPostgres(db)
+                            ? QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema()")
+                            : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table'");
+    if (!q.exec(sql) || !q.next())
+        ThrowSqlError(q.lastError(), sql);
+    return q.value(0).toInt() == 0;
 }
 
 bool HasTables(const QSqlDatabase& db, const QStringList& tables) { return CountTables(db, tables) == tables.size(); }

@@ -85,6 +85,8 @@ void SetCurrent(Kind kind);
 bool HasTables(const QSqlDatabase& db, const QStringList& tables);
 // How many of the given tables exist.
 int CountTables(const QSqlDatabase& db, const QStringList& tables);
+// True when the database (its current schema on the server) holds no table at all.
+bool HoldsNoTables(const QSqlDatabase& db);
 
 // Whole seconds from startExpr to endExpr (timestamps), truncated toward zero and computed
 // exactly in integer milliseconds. NULL when either is NULL.

@@ -98,6 +98,8 @@ QString CopyDataFolder(const QString& from, const QString& to)
         // The database is written by SQLite itself: a snapshot under a temporary name, then renamed.
         const QString temp = target + QStringLiteral(".") + name + QStringLiteral(".copying");
         QFile::remove(temp);
+        // Made before SQLite writes it, so that the copy is no more readable than the folder allows.
+        AtomicFile::CreateEmpty(temp);
         const QString error = SnapshotDatabase(fi.absoluteFilePath(), temp);
         if (!error.isEmpty()) {
             QFile::remove(temp);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/AtomicFile.h"
 #include "base/Prompt.h"
 #include "settings/Localizer.h"
 
@@ -49,9 +50,11 @@ bool TSDB::OpenRecordset(void* buffer, const QString& fileName, int recSize, boo
     FFileName = fileName;
 
     const QByteArray path = QFile::encodeName(fileName);
+    // The switch file is the owner's (or the shared folder's group's) alone, as the database is.
+    AtomicFile::CreateEmpty(fileName);
     int fd = -1;
     do {
-        fd = ::open(path.constData(), (readOnly ? O_RDONLY : O_RDWR) | O_CREAT | O_CLOEXEC, 0666);
+        fd = ::open(path.constData(), (readOnly ? O_RDONLY : O_RDWR) | O_CREAT | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 || recSize <= 0) {
         if (fd >= 0)

@@ -249,6 +249,8 @@ void TConfig::Initialize()
     LoadMachineSettings();
     LoadUserSettings();
     b24Hour = !QLocale().timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
+    if (ConfigHooks().opening)
+        ConfigHooks().opening(DataPath);
     const QString appSec = AppPath + QStringLiteral("hourvane.sec");
     if (QFileInfo::exists(appSec)) {
         if (QFileInfo::exists(DataPath + QStringLiteral("hourvane.sec")))

@@ -13,6 +13,7 @@
 struct ConfigLifeHooks {
     std::function<void()> created, destroyed, loading;
     std::function<bool(const QString& folder)> holdsDatabase;  // the data layer's presence test
+    std::function<void(const QString& folder)> opening;        // before the data folder's files are read
 };
 ConfigLifeHooks& ConfigHooks();
 class TLocalizer;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringEncoder>
 
@@ -155,6 +156,13 @@ bool CreateStartupShortcut(const QString& name, const QString& target, const QSt
 
 void DeleteStartupShortcut(const QString& name) { QFile::remove(StartupEntryPath(name)); }
 
+bool IsBackupArchiveName(const QString& fileName)
+{
+    static const QRegularExpression name(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}(_before-restore)?\\.zip$"));
+    return name.match(fileName).hasMatch();
+}
+
 int PurgeBackupsIn(const QString& folder, const QDate& today, int keepDays)
 {
     QDir dir(folder);
@@ -164,7 +172,7 @@ int PurgeBackupsIn(const QString& folder, const QDate& today, int keepDays)
     const QDateTime cutoff(today.addDays(-keepDays), QTime(0, 0));
     int removed = 0;
     for (const QFileInfo& fi : dir.entryInfoList({QStringLiteral("*.zip")}, QDir::Files)) {
-        if (fi.lastModified() < cutoff && QFile::remove(fi.absoluteFilePath()))
+        if (IsBackupArchiveName(fi.fileName()) && fi.lastModified() < cutoff && QFile::remove(fi.absoluteFilePath()))
             ++removed;
     }
     return removed;

@@ -26,10 +26,14 @@ QString StartupEntryPath(const QString& name);
 bool CreateStartupShortcut(const QString& name, const QString& target, const QString& arguments);
 void DeleteStartupShortcut(const QString& name);
 
-// Deletes "*.zip" archives in the backup folder older than today minus BackupDays days.
+// Deletes the program's own archives in the backup folder older than today minus BackupDays days;
+// any other file there is left alone (the folder may be a shared one).
 void PurgeOldBackups();
 // The same rule on an explicit folder and day, for the totals timer and tests.
 int PurgeBackupsIn(const QString& folder, const QDate& today, int keepDays);
+// True for the names backups are written under: "yyyy-MM-dd_hh-mm-ss.zip", and with
+// "_before-restore" before the extension for the safety archive of a restore.
+bool IsBackupArchiveName(const QString& fileName);
 
 // The usage log line: start and end date and time in the locale's separators, and the login.
 QString UsageLogLine(const QDateTime& start, const QDateTime& end, const QString& login);

@@ -9,7 +9,12 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QProcess>
+#include <csignal>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "LimitedChild.h"
 #include "StoredRows.h"
@@ -19,11 +24,15 @@
 #include "data/Archive.h"
 #include "data/Backup.h"
 #include "data/DM.h"
+#include "data/DbFile.h"
+#include "data/FileSwap.h"
+#include "data/FolderCopy.h"
 #include "data/Engine.h"
 #include "data/Sql.h"
 #include "data/TimeRecords.h"
 #include "data/ZipLib.h"
 #include "security/Secure.h"
+#include "settings/Files.h"
 #include "settings/Config.h"
 
 namespace {
@@ -120,9 +129,12 @@ TEST(BackupName, TwentyFourHourClockWithHyphensAndAnUnderscore)
         {QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0)), "2026-12-31_00-00-00.zip"},
         {QDateTime(QDate(2026, 1, 2), QTime(23, 59, 59)), "2026-01-02_23-59-59.zip"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(BackupFileName(c.at), QLatin1String(c.name));
+        EXPECT_TRUE(IsBackupArchiveName(BackupFileName(c.at))) << c.name;  // the purge knows them
+    }
     EXPECT_EQ(BackupFileName(kAfternoon, "_before-restore"), "2026-03-05_14-07-09_before-restore.zip");
+    EXPECT_TRUE(IsBackupArchiveName(BackupFileName(kAfternoon, "_before-restore")));
 }
 
 TEST(BackupData, TakesTheDatabaseSettingsLogsAndSecurityFileUnderBareNames)
@@ -505,4 +517,274 @@ TEST(BackupReliability, OutOfSpaceKeepsDatabaseAndEarlierArchives)
         EXPECT_EQ(ReadAll(folder + QFileInfo(earlier).fileName()), "an earlier archive");
         ::umount(QFile::encodeName(mnt.path()).constData());
     }
+}
+
+namespace {
+// Runs fn in a forked child, which ends there (a hook in fn may kill it). True when it was killed.
+bool KilledInChild(const std::function<void()>& fn)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        fn();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// The program's next command in this test's home, as a user would run it.
+QString NextCommandSays()
+{
+    QProcess p;
+    p.start(QStringLiteral(HOURVANE_BINARY), {"status"});
+    EXPECT_TRUE(p.waitForStarted(10000));
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return QString::fromUtf8(p.readAllStandardError());
+}
+
+QStringList Staging(const QString& folder, const char* prefix)
+{
+    return QDir(folder).entryList({QLatin1String(prefix) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+int Mode(const QString& file)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+}  // namespace
+
+// A restore killed at any step of its file swap: the next command finds the journal and, before
+// it opens anything, finishes the swap (every file was in) or undoes it. The data is whole either
+// way, the security file included, and nothing of the restore is left.
+TEST(RestoreCrash, EveryStepOfTheSwapIsUndoneOrFinishedByTheNextCommand)
+{
+    TestEnv env;
+    if (TestOnPostgres())
+        GTEST_SKIP() << "the server loads the dump in one transaction before the files are swapped";
+    FakeClock clock(kAfternoon);
+    const QString data = env.dataPath();
+    AddRecord("ann", "2026-03-05 09:00:00.000", "archived");
+    Put(data + "TimeHist.log", "archived audit\r\n");
+    ASSERT_TRUE(QFile::exists(data + "hourvane.sec"));
+    const QString zip = BackupData(true);
+    ASSERT_FALSE(zip.isEmpty());
+    AddRecord("ann", "2026-03-05 10:00:00.000", "current");
+    Put(data + "TimeHist.log", "current audit\r\n");
+    const QByteArray sec = ReadAll(data + "hourvane.sec");
+    const QString journal = data + ".hourvane-restore.journal";
+
+    int steps = -1;
+    for (int kill = 0;; ++kill) {
+        ASSERT_LT(kill, 40);
+        DM->Disconnect();
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const bool killed = KilledInChild([&] {
+            ::close(pipeFds[0]);
+            SetSwapStepHook([&](int step, int total) {
+                if (step == kill) {
+                    [[maybe_unused]] auto n = ::write(pipeFds[1], &total, sizeof total);
+                    ::raise(SIGKILL);
+                }
+            });
+            RestoreData(zip);
+        });
+        ::close(pipeFds[1]);
+        int total = -1;
+        [[maybe_unused]] auto n = ::read(pipeFds[0], &total, sizeof total);
+        ::close(pipeFds[0]);
+        ASSERT_TRUE(killed) << "step " << kill;
+        ASSERT_TRUE(QFile::exists(journal)) << "step " << kill;
+        steps = total;
+        const bool finished = kill == total;
+
+        const QString said = NextCommandSays();
+        EXPECT_FALSE(QFile::exists(journal)) << "step " << kill;
+        EXPECT_TRUE(said.contains(finished ? "it has been completed" : "it has been undone"))
+            << "step " << kill << ": " << said.toStdString();
+        EXPECT_TRUE(Staging(data, ".hourvane-").isEmpty()) << "step " << kill;
+        EXPECT_EQ(ReadAll(data + "hourvane.sec"), sec) << "step " << kill;
+        EXPECT_EQ(ReadAll(data + "TimeHist.log"), finished ? "archived audit\r\n" : "current audit\r\n")
+            << "step " << kill;
+        env.messages.clear();
+        ASSERT_TRUE(DM->ConnectToDB()) << "step " << kill << ": " << env.messageTexts().join('|').toStdString();
+        EXPECT_EQ(Comments(), finished ? QStringList{"archived"} : (QStringList{"archived", "current"}))
+            << "step " << kill;
+        EXPECT_EQ(ScalarSql(DM->Db(), "PRAGMA integrity_check").toString(), "ok") << "step " << kill;
+        if (finished)
+            break;
+    }
+    // The database, the log and the security file each went out and in.
+    EXPECT_EQ(steps, 6);
+}
+
+// Working folders of killed backups and restores go at the next backup or start; one that a live
+// backup is using stays.
+TEST(StagingCleanup, KilledRunsLeaveNothingAndLiveOnesAreLeftAlone)
+{
+    TestEnv env;
+    FakeClock clock(kAfternoon);
+    AddRecord("ann", "2026-03-05 09:00:00.000", "current");
+    const QString data = env.dataPath(), backups = Config->DataBackupPath;
+    QDir().mkpath(backups);
+    DM->Disconnect();
+    const auto killAt = [](int at) { return [at](int p) { if (p >= at) ::raise(SIGKILL); }; };
+
+    // A backup of a live program, stopped in the middle of its work.
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t live = fork();
+    if (live == 0) {
+        bool told = false;
+        WriteBackup(data, backups, Now().addSecs(-3600), [&](int p) {
+            if (p >= 40 && !told) {
+                told = true;
+                char c = 'r';
+                [[maybe_unused]] auto n = ::write(ready[1], &c, 1);
+                [[maybe_unused]] auto m = ::read(go[0], &c, 1);
+            }
+        });
+        _exit(0);
+    }
+    struct Release {
+        int go;
+        pid_t live;
+        ~Release()
+        {
+            ::close(go);  // the live backup goes on and ends
+            int status = 0;
+            if (live > 0)
+                waitpid(live, &status, 0);
+        }
+    } release{go[1], live};
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const QStringList inUse = Staging(backups, ".hourvane-backup-");
+    ASSERT_EQ(inUse.size(), 1);
+
+    ASSERT_TRUE(KilledInChild([&] { WriteBackup(data, backups, Now(), killAt(40)); }));
+    QStringList killed = Staging(backups, ".hourvane-backup-");
+    killed.removeAll(inUse[0]);
+    ASSERT_EQ(killed.size(), 1);
+    EXPECT_TRUE(QFile::exists(backups + killed[0] + "/" + DatabaseEntry())) << "the fixture: a full copy left";
+
+    // The next backup.
+    ASSERT_TRUE(DM->ConnectToDB());
+    EXPECT_FALSE(BackupData(true).isEmpty());
+    EXPECT_EQ(Staging(backups, ".hourvane-backup-"), inUse);
+    [[maybe_unused]] auto n = ::write(go[1], &c, 1);
+    int status = 0;
+    waitpid(live, &status, 0);
+    release.live = -1;
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_TRUE(Staging(backups, ".hourvane-backup-").isEmpty());
+
+    // A restore killed while unpacking, and another backup, then the next start.
+    const QString zip = BackupData(true);
+    DM->Disconnect();
+    ASSERT_TRUE(KilledInChild([&] {
+        RestoreData(zip, [&](const QString&, const std::function<void(const BackupProgress&)>& work) { work(killAt(1)); });
+    }));
+    ASSERT_TRUE(KilledInChild([&] { WriteBackup(data, backups, Now(), killAt(40)); }));
+    ASSERT_EQ(Staging(data, ".hourvane-restore-").size(), 1u);
+    ASSERT_EQ(Staging(backups, ".hourvane-backup-").size(), 1u);
+    EXPECT_TRUE(DM->ConnectToDB());
+    EXPECT_TRUE(Staging(data, ".hourvane-").isEmpty());
+    EXPECT_TRUE(Staging(backups, ".hourvane-").isEmpty());
+    EXPECT_EQ(Comments(), QStringList{"current"});
+}
+
+// The sizes an archive declares are weighed before anything is written: past the limit of what a
+// backup of its size can hold, or past the free space, it is refused and the folder stays empty.
+TEST(Restore, AnArchiveTooLargeUnpackedIsRefusedBeforeAnythingIsWritten)
+{
+    TestEnv env;
+    FakeClock clock(kAfternoon);
+    AddRecord("ann", "2026-03-05 09:00:00.000", "current");
+    const QString dir = env.home() + "/big/";
+    QDir().mkpath(dir);
+    // Zeros pack a thousandfold: a small archive that declares a huge database.
+    const QString bomb = dir + "bomb.zip";
+    MakeZip(bomb, {{DatabaseEntry(), QByteArray(128 << 20, '\0')}});
+    ASSERT_LT(QFileInfo(bomb).size(), 1 << 20);
+    const QString into = env.home() + "/unpacked/";
+    QDir().mkpath(into);
+    const QString verdict = ExtractAndCheckArchive(bomb, into);
+    EXPECT_TRUE(verdict.contains("unpacks to 128 MB")) << verdict.toStdString();
+    EXPECT_TRUE(QDir(into).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+    env.messages.clear();
+    EXPECT_FALSE(RestoreData(bomb));
+    const QString said = env.messageTexts().join('|');
+    EXPECT_TRUE(said.contains("unpacks to 128 MB") && said.contains("Your data has not been changed."))
+        << said.toStdString();
+    ASSERT_TRUE(DM->Connected());
+    EXPECT_EQ(Comments(), QStringList{"current"});
+
+    // Within the limit, but more than the disk holds.
+    QTemporaryDir mnt;
+    const QByteArray at = QFile::encodeName(mnt.path());
+    if (::mount("tmpfs", at.constData(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const QString large = dir + "large.zip";
+    MakeZip(large, {{DatabaseEntry(), QByteArray(8 << 20, '\0')}});
+    const QString full = ExtractAndCheckArchive(large, mnt.path());
+    EXPECT_TRUE(full.contains("unpacks to 8 MB, but only") && full.contains("MB are free")) << full.toStdString();
+    EXPECT_TRUE(QDir(mnt.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    ::umount(at.constData());
+}
+
+// The database, its log files and the security file hold billing data and password hashes: the
+// owner's alone under the usual umask, the group's too in a folder shared with a group, and so
+// they stay through a restore, a repair and a copy.
+TEST(FileModes, DatabaseAndSecurityFileAreNotOthersToRead)
+{
+    const mode_t oldMask = ::umask(022);
+    struct KeepMask {
+        mode_t mask;
+        ~KeepMask() { ::umask(mask); }
+    } keepMask{oldMask};
+    TestEnv env;
+    if (TestOnPostgres())
+        GTEST_SKIP() << "the folder's own SQLite file";
+    FakeClock clock(kAfternoon);
+    const QString data = env.dataPath();
+    AddRecord("ann", "2026-03-05 09:00:00.000", "current");
+    const QStringList files{"HV.db", "HV.db-wal", "HV.db-shm", "hourvane.sec"};
+    for (const QString& n : files)
+        EXPECT_EQ(Mode(data + n), 0600) << n.toStdString() << " when made";
+
+    const QString zip = BackupData(true);
+    ASSERT_TRUE(RestoreData(zip));
+    AddRecord("ann", "2026-03-05 10:00:00.000", "after the restore");
+    for (const QString& n : files)
+        EXPECT_EQ(Mode(data + n), 0600) << n.toStdString() << " after a restore";
+    RepairDatabaseTables(DM->Db());
+    for (const QString& n : files)
+        EXPECT_EQ(Mode(data + n), 0600) << n.toStdString() << " after a repair";
+
+    const QString copy = env.home() + "/copy/";
+    ASSERT_EQ(CopyDataFolder(data, copy), QString());
+    for (const char* n : {"HV.db", "hourvane.sec"})
+        EXPECT_EQ(Mode(copy + n), 0600) << n << " copied";
+
+    // A folder the firm shares with a group, as the user guide tells: group-writable and setgid.
+    const QString shared = env.home() + "/shared/";
+    QDir().mkpath(shared);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02770), 0);
+    ASSERT_EQ(CopyDataFolder(data, shared), QString());
+    for (const char* n : {"HV.db", "hourvane.sec"})
+        EXPECT_EQ(Mode(shared + n), 0660) << n << " copied into a shared folder";
+    QFile::remove(shared + "HV.db");
+    QFile::remove(shared + "hourvane.sec");
+    ASSERT_TRUE(CreateBlankDatabase(shared, nullptr));
+    Config->DataPath = shared;
+    ASSERT_TRUE(DM->ConnectToDB()) << env.messageTexts().join('|').toStdString();
+    AddRecord("ann", "2026-03-05 11:00:00.000", "shared");
+    for (const QString& n : files)
+        EXPECT_EQ(Mode(shared + n), 0660) << n.toStdString() << " made in a shared folder";
 }

@@ -45,30 +45,62 @@ TEST(PurgeBackups, DayBoundary)
     const QString dir = env.home() + "/backup/";
     QDir().mkpath(dir);
     const QDate today(2025, 6, 30);
-    Touch(dir + "exact.zip", QDateTime(today.addDays(-30), QTime(0, 0, 1)));
-    Touch(dir + "older.zip", QDateTime(today.addDays(-31), QTime(23, 59, 59)));
-    Touch(dir + "new.zip", QDateTime(today, QTime(9, 0)));
+    const QString exact = "2025-05-31_00-00-01.zip", older = "2025-05-30_23-59-59.zip", fresh = "2025-06-30_09-00-00.zip";
+    Touch(dir + exact, QDateTime(today.addDays(-30), QTime(0, 0, 1)));
+    Touch(dir + older, QDateTime(today.addDays(-31), QTime(23, 59, 59)));
+    Touch(dir + fresh, QDateTime(today, QTime(9, 0)));
     Touch(dir + "old.txt", QDateTime(today.addDays(-400), QTime(9, 0)));
-    QDir().mkpath(dir + "old.zip");  // folders are left alone
+    QDir().mkpath(dir + "2024-01-01_00-00-00.zip");  // folders are left alone
     EXPECT_EQ(PurgeBackupsIn(dir, today, 30), 1);
-    EXPECT_TRUE(QFile::exists(dir + "exact.zip"));
-    EXPECT_FALSE(QFile::exists(dir + "older.zip"));
-    EXPECT_TRUE(QFile::exists(dir + "new.zip"));
+    EXPECT_TRUE(QFile::exists(dir + exact));
+    EXPECT_FALSE(QFile::exists(dir + older));
+    EXPECT_TRUE(QFile::exists(dir + fresh));
     EXPECT_TRUE(QFile::exists(dir + "old.txt"));
-    EXPECT_TRUE(QDir(dir + "old.zip").exists());
+    EXPECT_TRUE(QDir(dir + "2024-01-01_00-00-00.zip").exists());
+}
+
+// The backup folder may be a shared one: only names the program's backups use are purged.
+TEST(PurgeBackups, OnlyTheProgramsOwnArchives)
+{
+    TestEnv env(false);
+    const QString dir = env.home() + "/backup/";
+    QDir().mkpath(dir);
+    const QDate today(2025, 6, 30);
+    const QDateTime old(today.addDays(-60), QTime(9, 0));
+    const struct {
+        const char* name;
+        bool purged;
+    } cases[] = {
+        {"2025-05-01_09-00-00.zip", true},
+        {"2025-05-01_09-00-00_before-restore.zip", true},
+        {"holiday-photos.zip", false},
+        {"2025-05-01.zip", false},
+        {"2025-05-01_09-00-00 (copy).zip", false},
+        {"x2025-05-01_09-00-00.zip", false},
+        {"2025-05-01_09-00-00.zip.part", false},
+        {"2025-05-01_09-00-00_other.zip", false},
+    };
+    for (const auto& c : cases)
+        Touch(dir + c.name, old);
+    PurgeBackupsIn(dir, today, 30);
+    for (const auto& c : cases)
+        EXPECT_EQ(QFile::exists(dir + c.name), !c.purged) << c.name;
 }
 
 TEST(PurgeBackups, OnlyWhenAutoBackupIsOn)
 {
     TestEnv env(false);
     QDir().mkpath(Config->DataBackupPath);
-    Touch(Config->DataBackupPath + "a.zip", QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+    const QString archive = Config->DataBackupPath + "2000-01-01_00-00-00.zip";
+    Touch(archive, QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+    Touch(Config->DataBackupPath + "holiday-photos.zip", QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
     Config->AutoBackup = false;
     PurgeOldBackups();
-    EXPECT_TRUE(QFile::exists(Config->DataBackupPath + "a.zip"));
+    EXPECT_TRUE(QFile::exists(archive));
     Config->AutoBackup = true;
     PurgeOldBackups();
-    EXPECT_FALSE(QFile::exists(Config->DataBackupPath + "a.zip"));
+    EXPECT_FALSE(QFile::exists(archive));
+    EXPECT_TRUE(QFile::exists(Config->DataBackupPath + "holiday-photos.zip"));
 }
 
 TEST(AppendLine, WritesUtf16WithBomAndKeepsOldText)
