@@ -41,16 +41,19 @@ struct AccountList {
     std::vector<AccountListRow> rows;
     QStringList missingTexts;
 };
-AccountList ReadClientList();
-AccountList ReadProjectList(const QString& clientID = {}, bool limitToClient = false);
-AccountList ReadTaskList(const QString& projectID);
+// Who a list is for: the clock, where assignments limit a login to its own accounts, or an
+// account manager, where they limit only a login without an administrator's rights.
+enum class ListFor { Clock, Manager };
+AccountList ReadClientList(ListFor use = ListFor::Clock);
+AccountList ReadProjectList(const QString& clientID = {}, bool limitToClient = false, ListFor use = ListFor::Clock);
+AccountList ReadTaskList(const QString& projectID, ListFor use = ListFor::Clock);
 AccountList ReadItemList();
 // The row those lists hold for an ID, its text as the list reads it, read with the ID as one
 // more condition instead of reading the list; none when the ID is not listed.
-std::optional<AccountListRow> ListedClient(const QString& clientID);
+std::optional<AccountListRow> ListedClient(const QString& clientID, ListFor use = ListFor::Clock);
 std::optional<AccountListRow> ListedProject(const QString& projectID, const QString& clientID = {},
-                                            bool limitToClient = false);
-std::optional<AccountListRow> ListedTask(const QString& taskID, const QString& projectID);
+                                            bool limitToClient = false, ListFor use = ListFor::Clock);
+std::optional<AccountListRow> ListedTask(const QString& taskID, const QString& projectID, ListFor use = ListFor::Clock);
 
 // Login lists.
 void FillLogins(QStringList& list);

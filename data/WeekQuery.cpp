@@ -2,6 +2,8 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
+#include <map>
 
 #include "data/AuditLog.h"
 #include "data/DM.h"
@@ -62,36 +64,124 @@ WeekInvoices InvoicedInWeek(const QString& login, const QDate& firstDay)
     return found;
 }
 
+namespace {
+// A day cell of the grid: its accounts, comment and day.
+QString CellKey(const QString& client, const QString& project, const QString& task, const QString& comments,
+                const QDate& day)
+{
+    return QStringList{NotNull(client), NotNull(project), NotNull(task), NotNull(comments), day.toString(Qt::ISODate)}
+        .join(QChar(0x1f));
+}
+
+// The fields the grid does not show; a replaced cell's new record keeps them.
+const QStringList kUnshown = {QStringLiteral("Synch"),    QStringLiteral("Invoice"), QStringLiteral("Printed"),
+                              QStringLiteral("Billable"), QStringLiteral("Item"),    QStringLiteral("NumItems"),
+                              QStringLiteral("BillingType")};
+}  // namespace
+
 void ReplaceWeek(const QString& login, const QDate& firstDay, const std::vector<WeekRecord>& records)
 {
     const QSqlDatabase db = Db();
     const bool logged = Config && Config->LogTimeHistoryChanges;
-    QList<std::pair<QString, QSqlRecord>> lines;
-    QList<qint64> ids;
+    QList<std::pair<QString, QSqlRecord>> lines, added;
+
+    struct Wanted {
+        qint64 ms = 0;
+        const WeekRecord* record = nullptr;
+    };
+    std::map<QString, Wanted> wanted;
+    for (const WeekRecord& r : records) {
+        Wanted& w = wanted[CellKey(r.client, r.project, r.task, r.comments, r.start.date())];
+        w.ms += r.start.msecsTo(r.end);
+        if (!w.record)
+            w.record = &r;
+    }
 
     TransactionGuard tx(db);
     Engine::LockLogin(db, login);
-    if (logged) {
-        QSqlQuery old = ExecSqlList(db, QStringLiteral("SELECT *") + kInWeek + QStringLiteral(" ORDER BY ID"),
-                                    WeekValues(login, firstDay));
-        while (old.next())
-            lines.append({AuditKind::Deleted, old.record()});
-    }
-    ExecSqlList(db, QStringLiteral("DELETE") + kInWeek, WeekValues(login, firstDay));
-    for (const WeekRecord& r : records) {
-        QSqlQuery ins = ExecSql(db,
-                                QStringLiteral("INSERT INTO TimeHist (LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,"
-                                               "Comments) VALUES(?,?,?,?,?,?,?) RETURNING ID"),
-                                {login, NotNull(r.client), NotNull(r.project), NotNull(r.task), SQLDateTimeLiteral(r.start),
-                                 SQLDateTimeLiteral(r.end), NotNull(r.comments)});
-        ids << (ins.next() ? ins.value(0).toLongLong() : -1);
-        if (logged) {
-            QSqlQuery added = ExecSql(db, QStringLiteral("SELECT * FROM TimeHist WHERE ID=?"), {ids.last()});
-            if (added.next())
-                lines.append({AuditKind::Added, added.record()});
+    // Read under the login's lock: what another workstation closed meanwhile is seen here.
+    struct Stored {
+        QList<qint64> ids;
+        qint64 seconds = 0;
+    };
+    std::map<QString, Stored> stored;
+    {
+        QSqlQuery q = ExecSqlList(db,
+                                  QStringLiteral("SELECT ID,ClientID,ProjectID,TaskID,COALESCE(Comments,''),") +
+                                      Engine::TimestampText(db, QStringLiteral("StartTime")) + QLatin1Char(',') +
+                                      Engine::ElapsedSecondsOfRecord() + kInWeek +
+                                      QStringLiteral(" AND EndTime IS NOT NULL ORDER BY ID"),
+                                  WeekValues(login, firstDay));
+        while (q.next()) {
+            const QDate day = SQLTextToTimestamp(Engine::StoredText(q.value(5))).date();
+            Stored& s = stored[CellKey(q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                                       q.value(4).toString(), day)];
+            s.ids << q.value(0).toLongLong();
+            s.seconds += q.value(6).isNull() ? 0 : q.value(6).toLongLong();
         }
     }
+
+    QList<qint64> gone;
+    struct Add {
+        const WeekRecord* record;
+        qint64 ms;
+        qint64 like;  // the record whose unshown fields it keeps, or -1
+    };
+    std::vector<Add> adds;
+    for (const auto& [key, s] : stored) {
+        const auto w = wanted.find(key);
+        if (w != wanted.end() && w->second.ms == s.seconds * 1000) {
+            wanted.erase(w);
+            continue;
+        }
+        gone << s.ids;
+        if (w != wanted.end()) {
+            if (w->second.ms > 0)
+                adds.push_back({w->second.record, w->second.ms, s.ids.front()});
+            wanted.erase(w);
+        }
+    }
+    for (const auto& [key, w] : wanted)
+        if (w.ms > 0)
+            adds.push_back({w.record, w.ms, -1});
+
+    for (const auto& [r, ms, like] : adds) {
+        QVariantList values{login, NotNull(r->client), NotNull(r->project), NotNull(r->task), SQLDateTimeLiteral(r->start),
+                            SQLDateTimeLiteral(r->start.addMSecs(ms)), NotNull(r->comments)};
+        QString columns = QStringLiteral("LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Comments");
+        QString marks = QStringLiteral("?,?,?,?,?,?,?");
+        if (like >= 0) {
+            QSqlQuery kept = ExecSql(db, QStringLiteral("SELECT ") + kUnshown.join(QLatin1Char(',')) +
+                                             QStringLiteral(" FROM TimeHist WHERE ID=?"),
+                                     {like});
+            if (kept.next()) {
+                for (int i = 0; i < kUnshown.size(); ++i) {
+                    columns += QLatin1Char(',') + kUnshown[i];
+                    marks += QStringLiteral(",?");
+                    values << kept.value(i);
+                }
+            }
+        }
+        QSqlQuery ins = ExecSqlList(
+            db, QStringLiteral("INSERT INTO TimeHist (%1) VALUES(%2) RETURNING ID").arg(columns, marks), values);
+        const qint64 id = ins.next() ? ins.value(0).toLongLong() : -1;
+        if (logged) {
+            QSqlQuery row = ExecSql(db, QStringLiteral("SELECT * FROM TimeHist WHERE ID=?"), {id});
+            if (row.next())
+                added.append({AuditKind::Added, row.record()});
+        }
+    }
+    std::sort(gone.begin(), gone.end());
+    for (const qint64 id : gone) {
+        if (logged) {
+            QSqlQuery old = ExecSql(db, QStringLiteral("SELECT * FROM TimeHist WHERE ID=?"), {id});
+            if (old.next())
+                lines.append({AuditKind::Deleted, old.record()});
+        }
+        ExecSql(db, QStringLiteral("DELETE FROM TimeHist WHERE ID=?"), {id});
+    }
     tx.Commit();
+    lines += added;
     // Logged once committed, as every time-record write does: a failed write logs nothing.
     for (const auto& [kind, record] : lines)
         LogTimeHistoryChange(kind, record);
