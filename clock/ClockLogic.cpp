@@ -229,7 +229,13 @@ bool TClockLogic::PunchOut(const QString& sProject, bool bQuiet, bool bManual, T
     QString outText;
     QDateTime start, end;
     qint64 id = -1;
-    try {
+    // A server restarted under the punch loses the session: nothing was written, so the whole
+    // punch-out runs once more on a fresh one.
+    for (int attempt = 0;; ++attempt) try {
+        // While the server is still away the open record cannot be looked for: that is said.
+        if (DM && !DM->Connected())
+            throw DbError(Translate(QStringLiteral("The database server cannot be reached. Nothing was changed.")), {},
+                          true);
         id = FindOpenRecord(sProject);
         if (id == -1) {
             if (!bQuiet)
@@ -278,10 +284,13 @@ bool TClockLogic::PunchOut(const QString& sProject, bool bQuiet, bool bManual, T
             }
         }
         CloseTimeRecord(id, sProject, wBillingType, Local(end), Local(start), t);
+        break;
     } catch (const PunchStop& s) {
         Warn(s.message);
         return false;
     } catch (const DbError& e) {
+        if (attempt == 0 && ReopenLostSession(e))
+            continue;
         Warn(e.message());
         return false;
     }

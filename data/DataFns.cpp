@@ -454,6 +454,14 @@ int FindOpenRecord(const QString& projectID)
     return q->next() ? q->value(0).toInt() : -1;
 }
 
+bool ReopenLostSession(const DbError& e)
+{
+    if (!e.isConnectionLost() || !DM || !QSqlDatabase::contains(QLatin1String(TDM::ConnectionName)))
+        return false;
+    const QSqlDatabase db = DM->Db();
+    return Engine::IsPostgres(db) && !Engine::Alive(db) && Engine::Reopen(db);
+}
+
 // ---------------------------------------------------------------- SQL text builders
 
 QString AddAnd(const QString& a, const QString& b)

@@ -8,6 +8,8 @@
 
 #include "data/TimeRecords.h"  // SetOpenRecordComment, MarkPrinted: writes of the time records
 
+class DbError;
+
 // Lookups between IDs and display texts. A missing row gives an empty text (or false);
 // a failing statement throws DbError to the caller.
 bool ClientExists(const QString& clientID);
@@ -70,6 +72,9 @@ bool HasBillingTypeOnDay(int billingType, const QDate& day);
 // ID of the login's open time record (for one project when simultaneous billing is on and
 // projectID is not "All"), or -1.
 int FindOpenRecord(const QString& projectID);
+// After a statement failed on a lost server connection: the session is opened afresh, so the
+// caller may try once more. False when the error was another or the server is still away.
+bool ReopenLostSession(const DbError& e);
 
 // SQL text builders for the report, billing and expense windows.
 QString AddAnd(const QString& a, const QString& b);

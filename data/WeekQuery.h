@@ -18,12 +18,6 @@ struct WeekCharge {
 // The week's records ordered by client, project, task and comment (NULL reads as ""), then start.
 std::vector<WeekCharge> ReadWeekCharges(const QString& login, const QDate& firstDay);
 
-// The week's records that are already on an invoice, and those invoices in order.
-struct WeekInvoices {
-    int records = 0;
-    QStringList invoices;
-};
-WeekInvoices InvoicedInWeek(const QString& login, const QDate& firstDay);
 
 // One record the timesheet writes: a filled day cell of the grid.
 struct WeekRecord {
@@ -38,3 +32,11 @@ struct WeekRecord {
 // given loses its records. A running charge (no end) is never touched. The audit log gets every
 // line and listeners hear of it once committed.
 void ReplaceWeek(const QString& login, const QDate& firstDay, const std::vector<WeekRecord>& records);
+
+// The records already on an invoice that saving these cells would replace, and those invoices
+// in order.
+struct WeekInvoices {
+    int records = 0;
+    QStringList invoices;
+};
+WeekInvoices InvoicedInWeek(const QString& login, const QDate& firstDay, const std::vector<WeekRecord>& records);

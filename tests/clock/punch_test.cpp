@@ -556,7 +556,7 @@ TEST_F(PunchTest, SwitchProjectShowsTheOpenChargeOfAProject)
     EXPECT_TRUE(fresh.comment.isEmpty());
     EXPECT_FALSE(fresh.trayRunning);
     EXPECT_EQ(fresh.client, "C2");
-    EXPECT_EQ(fresh.task, "T1");
+    EXPECT_TRUE(fresh.task.isEmpty()) << "T1 is no task of P2: it does not move along";
 
     // While the last charge is being edited the fields stay as they are.
     fresh.caption = QStringLiteral("* Time Charge Edit Mode *");

@@ -333,8 +333,8 @@ TEST_F(TimeSheetTest, SaveNeverTouchesARunningChargeNorTheFieldsTheGridDoesNotSh
     const std::vector<TimeRow> before = ReadTimeRows();
     ASSERT_EQ(before.size(), 4u);
 
-    env.answers = {Btn::Yes};  // the invoice question
     ASSERT_EQ(SaveSheet(rows, kMonday, &exact).result, TSheetSave::Saved);
+    EXPECT_TRUE(env.messages.empty()) << "no invoiced record is replaced, so nothing is asked";
     const std::vector<TimeRow> untouched = ReadTimeRows();
     ASSERT_EQ(untouched.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
@@ -349,8 +349,8 @@ TEST_F(TimeSheetTest, SaveNeverTouchesARunningChargeNorTheFieldsTheGridDoesNotSh
 
     // Tuesday's cell changed: its record is replaced and keeps item, amount, billing type and mark.
     rows[0][Sheet::FirstDay + 1] = QStringLiteral("2");
-    env.answers = {Btn::Yes};
     ASSERT_EQ(SaveSheet(rows, kMonday, &exact).result, TSheetSave::Saved);
+    EXPECT_TRUE(env.messages.empty());
     const std::vector<TimeRow> after = ReadTimeRows(TimeRowOrder::ByStart);
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(OpenTimeRows("alice").size(), 2u) << "both running charges are still there";
