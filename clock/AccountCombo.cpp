@@ -566,21 +566,21 @@ void Fill(TAccountCombo* cbo, std::function<AccountList()> read,
 
 }  // namespace
 
-void FillClients(TAccountCombo* cbo)
+void FillClients(TAccountCombo* cbo, ListFor use)
 {
-    Fill(cbo, [] { return ReadClientList(); }, [](const QString& id) { return ListedClient(id); });
+    Fill(cbo, [=] { return ReadClientList(use); }, [=](const QString& id) { return ListedClient(id, use); });
 }
 
-void FillProjects(TAccountCombo* cbo, const QString& clientID, bool limitToClient)
+void FillProjects(TAccountCombo* cbo, const QString& clientID, bool limitToClient, ListFor use)
 {
     Fill(
-        cbo, [=] { return ReadProjectList(clientID, limitToClient); },
-        [=](const QString& id) { return ListedProject(id, clientID, limitToClient); });
+        cbo, [=] { return ReadProjectList(clientID, limitToClient, use); },
+        [=](const QString& id) { return ListedProject(id, clientID, limitToClient, use); });
 }
 
-void FillTasks(TAccountCombo* cbo, const QString& projectID)
+void FillTasks(TAccountCombo* cbo, const QString& projectID, ListFor use)
 {
-    Fill(cbo, [=] { return ReadTaskList(projectID); }, [=](const QString& id) { return ListedTask(id, projectID); });
+    Fill(cbo, [=] { return ReadTaskList(projectID, use); }, [=](const QString& id) { return ListedTask(id, projectID, use); });
 }
 
 void FillItems(TAccountCombo* cbo)

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "data/DataFns.h"  // ListFor
+
 // One column of an account selector: width in pixels, background colour and font.
 struct TColumnDef {
     int Width = 0;
@@ -172,9 +174,9 @@ void SetCommentTypeAhead(QComboBox* box, bool on);
 // Account lists into a selector: a blank first row, then the active records the login may use.
 // Errors and records without a text are shown in a warning box (FillItems passes errors on);
 // a selector that reads when needed shows them when its list is read.
-void FillClients(TAccountCombo* cbo);
-void FillProjects(TAccountCombo* cbo, const QString& clientID = {}, bool limitToClient = false);
-void FillTasks(TAccountCombo* cbo, const QString& projectID);
+void FillClients(TAccountCombo* cbo, ListFor use = ListFor::Clock);
+void FillProjects(TAccountCombo* cbo, const QString& clientID = {}, bool limitToClient = false, ListFor use = ListFor::Clock);
+void FillTasks(TAccountCombo* cbo, const QString& projectID, ListFor use = ListFor::Clock);
 void FillItems(TAccountCombo* cbo);
 // Login lists into a plain drop-down.
 void FillLogins(QComboBox* cbo);

@@ -17,7 +17,6 @@
 #include "settings/Localizer.h"
 
 namespace {
-constexpr qint64 kMsPerDay = 24LL * 3600 * 1000;
 
 // A failed step of a punch whose message the user sees; nothing has been written.
 struct PunchStop {
@@ -230,7 +229,13 @@ bool TClockLogic::PunchOut(const QString& sProject, bool bQuiet, bool bManual, T
     QString outText;
     QDateTime start, end;
     qint64 id = -1;
-    try {
+    // A server restarted under the punch loses the session: nothing was written, so the whole
+    // punch-out runs once more on a fresh one.
+    for (int attempt = 0;; ++attempt) try {
+        // While the server is still away the open record cannot be looked for: that is said.
+        if (DM && !DM->Connected())
+            throw DbError(Translate(QStringLiteral("The database server cannot be reached. Nothing was changed.")), {},
+                          true);
         id = FindOpenRecord(sProject);
         if (id == -1) {
             if (!bQuiet)
@@ -247,15 +252,21 @@ bool TClockLogic::PunchOut(const QString& sProject, bool bQuiet, bool bManual, T
         start = Wall(start);
         const QDate day = m_view.WorkingDay();
         QTime t = PunchTimeOrStop();
-        if (Config->MinBill > 0 && start.msecsTo(Wall(day, t)) < std::llround(Config->MinBill * 3600000.0)) {
-            // The charge is billed for the minimum from the time the In field shows.
-            t = ReadFieldTime(m_view.InText()).addMSecs(int(std::llround(Config->MinBill * 3600000.0) % kMsPerDay));
+        QDateTime minimumEnd;
+        if (const qint64 minimum = std::llround(Config->MinBill * 3600000.0);
+            minimum > 0 && start.msecsTo(Wall(day, t)) < minimum) {
+            // The charge is billed for the minimum from the time the In field shows, past
+            // midnight when it ends there: the split at midnight then applies as for any charge.
+            minimumEnd = Wall(start.date(), ReadFieldTime(m_view.InText())).addMSecs(minimum);
+            t = minimumEnd.time();
         }
         if (bManual)
             outText = NormalizeTimeText(CompleteOutDesignator(m_view.InText(), m_view.OutText()), TwelveHour());
         else
             outText = FormatClockTime(t, TwelveHour());
         end = Wall(day, ReadFieldTime(outText));
+        if (!bManual && minimumEnd.isValid() && minimumEnd.date() > end.date())
+            end = Wall(minimumEnd.date(), end.time());
         if (start > end) {
             if (!bQuiet)
                 Warn(QStringLiteral("You cannot have a negative bill time."));
@@ -273,10 +284,13 @@ bool TClockLogic::PunchOut(const QString& sProject, bool bQuiet, bool bManual, T
             }
         }
         CloseTimeRecord(id, sProject, wBillingType, Local(end), Local(start), t);
+        break;
     } catch (const PunchStop& s) {
         Warn(s.message);
         return false;
     } catch (const DbError& e) {
+        if (attempt == 0 && ReopenLostSession(e))
+            continue;
         Warn(e.message());
         return false;
     }
@@ -348,6 +362,7 @@ void TClockLogic::CloseTimeRecord(qint64 id, const QString& project, TBillingTyp
 void TClockLogic::SwitchProject(const QString& sProjectID)
 {
     QString clientToSelect, taskToSelect;
+    bool dropTask = false;
     try {
         if (m_view.CaptionText() != Translate(QStringLiteral("* Time Charge Edit Mode *"))) {
             m_view.SetInText(QString());
@@ -356,7 +371,12 @@ void TClockLogic::SwitchProject(const QString& sProjectID)
             if (n == -1) {
                 m_view.SetTrayState(false, QStringLiteral("Hourvane"));
                 clientToSelect = ProjectClientOf(sProjectID);
+                // A task of another project never moves along, even where every task is listed.
                 taskToSelect = m_view.SelectedTaskID();
+                if (!taskToSelect.isEmpty() && !sProjectID.isEmpty() && GetTaskProject(taskToSelect) != sProjectID) {
+                    taskToSelect.clear();
+                    dropTask = true;
+                }
             } else {
                 if (const std::optional<TimeRecord> r = TimeRecords::Read(n)) {
                     Config->StartTime = r->start;
@@ -386,7 +406,7 @@ void TClockLogic::SwitchProject(const QString& sProjectID)
     m_view.FillTaskList(sProjectID);
     if (!clientToSelect.isEmpty())
         m_view.SelectClient(clientToSelect);
-    if (!taskToSelect.isEmpty())
+    if (!taskToSelect.isEmpty() || dropTask)
         m_view.SelectTask(taskToSelect);
     m_view.RefreshTotals();
 }

@@ -9,9 +9,11 @@
 #include "data/DM.h"
 #include "data/Engine.h"
 #include "data/ProgramRecords.h"
+#include "data/Referential.h"
 #include "data/Sql.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
+#include "settings/Localizer.h"
 
 QStringList RunningPrograms(const QString& procRoot)
 {
@@ -100,3 +102,12 @@ void TProgramTracker::Tick()
 }
 
 bool MayManagePrograms() { return !(RestrictedNotAdmin() && Config->DataReadOnly); }
+
+bool DeleteTrackedProgram(const QString& name, const QDateTime& now)
+{
+    if (AskConfirmation(Translate(QStringLiteral("Are you sure you want to delete this program?"))) != Btn::Yes)
+        return false;
+    RunDeleteRule(*FindParentRule(QStringLiteral("Programs")), name);
+    ProgramRecords::DeleteTracked(DM->Db(), name, now);
+    return true;
+}

@@ -39,6 +39,11 @@ private:
     bool m_failing = false;  // a failure is said once, not every minute
 };
 
+// Deleting a tracked program: asks first; then the program rule (its recorded runs go too when
+// the user says so, after a backup); then every run still open ends at now and the program is
+// removed. False when the user said No. Throws DbError, leaving the program tracked.
+bool DeleteTrackedProgram(const QString& name, const QDateTime& now);
+
 // The Manage Programs window may be opened: refused to a non-administrator while security and
 // DataReadOnly are on. Adding follows the same rule.
 bool MayManagePrograms();

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/Shell.h"
+#include "base/Clock.h"
 #include "base/Prompt.h"
 #include "clock/ProgramTracking.h"
 #include "data/DM.h"
@@ -134,7 +135,8 @@ void TfrmManagePrograms::btnDeleteClick()
     if (row < 0 || !grdPrograms->item(row, 0))
         return;
     try {
-        ProgramRecords::DeleteTracked(DM->Db(), grdPrograms->item(row, 0)->text());
+        if (!DeleteTrackedProgram(grdPrograms->item(row, 0)->text(), Now()))
+            return;
     } catch (const DbError& e) {
         ShowMessageBox(e.message(), MsgIcon::Error);
     }

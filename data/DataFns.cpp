@@ -282,9 +282,15 @@ ListQuery AccountListQuery(bool assigned, const QString& table, const QString& k
     return lq;
 }
 
-ListQuery ProjectListQuery(const QString& clientID, bool limitToClient)
+// Whether the assignments of a table apply to a list.
+bool Limited(ListFor use, bool (*assigned)())
 {
-    ListQuery lq = AccountListQuery(UserProjectsAssigned(), QStringLiteral("Projects"), QStringLiteral("ProjectID"),
+    return (use == ListFor::Clock || RestrictedNotAdmin()) && assigned();
+}
+
+ListQuery ProjectListQuery(const QString& clientID, bool limitToClient, ListFor use)
+{
+    ListQuery lq = AccountListQuery(Limited(use, UserProjectsAssigned), QStringLiteral("Projects"), QStringLiteral("ProjectID"),
                                     QStringLiteral("Description"), Config->ProjectTerm, "has no associated description.");
     // Projects of no client are offered for every client.
     if (limitToClient && !clientID.isEmpty()) {
@@ -296,9 +302,9 @@ ListQuery ProjectListQuery(const QString& clientID, bool limitToClient)
     return lq;
 }
 
-ListQuery TaskListQuery(const QString& projectID)
+ListQuery TaskListQuery(const QString& projectID, ListFor use)
 {
-    ListQuery lq = AccountListQuery(UserTasksAssigned(), QStringLiteral("Tasks"), QStringLiteral("TaskID"),
+    ListQuery lq = AccountListQuery(Limited(use, UserTasksAssigned), QStringLiteral("Tasks"), QStringLiteral("TaskID"),
                                     QStringLiteral("Description"), Config->TaskTerm, "has no associated description.");
     if (!projectID.isEmpty() && !(Config->ShowAllTasksIfUnassigned && !ProjectHasTasks(projectID))) {
         lq.condition += QStringLiteral(" AND ProjectID=?");
@@ -309,31 +315,35 @@ ListQuery TaskListQuery(const QString& projectID)
     return lq;
 }
 
-ListQuery ClientListQuery()
+ListQuery ClientListQuery(ListFor use)
 {
-    return AccountListQuery(UserClientsAssigned(), QStringLiteral("Clients"), QStringLiteral("ClientID"),
+    return AccountListQuery(Limited(use, UserClientsAssigned), QStringLiteral("Clients"), QStringLiteral("ClientID"),
                             QStringLiteral("Name"), Config->ClientTerm, "has no associated name.");
 }
 }  // namespace
 
-AccountList ReadProjectList(const QString& clientID, bool limitToClient)
+AccountList ReadProjectList(const QString& clientID, bool limitToClient, ListFor use)
 {
-    return ReadList(ProjectListQuery(clientID, limitToClient));
+    return ReadList(ProjectListQuery(clientID, limitToClient, use));
 }
 
-std::optional<AccountListRow> ListedProject(const QString& projectID, const QString& clientID, bool limitToClient)
+std::optional<AccountListRow> ListedProject(const QString& projectID, const QString& clientID, bool limitToClient,
+                                            ListFor use)
 {
-    return ListRow(ProjectListQuery(clientID, limitToClient), projectID);
+    return ListRow(ProjectListQuery(clientID, limitToClient, use), projectID);
 }
 
-AccountList ReadTaskList(const QString& projectID) { return ReadList(TaskListQuery(projectID)); }
-std::optional<AccountListRow> ListedTask(const QString& taskID, const QString& projectID)
+AccountList ReadTaskList(const QString& projectID, ListFor use) { return ReadList(TaskListQuery(projectID, use)); }
+std::optional<AccountListRow> ListedTask(const QString& taskID, const QString& projectID, ListFor use)
 {
-    return ListRow(TaskListQuery(projectID), taskID);
+    return ListRow(TaskListQuery(projectID, use), taskID);
 }
 
-AccountList ReadClientList() { return ReadList(ClientListQuery()); }
-std::optional<AccountListRow> ListedClient(const QString& clientID) { return ListRow(ClientListQuery(), clientID); }
+AccountList ReadClientList(ListFor use) { return ReadList(ClientListQuery(use)); }
+std::optional<AccountListRow> ListedClient(const QString& clientID, ListFor use)
+{
+    return ListRow(ClientListQuery(use), clientID);
+}
 
 AccountList ReadItemList()
 {
@@ -442,6 +452,14 @@ int FindOpenRecord(const QString& projectID)
     }
     PreparedRun q(sql + QStringLiteral(" ORDER BY ID LIMIT 1"), values);
     return q->next() ? q->value(0).toInt() : -1;
+}
+
+bool ReopenLostSession(const DbError& e)
+{
+    if (!e.isConnectionLost() || !DM || !QSqlDatabase::contains(QLatin1String(TDM::ConnectionName)))
+        return false;
+    const QSqlDatabase db = DM->Db();
+    return Engine::IsPostgres(db) && !Engine::Alive(db) && Engine::Reopen(db);
 }
 
 // ---------------------------------------------------------------- SQL text builders

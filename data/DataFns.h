@@ -8,6 +8,8 @@
 
 #include "data/TimeRecords.h"  // SetOpenRecordComment, MarkPrinted: writes of the time records
 
+class DbError;
+
 // Lookups between IDs and display texts. A missing row gives an empty text (or false);
 // a failing statement throws DbError to the caller.
 bool ClientExists(const QString& clientID);
@@ -41,16 +43,19 @@ struct AccountList {
     std::vector<AccountListRow> rows;
     QStringList missingTexts;
 };
-AccountList ReadClientList();
-AccountList ReadProjectList(const QString& clientID = {}, bool limitToClient = false);
-AccountList ReadTaskList(const QString& projectID);
+// Who a list is for: the clock, where assignments limit a login to its own accounts, or an
+// account manager, where they limit only a login without an administrator's rights.
+enum class ListFor { Clock, Manager };
+AccountList ReadClientList(ListFor use = ListFor::Clock);
+AccountList ReadProjectList(const QString& clientID = {}, bool limitToClient = false, ListFor use = ListFor::Clock);
+AccountList ReadTaskList(const QString& projectID, ListFor use = ListFor::Clock);
 AccountList ReadItemList();
 // The row those lists hold for an ID, its text as the list reads it, read with the ID as one
 // more condition instead of reading the list; none when the ID is not listed.
-std::optional<AccountListRow> ListedClient(const QString& clientID);
+std::optional<AccountListRow> ListedClient(const QString& clientID, ListFor use = ListFor::Clock);
 std::optional<AccountListRow> ListedProject(const QString& projectID, const QString& clientID = {},
-                                            bool limitToClient = false);
-std::optional<AccountListRow> ListedTask(const QString& taskID, const QString& projectID);
+                                            bool limitToClient = false, ListFor use = ListFor::Clock);
+std::optional<AccountListRow> ListedTask(const QString& taskID, const QString& projectID, ListFor use = ListFor::Clock);
 
 // Login lists.
 void FillLogins(QStringList& list);
@@ -67,6 +72,9 @@ bool HasBillingTypeOnDay(int billingType, const QDate& day);
 // ID of the login's open time record (for one project when simultaneous billing is on and
 // projectID is not "All"), or -1.
 int FindOpenRecord(const QString& projectID);
+// After a statement failed on a lost server connection: the session is opened afresh, so the
+// caller may try once more. False when the error was another or the server is still away.
+bool ReopenLostSession(const DbError& e);
 
 // SQL text builders for the report, billing and expense windows.
 QString AddAnd(const QString& a, const QString& b);

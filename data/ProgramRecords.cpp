@@ -38,11 +38,15 @@ QStringList AddTracked(const QSqlDatabase& db, const QStringList& names)
     return added;
 }
 
-void DeleteTracked(const QSqlDatabase& db, const QString& name)
+void DeleteTracked(const QSqlDatabase& db, const QString& name, const QDateTime& closeRunsAt)
 {
     TransactionGuard tx(db);
+    // Runs are recorded under the trimmed name.
+    ExecSql(db, QStringLiteral("UPDATE ProgramTime SET EndTime = ? WHERE Program IN (?, ?) AND EndTime IS NULL"),
+            {SQLDateTimeLiteral(closeRunsAt), name, name.trimmed()});
     ExecSql(db, QStringLiteral("DELETE FROM Programs WHERE Program = ?"), {name});
     tx.Commit();
+    NotifyDataChanged(QStringLiteral("ProgramTime"));
     NotifyDataChanged(QStringLiteral("Programs"));
 }
 

@@ -12,8 +12,10 @@ namespace ProgramRecords {
 QStringList Tracked(const QSqlDatabase& db);
 // Adds each name, cut to the width of the key, unless that key is there already; the names added.
 QStringList AddTracked(const QSqlDatabase& db, const QStringList& names);
-// Removes one tracked program; its recorded runs stay for the reports.
-void DeleteTracked(const QSqlDatabase& db, const QString& name);
+// Removes one tracked program and ends every login's open run of it at closeRunsAt, in one
+// transaction: no tick would end them once the program is no longer tracked. Its other
+// recorded runs stay for the reports.
+void DeleteTracked(const QSqlDatabase& db, const QString& name, const QDateTime& closeRunsAt);
 
 // True when the login has a run of the program without an end.
 bool HasOpenRun(const QSqlDatabase& db, const QString& program, const QString& login);

@@ -114,17 +114,24 @@ void RunDeleteRule(const ParentRule& rule, const QVariant& key)
         NotifyDataChanged(link.table);
 }
 
-void RunRenameRule(const ParentRule& rule, const QVariant& oldKey, const QVariant& newKey)
+bool AskRenameRule(const ParentRule& rule)
 {
     if (AskConfirmation(Translate(rule.renameQuestion)) != Btn::Yes)
-        return;
+        return false;
+    BackupData(true);
+    return true;
+}
+
+QStringList CarryRenameRule(const ParentRule& rule, const QVariant& oldKey, const QVariant& newKey)
+{
     const QVariant from = Bound(rule, oldKey), to = Bound(rule, newKey);
-    TransactionGuard tx(DM->Db());
-    for (const LinkedColumn& link : rule.renames)
+    QStringList tables;
+    for (const LinkedColumn& link : rule.renames) {
         ExecSql(DM->Db(), QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(link.table, link.column), {to, from});
-    tx.Commit();
-    for (const LinkedColumn& link : rule.renames)
-        NotifyDataChanged(link.table);
+        if (!tables.contains(link.table))
+            tables << link.table;
+    }
+    return tables;
 }
 
 void AttachTableRules(TTable* table)
@@ -135,8 +142,9 @@ void AttachTableRules(TTable* table)
             RunDeleteRule(*rule, table->Value(row, rule->key));
             return true;
         };
-        table->KeyChanged = [rule](const QVariant& oldKey, const QVariant& newKey) {
-            RunRenameRule(*rule, oldKey, newKey);
+        table->KeyChanged = [rule](const QVariant&, const QVariant&) { return AskRenameRule(*rule); };
+        table->CarryKey = [rule](const QVariant& oldKey, const QVariant& newKey) {
+            return CarryRenameRule(*rule, oldKey, newKey);
         };
         return;
     }

@@ -35,9 +35,12 @@ bool KeyIsReferenced(const ParentRule& rule, const QVariant& key);
 // backup and deletes the linked rows in one transaction. Throws DbError (after rolling back)
 // when a statement fails, so the parent row stays.
 void RunDeleteRule(const ParentRule& rule, const QVariant& key);
-// When a stored parent row's key changes: asks, and on Yes moves the linked rows to the new
-// key in one transaction. No backup. Throws DbError after rolling back.
-void RunRenameRule(const ParentRule& rule, const QVariant& oldKey, const QVariant& newKey);
+// When a stored parent row's key changes: asks the rename question; on Yes makes the silent
+// safety backup and answers true. Nothing is moved yet.
+bool AskRenameRule(const ParentRule& rule);
+// Moves the linked rows from the old key to the new one. Runs inside the caller's transaction,
+// the one that writes the parent row, so both commit or neither; the tables it changed.
+QStringList CarryRenameRule(const ParentRule& rule, const QVariant& oldKey, const QVariant& newKey);
 
 // Hooks the rules onto a table object: the parent rules, and on TimeHist the printed-record
 // lock, the audit log and the short comment.

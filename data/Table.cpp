@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 
 #include "base/Prompt.h"
+#include "data/DataEvents.h"
 #include "data/DbFile.h"
 #include "data/Engine.h"
 #include "data/Repair.h"
@@ -177,11 +178,16 @@ bool TTable::setData(const QModelIndex& index, const QVariant& value, int role)
     const int row = index.row();
     if (!Edit(row))
         return false;
-    // The linked rows follow the key as it changes, before this row is posted.
+    // Asked as the key changes; the linked rows move with the post, in its transaction.
     if (KeyChanged && !m_inserted.contains(row) && !KeyColumn.isEmpty() && index.column() == fieldIndex(KeyColumn)) {
         const QVariant old = QSqlTableModel::data(index, Qt::EditRole);
-        if (old.toString() != value.toString())
-            KeyChanged(old, value);
+        if (old.toString() != value.toString()) {
+            const QVariant stored = m_keyMove ? m_keyMove->first : old;
+            if (KeyChanged(old, value) && stored.toString() != value.toString())
+                m_keyMove = std::make_pair(stored, value);
+            else
+                m_keyMove.reset();
+        }
     }
     return QSqlTableModel::setData(index, value, role);
 }
@@ -200,13 +206,18 @@ bool TTable::Post()
         return true;
     if (BeforePost && !BeforePost(m_editRow))
         return false;
+    QStringList carried;
     {
         TransactionGuard tx(database());
+        if (m_keyMove && CarryKey)
+            carried = CarryKey(m_keyMove->first, m_keyMove->second);
         if (!submitAll())
             ThrowSqlError(lastError(), m_name);
         tx.Commit();
     }
     EndEdit();
+    for (const QString& table : carried)
+        NotifyDataChanged(table);
     if (AfterPost)
         AfterPost();
     return true;
@@ -220,6 +231,7 @@ void TTable::Cancel()
 
 void TTable::EndEdit()
 {
+    m_keyMove.reset();
     m_editRow = -1;
     m_inserted.clear();
 }

@@ -3,6 +3,8 @@
 #include <QSqlTableModel>
 #include <QSet>
 #include <functional>
+#include <optional>
+#include <utility>
 
 // One table's data object: the model grids and record windows use. It carries the
 // filter, the sort order, the read-only flag and the hooks the rename and delete rules use.
@@ -34,7 +36,11 @@ public:
     std::function<bool(int row)> BeforePost;
     std::function<void()> AfterPost;
     std::function<bool(int row)> BeforeDelete;
-    std::function<void(const QVariant& oldKey, const QVariant& newKey)> KeyChanged;
+    // A stored row's key changed: true when the linked rows are to follow it (asked here).
+    std::function<bool(const QVariant& oldKey, const QVariant& newKey)> KeyChanged;
+    // Moves the linked rows to the new key inside the post's transaction, so the parent row and
+    // its links commit together or not at all; the tables it changed.
+    std::function<QStringList(const QVariant& oldKey, const QVariant& newKey)> CarryKey;
     // What a grid shows for a column's value (the stored value stays whole).
     std::function<QVariant(int column, const QVariant& value)> DisplayText;
 
@@ -42,8 +48,9 @@ public:
     bool Edit(int row);
     // Appends a new row in insert mode; its row number.
     int Append();
-    // Writes the row being edited or inserted in one transaction; false when BeforePost
-    // refused it. Throws DbError when the write fails (the row stays in edit).
+    // Writes the row being edited or inserted in one transaction, with the linked rows of a
+    // changed key; false when BeforePost refused it. Throws DbError when the write fails (the
+    // row stays in edit, nothing is written).
     bool Post();
     // Drops the pending edit or insert.
     void Cancel();
@@ -84,6 +91,8 @@ private:
     QSqlError m_fetchError;
     int m_editRow = -1;      // the row in edit or insert mode
     QSet<int> m_inserted;    // rows appended and not yet posted
+    // The stored key and the key the linked rows follow at the next post, when agreed to.
+    std::optional<std::pair<QVariant, QVariant>> m_keyMove;
     void EndEdit();
 };
 

@@ -257,7 +257,7 @@ TSheetSaveResult SaveSheet(std::vector<QStringList>& rows, const QDate& firstDay
     }
     try {
         // Records on an invoice are billing history: replacing them is asked for first.
-        const WeekInvoices billed = InvoicedInWeek(Login(), firstDay);
+        const WeekInvoices billed = InvoicedInWeek(Login(), firstDay, records);
         if (billed.records > 0 &&
             AskConfirmation(Translate(QStringLiteral("This week holds %1 time records already on invoices (%2). Saving "
                                                      "replaces them with the hours of the timesheet. Save anyway?"))

@@ -58,6 +58,7 @@ struct TSheetSaveResult {
     int row = -1, col = -1;  // the cell a refusal points at, when it points at one
 };
 // The save: checks the rows (messages through the prompt), asks about more than 18 hours a day
-// and about records already on invoices, then replaces the login's week by one record per
-// filled day cell, each from midnight of its day. A database failure is shown and rolled back.
+// and about records on invoices it would replace, then saves the cells (ReplaceWeek): a changed
+// cell becomes one record from midnight of its day, an untouched one keeps its records, a
+// running charge stays. A database failure is shown and rolled back.
 TSheetSaveResult SaveSheet(std::vector<QStringList>& rows, const QDate& firstDay, const TSheetExact* exact = nullptr);

@@ -5,6 +5,7 @@
 
 #include "base/Prompt.h"
 #include "base/TextNumbers.h"
+#include "data/Backup.h"
 #include "data/DM.h"
 #include "data/DataEvents.h"
 #include "data/Engine.h"
@@ -130,44 +131,40 @@ void OpenKeyRow(TTable& t, const AccountMember& m, const QString& key)
     OpenTable(&t);
 }
 
-bool StoreThroughTable(const AccountMember& m, const AccountSave& edit, const QString& key)
+bool StoreThroughTable(const AccountMember& m, const AccountSave& edit, const QString& key, bool carry)
 {
     TTable t(m.table, Db());
     OpenKeyRow(t, m, key);
     if (!t.Active())
         return false;  // the error has been shown
+    // The window asked already: the linked rows follow that answer, in the post's transaction.
+    t.KeyChanged = [carry](const QVariant&, const QVariant&) { return carry; };
     const int row = t.rowCount() > 0 ? 0 : t.Append();
-    // A changed key fires the data module's own rename question here.
     t.SetValue(row, m.key, edit.id);
     for (const AccountField& f : m.fields)
         t.SetValue(row, f.column, StoredValue(f, edit.values));
     return t.Post();
 }
 
-void StoreItem(const AccountMember& m, const AccountSave& edit, const QString& key, bool exists)
+void StoreItem(const AccountMember& m, const AccountSave& edit, const QString& key, bool exists, bool carry)
 {
     const AccountField& cost = *m.Field(QStringLiteral("Cost"));
     const QVariant description = Value(edit.values, QStringLiteral("Description"));
-    TransactionGuard tx(Db());
-    if (exists)
-        ExecSql(Db(), QStringLiteral("UPDATE Items SET ItemID=?, Description=?, Cost=? WHERE ItemID=?"),
-                {edit.id, description, StoredValue(cost, edit.values), key});
-    else
-        ExecSql(Db(), QStringLiteral("INSERT INTO Items (ItemID,Description,Cost) VALUES(?,?,?)"),
-                {edit.id, description, StoredValue(cost, edit.values)});
-    tx.Commit();
-}
-
-void CarryRename(const AccountMember& m, const QString& oldID, const QString& newID)
-{
+    QStringList carried;
     {
         TransactionGuard tx(Db());
-        for (const LinkedColumn& link : m.renames)
-            ExecSql(Db(), QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(link.table, link.column), {newID, oldID});
+        if (carry)
+            carried = CarryRenameRule(*FindParentRule(m.table), key, edit.id);
+        if (exists)
+            ExecSql(Db(), QStringLiteral("UPDATE Items SET ItemID=?, Description=?, Cost=? WHERE ItemID=?"),
+                    {edit.id, description, StoredValue(cost, edit.values), key});
+        else
+            ExecSql(Db(), QStringLiteral("INSERT INTO Items (ItemID,Description,Cost) VALUES(?,?,?)"),
+                    {edit.id, description, StoredValue(cost, edit.values)});
         tx.Commit();
     }
-    for (const LinkedColumn& link : m.renames)
-        NotifyDataChanged(link.table);
+    for (const QString& table : carried)
+        NotifyDataChanged(table);
 }
 
 void DeleteByStatement(const AccountMember& m, const QString& id)
@@ -310,16 +307,18 @@ SaveResult SaveAccount(ManagerKind kind, AccountSave& edit)
             Warn(QStringLiteral("Another record already has this ID."));
             return {false, m.key};
         }
-        if (AskConfirmation(RenameQuestion(kind)) == Btn::Yes)
-            CarryRename(m, edit.oldID, edit.id);
     }
+    // Asked once; the linked rows then move in the transaction that stores the record.
+    const bool carry = rename && AskConfirmation(RenameQuestion(kind)) == Btn::Yes;
+    if (carry)
+        BackupData(true);
     const bool exists = KeyExists(m, key);
     if (exists && edit.oldID.isEmpty() &&
         AskConfirmation(Translate(QStringLiteral("This record already exists. Do you want to replace it?"))) != Btn::Yes)
         return {};
     if (kind == ManagerKind::Items)
-        StoreItem(m, edit, key, exists);
-    else if (!StoreThroughTable(m, edit, key))
+        StoreItem(m, edit, key, exists, carry);
+    else if (!StoreThroughTable(m, edit, key, carry))
         return {};
     NotifyDataChanged(m.table);
     return {true, {}};

@@ -319,9 +319,9 @@ void TfrmManageAccounts::FormShow()
 void TfrmManageAccounts::FillList(const QString& parentOfTasks)
 {
     switch (member.kind) {
-    case ManagerKind::Clients: FillClients(cboList); break;
-    case ManagerKind::Projects: FillProjects(cboList); break;
-    case ManagerKind::Tasks: FillTasks(cboList, parentOfTasks); break;
+    case ManagerKind::Clients: FillClients(cboList, ListFor::Manager); break;
+    case ManagerKind::Projects: FillProjects(cboList, {}, false, ListFor::Manager); break;
+    case ManagerKind::Tasks: FillTasks(cboList, parentOfTasks, ListFor::Manager); break;
     case ManagerKind::Items: Guarded([&] { FillItems(cboList); }); break;
     }
 }
@@ -329,9 +329,9 @@ void TfrmManageAccounts::FillList(const QString& parentOfTasks)
 void TfrmManageAccounts::FillParentList()
 {
     if (member.kind == ManagerKind::Projects)
-        FillClients(cboParent);
+        FillClients(cboParent, ListFor::Manager);
     else if (member.kind == ManagerKind::Tasks)
-        FillProjects(cboParent);
+        FillProjects(cboParent, {}, false, ListFor::Manager);
 }
 
 void TfrmManageAccounts::SetEditDelete(bool on)

@@ -120,6 +120,6 @@ TEST(ProgramTracking, ANameIsTrackedOnceAndCutToItsColumn)
     EXPECT_EQ(ProgramRecords::AddTracked(DM->Db(), {"editor", longName, "editor"}), QStringList({"editor", QString(25, 'x')}));
     EXPECT_TRUE(ProgramRecords::AddTracked(DM->Db(), {"editor", longName}).isEmpty());
     EXPECT_EQ(ProgramRecords::Tracked(DM->Db()), QStringList({"editor", QString(25, 'x')}));
-    ProgramRecords::DeleteTracked(DM->Db(), "editor");
+    ProgramRecords::DeleteTracked(DM->Db(), "editor", At(10, 0));
     EXPECT_EQ(ProgramRecords::Tracked(DM->Db()), QStringList({QString(25, 'x')}));
 }

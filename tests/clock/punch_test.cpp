@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "FakeClockView.h"
 #include "StoredRows.h"
 #include "TestEnv.h"
@@ -179,6 +182,42 @@ TEST_F(PunchTest, MinimumBillingExtendsAShortCharge)
     ASSERT_TRUE(logic.PunchOut(v.project, false, false));
     EXPECT_EQ(v.out, "09:15:00");
     EXPECT_EQ(ReadTimeRows()[0].end, "2024-03-11 09:15:00.000");
+}
+
+// A charge started after 23:45 reaches past midnight with the minimum, and is split there; the
+// punch-out may come before or after midnight, with the window's day moved on or not.
+TEST_F(PunchTest, MinimumBillingLateInTheDayEndsPastMidnightAndSplits)
+{
+    struct Case {
+        const char* name;
+        QDate outDay, viewDay;
+        QTime out;
+    } cases[] = {
+        {"out at 23:52", kDay, kDay, QTime(23, 52)},
+        {"out at 00:03, day moved on", kDay.addDays(1), kDay.addDays(1), QTime(0, 3)},
+        {"out at 00:03, day not moved", kDay.addDays(1), kDay, QTime(0, 3)},
+    };
+    Config->MinBill = 0.25;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecSql(DM->Db(), QStringLiteral("DELETE FROM TimeHist"));
+        v.in.clear(), v.out.clear(), v.day = kDay;
+        env.messages.clear();
+        At(kDay, QTime(23, 50));
+        ASSERT_TRUE(logic.PunchIn(false));
+        At(c.outDay, c.out);
+        v.day = c.viewDay;
+        ASSERT_TRUE(logic.PunchOut(v.project, false, false)) << env.messageTexts().join('\n').toStdString();
+        EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('\n').toStdString();
+        EXPECT_EQ(v.out, "00:05:00");
+        const auto rows = ReadTimeRows(TimeRowOrder::ByStart);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].start, "2024-03-11 23:50:00.000");
+        EXPECT_EQ(rows[0].end, "2024-03-11 23:59:59.999");
+        EXPECT_EQ(rows[1].start, "2024-03-12 00:00:00.000");
+        EXPECT_EQ(rows[1].end, "2024-03-12 00:05:00.000");
+        EXPECT_EQ(rows[1].project, "P1");
+    }
 }
 
 TEST_F(PunchTest, PunchingInAgainRewritesTheOpenRecord)
@@ -369,6 +408,61 @@ TEST_F(PunchTest, ServerAwayFailsOnePunchAndTheNextReconnects)
     EXPECT_EQ(rows[0].end, "2024-03-11 10:05:00.000");
 }
 
+// The server restarts while a charge runs, or in the middle of its punch-out (between the
+// look-up of the open record and the write): the punch-out reconnects and goes through at once.
+// While the server is still away, the punch-out says so, never that there is no valid record.
+TEST_F(PunchTest, AServerRestartDuringAPunchIsRetriedOnAFreshConnection)
+{
+    if (!TestOnPostgres())
+        GTEST_SKIP() << "a server connection";
+    // A clock whose working day is read in the middle of the punch-out.
+    struct MidPunchView : FakeClockView {
+        mutable std::function<void()> midPunch;
+        QDate WorkingDay() const override
+        {
+            if (auto f = std::exchange(midPunch, nullptr))
+                f();
+            return FakeClockView::WorkingDay();
+        }
+    } mid;
+    static_cast<FakeClockView&>(mid) = v;
+    TClockLogic midLogic(mid);
+    const auto restart = [this] {
+        env.setServerAway(true);
+        env.setServerAway(false);
+    };
+
+    ASSERT_TRUE(midLogic.PunchIn(false));
+    restart();  // while the charge runs
+    At(kDay, QTime(9, 30));
+    ASSERT_TRUE(midLogic.PunchOut(mid.project, false, false)) << env.messageTexts().join('\n').toStdString();
+
+    ASSERT_TRUE(midLogic.PunchIn(false));
+    At(kDay, QTime(10, 0));
+    mid.midPunch = restart;  // between the look-up and the write
+    ASSERT_TRUE(midLogic.PunchOut(mid.project, false, false)) << env.messageTexts().join('\n').toStdString();
+    EXPECT_FALSE(mid.midPunch) << "the restart happened inside the punch-out";
+    EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('\n').toStdString();
+
+    ASSERT_TRUE(midLogic.PunchIn(false));
+    env.setServerAway(true);
+    At(kDay, QTime(10, 30));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(midLogic.PunchOut(mid.project, false, false));
+        ASSERT_EQ(env.messages.size(), 1u);
+        EXPECT_NE(env.messages[0].text, QStringLiteral("Could not punch out. No valid record."));
+        env.messages.clear();
+    }
+    env.setServerAway(false);
+    ASSERT_TRUE(midLogic.PunchOut(mid.project, false, false)) << env.messageTexts().join('\n').toStdString();
+
+    const auto rows = ReadTimeRows(TimeRowOrder::ByStart);
+    ASSERT_EQ(rows.size(), 3u) << "each charge once";
+    EXPECT_EQ(rows[0].end, "2024-03-11 09:30:00.000");
+    EXPECT_EQ(rows[1].end, "2024-03-11 10:00:00.000");
+    EXPECT_EQ(rows[2].end, "2024-03-11 10:30:00.000");
+}
+
 TEST_F(PunchTest, FailedWriteLeavesRowsAndViewUnchanged)
 {
     At(kDay, QTime(22, 0));
@@ -462,7 +556,7 @@ TEST_F(PunchTest, SwitchProjectShowsTheOpenChargeOfAProject)
     EXPECT_TRUE(fresh.comment.isEmpty());
     EXPECT_FALSE(fresh.trayRunning);
     EXPECT_EQ(fresh.client, "C2");
-    EXPECT_EQ(fresh.task, "T1");
+    EXPECT_TRUE(fresh.task.isEmpty()) << "T1 is no task of P2: it does not move along";
 
     // While the last charge is being edited the fields stay as they are.
     fresh.caption = QStringLiteral("* Time Charge Edit Mode *");

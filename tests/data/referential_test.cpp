@@ -91,6 +91,20 @@ void FailDeletesOn(const QString& table)
     }
 }
 
+// Makes every update of a table fail.
+void FailUpdatesOn(const QString& table)
+{
+    if (TestOnPostgres()) {
+        ExecSql(DM->Db(), QStringLiteral("CREATE OR REPLACE FUNCTION fail_update() RETURNS trigger LANGUAGE plpgsql "
+                                         "AS $$BEGIN RAISE EXCEPTION 'refused'; END$$"));
+        ExecSql(DM->Db(), QStringLiteral("CREATE TRIGGER fail_update BEFORE UPDATE ON %1 "
+                                         "FOR EACH ROW EXECUTE FUNCTION fail_update()").arg(table));
+    } else {
+        ExecSql(DM->Db(), QStringLiteral("CREATE TRIGGER fail_update BEFORE UPDATE ON %1 "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(table));
+    }
+}
+
 QStringList LogLines()
 {
     QFile f(AuditLogFile());
@@ -214,13 +228,15 @@ TEST(DeleteRule, ProbeKeepsToTheLoginsOwnRows)
     }
 }
 
-// Every parent: changing a stored key and answering Yes moves exactly its rename tables'
-// rows, at once (before the parent is posted); other links keep the old key.
-TEST(RenameRule, YesMovesTheLinkedRowsOfEachParentBeforeThePost)
+// Every parent: changing a stored key and answering Yes makes the safety backup and moves
+// exactly its rename tables' rows, together with the parent row when it is posted; other links
+// keep the old key.
+TEST(RenameRule, YesMovesTheLinkedRowsOfEachParentWithThePost)
 {
     for (const ParentRule& rule : ParentRules()) {
         SCOPED_TRACE(rule.table.toStdString());
         TestEnv env;
+        Config->DataBackupPath = env.home() + "/backups/";
         const QString oldKey = rule.numericKey ? "7" : "OLD";
         const QString newKey = rule.numericKey ? "9" : "NEW";
         SeedParentAndLinks(rule, oldKey);
@@ -233,7 +249,11 @@ TEST(RenameRule, YesMovesTheLinkedRowsOfEachParentBeforeThePost)
 
         ASSERT_EQ(env.messages.size(), 1u);
         EXPECT_EQ(env.messages[0].text, rule.renameQuestion);
-        EXPECT_FALSE(QFile::exists(LastBackupFile()) && LastBackupFile().startsWith(env.home())) << "no backup";
+        EXPECT_TRUE(LastBackupFile().startsWith(env.home()) && QFile::exists(LastBackupFile())) << "backup first";
+        for (const LinkedColumn& l : rule.renames)
+            EXPECT_EQ(Count(l.table, l.column, KeyValue(rule, oldKey)), 1) << "not before the post " << l.table.toStdString();
+        ASSERT_TRUE(t->Post());
+        EXPECT_EQ(Count(rule.table, rule.key, KeyValue(rule, newKey)), 1);
         for (const LinkedColumn& l : rule.renames) {
             EXPECT_EQ(Count(l.table, l.column, KeyValue(rule, newKey)), 1) << l.table.toStdString();
             EXPECT_EQ(Count(l.table, l.column, KeyValue(rule, oldKey)), 0) << l.table.toStdString();
@@ -241,29 +261,62 @@ TEST(RenameRule, YesMovesTheLinkedRowsOfEachParentBeforeThePost)
         for (const LinkedColumn& l : rule.deletes)
             if (!Contains(rule.renames, l))
                 EXPECT_EQ(Count(l.table, l.column, KeyValue(rule, oldKey)), 1) << l.table.toStdString();
-        EXPECT_EQ(Count(rule.table, rule.key, KeyValue(rule, oldKey)), 1) << "parent not posted yet";
-        ASSERT_TRUE(t->Post());
-        EXPECT_EQ(Count(rule.table, rule.key, KeyValue(rule, newKey)), 1);
+        EXPECT_EQ(env.messages.size(), 1u) << "asked once";
     }
 }
 
-TEST(RenameRule, NoOrACancelledEditLeaveTheLinksWhereTheAnswerPutThem)
+// No, or a cancelled edit after Yes, leave every table as it was.
+TEST(RenameRule, NoOrACancelledEditLeaveEveryTableAsItWas)
 {
-    struct Case {
-        int answer;
-        const char* timeKeyAfterCancel;
-    };
-    for (const Case& c : {Case{Btn::No, "C1"}, Case{Btn::Yes, "C2"}}) {
+    for (const int answer : {Btn::No, Btn::Yes}) {
         TestEnv env;
+        Config->DataBackupPath = env.home() + "/backups/";
         SeedParentAndLinks(*FindParentRule("Clients"), "C1");
-        env.answers = {c.answer};
+        env.answers = {answer};
         TTable* t = DM->tblClients();
         OpenTable(t);
         ASSERT_TRUE(t->SetValue(RowOf(t, "ClientID", "C1"), "ClientID", "C2"));
         t->Cancel();
         EXPECT_EQ(Count("Clients", "ClientID", "C1"), 1);
-        EXPECT_EQ(Count("TimeHist", "ClientID", c.timeKeyAfterCancel), 1);
-        EXPECT_EQ(Count("Invoices", "Client", c.timeKeyAfterCancel), 1);
+        EXPECT_EQ(Count("TimeHist", "ClientID", "C1"), 1);
+        EXPECT_EQ(Count("Invoices", "Client", "C1"), 1);
+    }
+    // No: the parent row alone takes the new key.
+    TestEnv env;
+    SeedParentAndLinks(*FindParentRule("Clients"), "C1");
+    env.answers = {Btn::No};
+    TTable* t = DM->tblClients();
+    OpenTable(t);
+    ASSERT_TRUE(t->SetValue(RowOf(t, "ClientID", "C1"), "ClientID", "C2"));
+    ASSERT_TRUE(t->Post());
+    EXPECT_EQ(Count("Clients", "ClientID", "C2"), 1);
+    EXPECT_EQ(Count("TimeHist", "ClientID", "C1"), 1);
+    EXPECT_EQ(Count("Projects", "ClientID", "C1"), 1);
+}
+
+// The rename is one transaction: a failing write of the parent row or of any linked table
+// leaves every table as it was, the row still in edit.
+TEST(RenameRule, AFailingWriteAnywhereLeavesEveryTableAsItWas)
+{
+    for (const char* failing : {"Clients", "Projects", "TimeHist"}) {
+        SCOPED_TRACE(failing);
+        TestEnv env;
+        Config->DataBackupPath = env.home() + "/backups/";
+        const ParentRule& rule = *FindParentRule("Clients");
+        SeedParentAndLinks(rule, "C1");
+        FailUpdatesOn(failing);
+        env.answers = {Btn::Yes};
+        TTable* t = DM->tblClients();
+        OpenTable(t);
+        ASSERT_TRUE(t->SetValue(RowOf(t, "ClientID", "C1"), "ClientID", "C2"));
+        EXPECT_THROW(t->Post(), DbError);
+        EXPECT_TRUE(t->Editing());
+        EXPECT_EQ(Count("Clients", "ClientID", "C1"), 1);
+        EXPECT_EQ(Count("Clients", "ClientID", "C2"), 0);
+        for (const LinkedColumn& l : rule.renames) {
+            EXPECT_EQ(Count(l.table, l.column, "C1"), 1) << l.table.toStdString();
+            EXPECT_EQ(Count(l.table, l.column, "C2"), 0) << l.table.toStdString();
+        }
     }
 }
 

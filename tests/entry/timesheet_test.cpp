@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -271,10 +272,12 @@ TEST_F(TimeSheetTest, AnUntouchedCellSavesItsExactTimeAndAnEditedOneWhatWasTyped
     QStringList spans;
     for (const TimeRow& r : ReadTimeRows(TimeRowOrder::ByStart))
         spans << r.start.mid(8, 11) + QLatin1Char('-') + r.end.mid(11, 12);
-    EXPECT_EQ(spans, (QStringList{"04 00:00:00-01:15:00.000", "05 00:00:00-00:00:36.000", "06 00:00:00-01:18:00.000"}));
+    // The untouched cells keep their records as they are; the changed row's cell is one record.
+    EXPECT_EQ(spans, (QStringList{"04 09:00:00-10:00:00.000", "04 14:00:00-14:15:00.000", "05 14:00:00-14:00:36.000",
+                                  "06 00:00:00-01:18:00.000"}));
 }
 
-TEST_F(TimeSheetTest, SavingReplacesAPunchedChargeWithAnItemByAMidnightRecord)
+TEST_F(TimeSheetTest, AChangedCellBecomesAMidnightRecordKeepingItemAndBillingType)
 {
     Config->IDsInFirstColumn = true;
     ExecSql(DM->Db(),
@@ -283,19 +286,85 @@ TEST_F(TimeSheetTest, SavingReplacesAPunchedChargeWithAnItemByAMidnightRecord)
     const qint64 otherWeek = AddRecord("2024-03-11 09:00:00.000", "2024-03-11 10:00:00.000", "C1", "P1", "T1");
     const qint64 otherLogin = AddRecord("2024-03-05 09:00:00.000", "2024-03-05 10:00:00.000", "C1", "P1", "T1", {}, "bob");
 
-    std::vector<QStringList> rows = Rows({Row("C1", "P1", "T1", {"", "2.5", "", "", "", "", ""}, "site")});
+    std::vector<QStringList> rows = Rows({Row("C1", "P1", "T1", {"", "3", "", "", "", "", ""}, "site")});
     ASSERT_EQ(SaveSheet(rows, kMonday).result, TSheetSave::Saved);
     const std::vector<TimeRow> stored = ReadTimeRows(TimeRowOrder::ByStart);
     ASSERT_EQ(stored.size(), 3u);
     const TimeRow& charge = stored[0];
     EXPECT_EQ(charge.start, "2024-03-05 00:00:00.000");
-    EXPECT_EQ(charge.end, "2024-03-05 02:30:00.000");
-    EXPECT_TRUE(charge.item.isNull());
-    EXPECT_TRUE(charge.numItems.isNull());
-    EXPECT_EQ(charge.billingType, 0);
+    EXPECT_EQ(charge.end, "2024-03-05 03:00:00.000");
+    EXPECT_EQ(charge.item, "I1");
+    EXPECT_EQ(charge.numItems.toInt(), 3);
+    EXPECT_EQ(charge.billingType, 2);
     EXPECT_EQ(charge.login, "alice");
     EXPECT_EQ(stored[1].id, otherLogin);
     EXPECT_EQ(stored[2].id, otherWeek);
+}
+
+// Another workstation of the same login punches in after the grid was loaded, and with
+// simultaneous billing another project's charge runs since the week began: Save, untouched or
+// with a cell changed, leaves both running charges and every unshown field alone.
+TEST_F(TimeSheetTest, SaveNeverTouchesARunningChargeNorTheFieldsTheGridDoesNotShow)
+{
+    Config->IDsInFirstColumn = true;
+    Config->SimultaneousBilling = true;
+    const QSqlDatabase db = DM->Db();
+    ExecSql(db, "INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, Item, NumItems, "
+                "BillingType, Printed, Invoice, Comments) VALUES "
+                "('alice', 'C1', 'P1', 'T1', '2024-03-04 09:00:00.000', '2024-03-04 10:00:00.000', 'I1', 2, 1, TRUE, 'INV-1', 'a'),"
+                "('alice', 'C1', 'P1', 'T1', '2024-03-05 09:00:00.000', '2024-03-05 10:30:00.000', 'I2', 4, 2, TRUE, NULL, 'a')");
+    AddRecord("2024-03-04 08:00:00.000", {}, "C2", "P2", "T2");  // the other project's running charge
+
+    TSheetExact exact;
+    QStringList list;
+    LoadWeek(list, kMonday, &exact);
+    std::vector<QStringList> rows;
+    for (const QString& line : list)
+        rows.push_back(DecodeSheetRow(line));
+    {
+        // The other workstation, on a connection of its own.
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(db, QStringLiteral("workstation-b"));
+        ASSERT_TRUE(other.open()) << other.lastError().text().toStdString();
+        ExecSql(other, "INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime) "
+                       "VALUES ('alice', 'C1', 'P1', 'T1', '2024-03-06 13:00:00.000')");
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("workstation-b"));
+    const std::vector<TimeRow> before = ReadTimeRows();
+    ASSERT_EQ(before.size(), 4u);
+
+    ASSERT_EQ(SaveSheet(rows, kMonday, &exact).result, TSheetSave::Saved);
+    EXPECT_TRUE(env.messages.empty()) << "no invoiced record is replaced, so nothing is asked";
+    const std::vector<TimeRow> untouched = ReadTimeRows();
+    ASSERT_EQ(untouched.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(untouched[i].id, before[i].id);
+        EXPECT_EQ(untouched[i].start, before[i].start);
+        EXPECT_EQ(untouched[i].end, before[i].end);
+        EXPECT_EQ(untouched[i].item, before[i].item);
+        EXPECT_EQ(untouched[i].billingType, before[i].billingType);
+        EXPECT_EQ(untouched[i].printed, before[i].printed);
+    }
+
+    // Tuesday's cell changed: its record is replaced and keeps item, amount, billing type and mark.
+    rows[0][Sheet::FirstDay + 1] = QStringLiteral("2");
+    ASSERT_EQ(SaveSheet(rows, kMonday, &exact).result, TSheetSave::Saved);
+    EXPECT_TRUE(env.messages.empty());
+    const std::vector<TimeRow> after = ReadTimeRows(TimeRowOrder::ByStart);
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(OpenTimeRows("alice").size(), 2u) << "both running charges are still there";
+    EXPECT_EQ(after[0].start, "2024-03-04 08:00:00.000");
+    EXPECT_TRUE(after[0].open());
+    EXPECT_EQ(after[1].id, before[0].id) << "Monday's cell is untouched";
+    EXPECT_EQ(after[2].start, "2024-03-05 00:00:00.000");
+    EXPECT_EQ(after[2].end, "2024-03-05 02:00:00.000");
+    EXPECT_EQ(after[2].item, "I2");
+    EXPECT_EQ(after[2].numItems.toInt(), 4);
+    EXPECT_EQ(after[2].billingType, 2);
+    EXPECT_TRUE(after[2].printed.toBool());
+    EXPECT_EQ(after[3].start, "2024-03-06 13:00:00.000");
+    EXPECT_TRUE(after[3].open());
 }
 
 TEST_F(TimeSheetTest, InvoicedRecordsAreReplacedOnlyWhenTheUserSaysYes)

@@ -250,25 +250,19 @@ TEST(AccountSaves, InactiveClientLeavesTheListAndComesBackThroughTheReplaceQuest
     EXPECT_EQ(ListedIDs(ReadClientList()), QStringList{"C1"});
 }
 
-TEST(AccountSaves, ClientRenameFollowsEitherQuestion)
+TEST(AccountSaves, ClientRenameAsksOnceAndTheAnswerMovesTheLinks)
 {
-    struct Case {
-        int window, dataModule;
-        bool linkedMove;
-    };
-    const Case cases[] = {{Btn::Yes, Btn::Yes, true}, {Btn::No, Btn::Yes, true}, {Btn::Yes, Btn::No, true},
-                          {Btn::No, Btn::No, false}};
-    for (const Case& c : cases) {
+    for (const int answer : {Btn::Yes, Btn::No}) {
         TestEnv env;
+        Config->DataBackupPath = env.home() + "/backups/";
         SeedLinkedClient(QStringLiteral("C1"));
         AccountSave edit{QStringLiteral("C1"), QStringLiteral("C9"), ClientValues(QStringLiteral("Acme"))};
-        env.answers = {c.window, c.dataModule};
+        env.answers = {answer};
         ASSERT_TRUE(SaveAccount(ManagerKind::Clients, edit).saved);
-        EXPECT_EQ(env.messageTexts(), (QStringList{"Update all linked tables with this changed Client?",
-                                                   "Do you wish to change this client in all linked tables as well?"}));
+        EXPECT_EQ(env.messageTexts(), QStringList{"Update all linked tables with this changed Client?"});
         EXPECT_EQ(Column("SELECT ClientID FROM Clients"), QStringList{"C9"});
-        EXPECT_EQ(RowsNaming(QStringLiteral("C9")), c.linkedMove ? 5 : 0) << c.window << c.dataModule;
-        EXPECT_EQ(RowsNaming(QStringLiteral("C1")), c.linkedMove ? 0 : 5);
+        EXPECT_EQ(RowsNaming(QStringLiteral("C9")), answer == Btn::Yes ? 5 : 0);
+        EXPECT_EQ(RowsNaming(QStringLiteral("C1")), answer == Btn::Yes ? 0 : 5);
     }
 }
 

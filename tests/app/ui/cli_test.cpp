@@ -415,6 +415,41 @@ TEST(CommandLine, PunchRoundTripWithoutAWindow)
     EXPECT_TRUE(totals.value("projectTotal").toString().startsWith("01:00:0")) << Shown(r);
 }
 
+// A punch on another project takes the task given, or none: never the task the last project
+// had, even where the new project has no tasks and every task is listed for it.
+TEST(CommandLine, APunchOnAnotherProjectNeverTakesTheLastProjectsTask)
+{
+    Terminal t;
+    t.makeDatabase();
+    t.exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Website', TRUE), "
+           "('P2', 'Support', TRUE), ('P3', 'Ledger', TRUE)");
+    t.exec("INSERT INTO Tasks (TaskID, Description, ProjectID, Active) VALUES ('T1', 'Design', 'P1', TRUE), "
+           "('T3', 'Audit', 'P3', TRUE)");
+    struct Case {
+        QStringList punch;
+        const char* task;  // stored on the open record
+    } cases[] = {
+        {{"--project", "P2"}, ""},
+        {{"--project", "P3"}, ""},
+        {{"--project", "P3", "--task", "T3"}, "T3"},
+        {{"--project", "P1"}, "T1"},  // the same project keeps its task
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.punch.join(' ').toStdString());
+        Terminal::Result r = t.run({"punch", "in", "--project", "P1", "--task", "T1"});
+        ASSERT_EQ(r.code, 0) << Shown(r);
+        ASSERT_EQ(t.run({"punch", "out"}).code, 0);
+        r = t.run(QStringList{"punch", "in"} + c.punch);
+        ASSERT_EQ(r.code, 0) << Shown(r);
+        EXPECT_EQ(t.scalar("SELECT COALESCE(TaskID, '') FROM TimeHist WHERE EndTime IS NULL").toString(),
+                  QString::fromLatin1(c.task));
+        r = t.run({"status", "--json"});
+        EXPECT_EQ(QJsonDocument::fromJson(r.out.toUtf8()).object().value("task").toString(), QString::fromLatin1(c.task))
+            << Shown(r);
+        ASSERT_EQ(t.run({"punch", "out"}).code, 0);
+    }
+}
+
 TEST(CommandLine, LoginsAreCheckedWithThePasswordFromStandardInput)
 {
     Terminal t;

@@ -145,12 +145,14 @@ TEST_F(TimeSheetWindowTest, ThirtyHoursShowTwentyFourAfterTheMessageAndTheSecond
     QTest::mouseClick(frm.btnSave, Qt::LeftButton);
     EXPECT_FALSE(frm.isVisible());
     EXPECT_EQ(frm.result(), QDialog::Accepted);
+    // The untouched cells keep their records as they were; the new row is one record.
     const std::vector<TimeRow> rows = ReadTimeRows(TimeRowOrder::ByStart);
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(std::tuple(rows[0].start, rows[0].end), std::tuple("2024-03-04 00:00:00.000", "2024-03-04 01:15:00.000"));
-    EXPECT_EQ(std::tuple(rows[1].client, rows[1].project, rows[1].task), std::tuple("C3", "P3", ""));
-    EXPECT_EQ(std::tuple(rows[1].start, rows[1].end), std::tuple("2024-03-06 00:00:00.000", "2024-03-07 00:00:00.000"));
-    EXPECT_EQ(rows[2].start, "2024-03-10 00:00:00.000");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(std::tuple(rows[0].start, rows[0].end), std::tuple("2024-03-04 09:00:00.000", "2024-03-04 10:00:00.000"));
+    EXPECT_EQ(std::tuple(rows[1].start, rows[1].end), std::tuple("2024-03-04 13:00:00.000", "2024-03-04 13:15:00.000"));
+    EXPECT_EQ(std::tuple(rows[2].client, rows[2].project, rows[2].task), std::tuple("C3", "P3", ""));
+    EXPECT_EQ(std::tuple(rows[2].start, rows[2].end), std::tuple("2024-03-06 00:00:00.000", "2024-03-07 00:00:00.000"));
+    EXPECT_EQ(rows[3].start, "2024-03-10 08:00:00.000");
 }
 
 TEST_F(TimeSheetWindowTest, AccountCellsAreEditedWithSelectorsOverTheCell)
@@ -268,7 +270,7 @@ TEST_F(TimeSheetWindowTest, ClosingAChangedGridAsksAndYesSaves)
         int answer;
         size_t records;
     };
-    for (const Case c : {Case{Btn::No, 3u}, Case{Btn::Yes, 1u}}) {
+    for (const Case c : {Case{Btn::No, 3u}, Case{Btn::Yes, 2u}}) {  // Monday's two records stay
         TfrmTimeSheet frm(win.get());
         frm.show();
         Type(frm.sgTimesheet, Sheet::FirstDay + 6, 2, "");  // Birch's Sunday goes

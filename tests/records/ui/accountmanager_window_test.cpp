@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
+#include <QSqlQuery>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -16,6 +18,7 @@
 #include "clock/AccountCombo.h"
 #include "clock/AccountRows.h"
 #include "clock/ClockPanel.h"
+#include "data/Backup.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "records/fManageAccounts.h"
@@ -65,6 +68,28 @@ void Type(QLineEdit* e, const QString& text)
 {
     e->setText(text);
     emit e->editingFinished();
+}
+
+// Makes every update of a table fail, as a lock or a broken disk would; LiftFailures ends it.
+void FailUpdatesOn(const char* table)
+{
+    if (TestOnPostgres()) {
+        Exec("CREATE OR REPLACE FUNCTION fail_update() RETURNS trigger LANGUAGE plpgsql "
+             "AS $$BEGIN RAISE EXCEPTION 'refused'; END$$");
+        ExecSql(DM->Db(), QStringLiteral("CREATE TRIGGER fail_update BEFORE UPDATE ON %1 "
+                                         "FOR EACH ROW EXECUTE FUNCTION fail_update()").arg(table));
+    } else {
+        ExecSql(DM->Db(), QStringLiteral("CREATE TRIGGER fail_update BEFORE UPDATE ON %1 "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(table));
+    }
+}
+
+void LiftFailures(const char* table)
+{
+    if (TestOnPostgres())
+        ExecSql(DM->Db(), QStringLiteral("DROP TRIGGER fail_update ON %1").arg(table));
+    else
+        Exec("DROP TRIGGER fail_update");
 }
 
 class LocaleGuard {
@@ -194,19 +219,64 @@ TEST_F(ManagerWindow, InactiveClientLeavesTheListAndReturnsThroughNew)
     EXPECT_EQ(Column("SELECT Name FROM Clients WHERE ClientID = 'C2'"), QStringList{"Birch again"});
 }
 
-TEST_F(ManagerWindow, ClientRenameWithBothQuestionsMovesTheTime)
+TEST_F(ManagerWindow, ClientRenameAsksOnceAndMovesTheTime)
 {
+    Config->DataBackupPath = env.home() + "/backups/";
     auto frm = Open(ManagerKind::Clients);
     Pick(frm->cboList, "C1");
     frm->btnEdit->click();
     frm->edtID->setText("C9");
-    env.answers = {Btn::Yes, Btn::Yes};
+    env.answers = {Btn::Yes};
     ASSERT_TRUE(frm->SaveRecord());
-    EXPECT_EQ(env.messageTexts(), (QStringList{"Update all linked tables with this changed Client?",
-                                               "Do you wish to change this client in all linked tables as well?"}));
+    EXPECT_EQ(env.messageTexts(), QStringList{"Update all linked tables with this changed Client?"});
     EXPECT_EQ(GetSelectedID(frm->cboList), QStringLiteral("C9"));
     EXPECT_EQ(Column("SELECT ClientID FROM TimeHist"), QStringList{"C9"});
     EXPECT_EQ(Column("SELECT ClientID FROM Projects WHERE ProjectID = 'P1'"), QStringList{"C9"});
+    EXPECT_TRUE(LastBackupFile().startsWith(env.home()) && QFile::exists(LastBackupFile())) << "the safety backup";
+}
+
+// The rename of every manager is one transaction: when a write fails part way (here the
+// parent row's, after its time records moved, or a linked table's), nothing has changed and
+// the window stays in its edit.
+TEST_F(ManagerWindow, RenameThatFailsPartWayChangesNothing)
+{
+    struct Case {
+        ManagerKind kind;
+        const char* oldID;
+        const char* failing;
+        const char* probe;  // what must still name the old ID
+    };
+    const Case cases[] = {
+        {ManagerKind::Clients, "C1", "Clients", "SELECT COUNT(*) FROM TimeHist WHERE ClientID = 'C1'"},
+        {ManagerKind::Clients, "C1", "Projects", "SELECT COUNT(*) FROM Clients WHERE ClientID = 'C1'"},
+        {ManagerKind::Projects, "P1", "Projects", "SELECT COUNT(*) FROM Tasks WHERE ProjectID = 'P1'"},
+        {ManagerKind::Tasks, "T1", "Tasks", "SELECT COUNT(*) FROM TimeHist WHERE TaskID = 'T1'"},
+        {ManagerKind::Items, "I1", "Items", "SELECT COUNT(*) FROM TimeHist WHERE Item = 'I1'"},
+    };
+    Config->DataBackupPath = env.home() + "/backups/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        const int before = Column(c.probe).value(0).toInt();
+        ASSERT_GT(before, 0);
+        FailUpdatesOn(c.failing);
+        auto frm = Open(c.kind);
+        Pick(frm->cboList, c.oldID);
+        frm->btnEdit->click();
+        frm->edtID->setText("RENAMED");
+        env.messages.clear();
+        env.answers = {Btn::Yes};
+        EXPECT_FALSE(frm->SaveRecord());
+        EXPECT_EQ(env.messages.size(), 2u) << "the question once, then the failure";
+        EXPECT_TRUE(frm->btnSave->isEnabled()) << "still editing";
+        EXPECT_EQ(Column(c.probe).value(0).toInt(), before);
+        for (const char* table : {"TimeHist", "Projects", "Tasks", "Clients", "Items", "Estimate", "Expenses", "Invoices"})
+            for (const char* column : {"ClientID", "ProjectID", "TaskID", "Item", "ItemID", "Client"}) {
+                QSqlQuery q(DM->Db());
+                if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 'RENAMED'").arg(table, column)) && q.next())
+                    EXPECT_EQ(q.value(0).toInt(), 0) << table << "." << column;
+            }
+        LiftFailures(c.failing);
+    }
 }
 
 TEST_F(ManagerWindow, RefusedEmailKeepsTheEditAndSelectsTheAddress)
@@ -422,6 +492,43 @@ TEST_F(ManagerWindow, RestrictedLoginOnlyLooksAtItemsAndIsKeptOutOfTheOthers)
     EXPECT_TRUE(ShowAccountManager(nullptr, ManagerKind::Items));
     EXPECT_TRUE(looked);
     EXPECT_TRUE(env.messages.empty());
+}
+
+// One client and one project assigned to another login: the administrator still manages every
+// record (listed, shown, edited), with security on or off; the user-level login's clock
+// keeps to its assignment.
+TEST_F(ManagerWindow, AssignmentsLimitTheClockNeverTheAdministratorsManager)
+{
+    Exec("INSERT INTO UserClients (LoginID, ClientID, Rate) VALUES ('bob', 'C2', 0)");
+    Exec("INSERT INTO UserProjects (LoginID, ProjectID, Rate) VALUES ('bob', 'P1', 0)");
+    Config->LoginID = QStringLiteral("Administrator");
+    for (const bool security : {false, true}) {
+        SCOPED_TRACE(security);
+        Secure->Security = security;
+        Config->SecurityLevel = QLatin1Char('A');
+        auto clients = Open(ManagerKind::Clients);
+        EXPECT_EQ(ListedIDs(clients->cboList), (QStringList{"C1", "C2", "C3"}));
+        Pick(clients->cboList, "C3");
+        EXPECT_TRUE(clients->Edit("Name")->text().startsWith("Cobalt")) << "shown";
+        clients->btnEdit->click();
+        clients->Edit("Name")->setText(security ? "Cobalt Ltd" : "Cobalt Inc");
+        ASSERT_TRUE(clients->SaveRecord());
+        EXPECT_EQ(Column("SELECT Name FROM Clients WHERE ClientID = 'C3'"),
+                  QStringList{security ? "Cobalt Ltd" : "Cobalt Inc"});
+
+        auto projects = Open(ManagerKind::Projects);
+        EXPECT_EQ(ListedIDs(projects->cboList), (QStringList{"P2", "P1"}));
+        EXPECT_EQ(ListedIDs(projects->cboParent), (QStringList{"C1", "C2", "C3"}));
+        auto tasks = Open(ManagerKind::Tasks);
+        EXPECT_EQ(ListedIDs(tasks->cboParent), (QStringList{"P2", "P1"}));
+    }
+
+    Config->LoginID = QStringLiteral("bob");
+    Config->SecurityLevel = QLatin1Char('U');
+    QStringList clock;
+    for (const AccountListRow& r : ReadClientList().rows)
+        clock << r.id;
+    EXPECT_EQ(clock, QStringList{"C2"}) << "the user's clock keeps to its assignment";
 }
 
 TEST_F(ManagerWindow, ClockListsAndQuickPunchMenuFollowAfterTheManagerCloses)
