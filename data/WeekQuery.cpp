@@ -128,6 +128,9 @@ WeekPlan PlanWeek(const QSqlDatabase& db, const QString& login, const QDate& fir
         if (w.ms > 0)
             plan.adds.push_back({w.record, w.ms, -1});
     std::sort(plan.gone.begin(), plan.gone.end());
+    // Printed time stays as billed: a save that would replace any of it changes nothing.
+    if (const QList<qint64> printed = TimeRecords::PrintedAmong(plan.gone); !printed.isEmpty())
+        throw PrintedRecordsLocked(printed);
     return plan;
 }
 

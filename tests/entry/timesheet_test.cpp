@@ -9,6 +9,7 @@
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "entry/TimeSheet.h"
+#include "security/Secure.h"
 #include "settings/Config.h"
 
 namespace {
@@ -405,4 +406,65 @@ TEST_F(TimeSheetTest, AFailedWriteKeepsTheOldWeek)
     const std::vector<TimeRow> stored = ReadTimeRows();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].id, old);
+}
+
+// A week with one printed record: saved untouched while the print lock holds, and a save that
+// would replace it is refused whole with the record named.
+TEST_F(TimeSheetTest, APrintedRecordIsNeverReplacedWhileThePrintLockHolds)
+{
+    Config->IDsInFirstColumn = true;
+    const struct {
+        bool security, allowPrinted, locked;
+    } settings[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    TSecure secure;
+    TSecure* const saved = Secure;
+    Secure = &secure;
+    for (const auto& s : settings) {
+        SCOPED_TRACE(testing::Message() << "security " << s.security << " allow " << s.allowPrinted);
+        secure.Security = s.security;
+        Config->AllowPrintedEdits = s.allowPrinted;
+        ExecSql(DM->Db(), "DELETE FROM TimeHist");
+        const qint64 printed =
+            AddRecord("2024-03-04 09:00:00.000", "2024-03-04 10:00:00.000", "C1", "P1", "T1", "billed");
+        AddRecord("2024-03-05 09:00:00.000", "2024-03-05 10:00:00.000", "C2", "P2", "T2", "open work");
+        ExecSql(DM->Db(), "UPDATE TimeHist SET Printed=TRUE WHERE ID=?", {printed});
+        const TimeRow billed = ReadTimeRow(printed);
+        env.messages.clear();
+
+        // The other row's Tuesday changes; the printed row is saved as it stands.
+        TSheetExact exact;
+        QStringList list;
+        LoadWeek(list, kMonday, &exact);
+        std::vector<QStringList> rows;
+        for (const QString& line : list)
+            rows.push_back(DecodeSheetRow(line));
+        ASSERT_EQ(rows[1][1], "P2");
+        rows[1][Sheet::FirstDay + 1] = QStringLiteral("3");
+        ASSERT_EQ(SaveSheet(rows, kMonday, &exact).result, TSheetSave::Saved);
+        EXPECT_TRUE(env.messages.empty());
+        const TimeRow kept = ReadTimeRow(printed);
+        EXPECT_EQ(kept.start, billed.start);
+        EXPECT_EQ(kept.end, billed.end);
+        EXPECT_EQ(kept.comments, billed.comments);
+
+        // The printed cell itself changes.
+        rows[0][Sheet::FirstDay] = QStringLiteral("5");
+        const std::vector<TimeRow> before = ReadTimeRows();
+        const TSheetSaveResult result = SaveSheet(rows, kMonday, &exact);
+        if (s.locked) {
+            EXPECT_EQ(result.result, TSheetSave::Failed);
+            EXPECT_EQ(env.messageTexts(), QStringList{"These time records are printed and were left unchanged: " +
+                                                      QString::number(printed)});
+            const std::vector<TimeRow> after = ReadTimeRows();
+            ASSERT_EQ(after.size(), before.size());
+            for (size_t i = 0; i < before.size(); ++i) {
+                EXPECT_EQ(after[i].id, before[i].id);
+                EXPECT_EQ(after[i].end, before[i].end);
+            }
+        } else {
+            EXPECT_EQ(result.result, TSheetSave::Saved);
+            EXPECT_EQ(ClosedTimeRows("alice").size(), 2u);
+        }
+    }
+    Secure = saved;
 }
