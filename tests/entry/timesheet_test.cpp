@@ -40,10 +40,10 @@ protected:
                     "('T1', 'Design', 'P1', TRUE), ('T2', 'Review', 'P2', TRUE)");
     }
 
-    std::vector<QStringList> Load(const QDate& first = kMonday)
+    std::vector<QStringList> Load(const QDate& first = kMonday, TSheetExact* exact = nullptr)
     {
         QStringList list;
-        LoadWeek(list, first);
+        LoadWeek(list, first, exact);
         std::vector<QStringList> rows;
         for (const QString& line : list)
             rows.push_back(DecodeSheetRow(line));
@@ -260,11 +260,7 @@ TEST_F(TimeSheetTest, AnUntouchedCellSavesItsExactTimeAndAnEditedOneWhatWasTyped
     AddRecord("2024-03-05 14:00:00.000", "2024-03-05 14:00:36.000", "C1", "P1", "T1", "build");  // shows "0"
     AddRecord("2024-03-06 08:00:00.000", "2024-03-06 09:20:00.000", "C2", "P2", "T2", "");
     TSheetExact exact;
-    QStringList list;
-    LoadWeek(list, kMonday, &exact);
-    std::vector<QStringList> rows;
-    for (const QString& line : list)
-        rows.push_back(DecodeSheetRow(line));
+    std::vector<QStringList> rows = Load(kMonday, &exact);
     ASSERT_EQ(rows[0].mid(Sheet::FirstDay, 2), (QStringList{"1.3", "0"}));
     ASSERT_EQ(rows[1][Sheet::FirstDay + 2], "1.3");
     rows[1][Sheet::Comment] = QStringLiteral("now with a comment");  // the row changed: its cells save as shown
@@ -317,11 +313,7 @@ TEST_F(TimeSheetTest, SaveNeverTouchesARunningChargeNorTheFieldsTheGridDoesNotSh
     AddRecord("2024-03-04 08:00:00.000", {}, "C2", "P2", "T2");  // the other project's running charge
 
     TSheetExact exact;
-    QStringList list;
-    LoadWeek(list, kMonday, &exact);
-    std::vector<QStringList> rows;
-    for (const QString& line : list)
-        rows.push_back(DecodeSheetRow(line));
+    std::vector<QStringList> rows = Load(kMonday, &exact);
     {
         // The other workstation, on a connection of its own.
         QSqlDatabase other = QSqlDatabase::cloneDatabase(db, QStringLiteral("workstation-b"));
@@ -433,11 +425,7 @@ TEST_F(TimeSheetTest, APrintedRecordIsNeverReplacedWhileThePrintLockHolds)
 
         // The other row's Tuesday changes; the printed row is saved as it stands.
         TSheetExact exact;
-        QStringList list;
-        LoadWeek(list, kMonday, &exact);
-        std::vector<QStringList> rows;
-        for (const QString& line : list)
-            rows.push_back(DecodeSheetRow(line));
+        std::vector<QStringList> rows = Load(kMonday, &exact);
         ASSERT_EQ(rows[1][1], "P2");
         rows[1][Sheet::FirstDay + 1] = QStringLiteral("3");
         ASSERT_EQ(SaveSheet(rows, kMonday, &exact).result, TSheetSave::Saved);
