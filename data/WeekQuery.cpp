@@ -33,7 +33,7 @@ std::vector<WeekCharge> ReadWeekCharges(const QString& login, const QDate& first
     // Served by the (LoginID, StartTime) index; a week is a few dozen rows, so the sort is cheap.
     const QString sql = QStringLiteral("SELECT ClientID,ProjectID,TaskID,COALESCE(Comments,''),") +
                         Engine::TimestampText(db, QStringLiteral("StartTime")) + QLatin1Char(',') +
-                        Engine::ElapsedSecondsOfRecord() + kInWeek +
+                        Engine::ElapsedSecondsOfRecord() + QStringLiteral(",COALESCE(Printed,FALSE)") + kInWeek +
                         QStringLiteral(" ORDER BY ClientID,ProjectID,TaskID,COALESCE(Comments,''),StartTime");
     QSqlQuery q = ExecSqlList(db, sql, WeekValues(login, firstDay));
     std::vector<WeekCharge> charges;
@@ -45,6 +45,7 @@ std::vector<WeekCharge> ReadWeekCharges(const QString& login, const QDate& first
         c.comments = q.value(3).toString();
         c.day = SQLTextToTimestamp(Engine::StoredText(q.value(4))).date();
         c.seconds = q.value(5).isNull() ? 0 : q.value(5).toLongLong();
+        c.printed = q.value(6).toBool();
         charges.push_back(std::move(c));
     }
     return charges;

@@ -13,6 +13,7 @@ struct WeekCharge {
     QString client, project, task, comments;
     QDate day;            // the day the record starts on
     qint64 seconds = 0;   // whole seconds charged
+    bool printed = false; // marked by a printed report or invoice
 };
 
 // The week's records ordered by client, project, task and comment (NULL reads as ""), then start.

@@ -1,5 +1,8 @@
 #include "datamanager/MFStringGrid.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -17,6 +20,8 @@ int TStringGridModel::columnCount(const QModelIndex& parent) const { return pare
 
 QVariant TStringGridModel::data(const QModelIndex& index, int role) const
 {
+    if (index.isValid() && role == Qt::ForegroundRole && RowLocked(index.row()))
+        return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     const QStringList& r = rows[size_t(index.row())];
@@ -25,7 +30,7 @@ QVariant TStringGridModel::data(const QModelIndex& index, int role) const
 
 bool TStringGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole)
+    if (!index.isValid() || role != Qt::EditRole || RowLocked(index.row()))
         return false;
     QString text = value.toString();
     if (eolToSpace)
@@ -48,9 +53,15 @@ QVariant TStringGridModel::headerData(int section, Qt::Orientation o, int role) 
     return QAbstractTableModel::headerData(section, o, role);
 }
 
+bool TStringGridModel::RowLocked(int row) const
+{
+    return rowLocked && row >= 0 && row < int(rows.size()) && rowLocked(rows[size_t(row)]);
+}
+
 Qt::ItemFlags TStringGridModel::flags(const QModelIndex& index) const
 {
-    return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+    const Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    return index.isValid() && RowLocked(index.row()) ? f : f | Qt::ItemIsEditable;
 }
 
 TMFStringGrid::TMFStringGrid(QWidget* parent) : QTableView(parent), m_model(new TStringGridModel(this))

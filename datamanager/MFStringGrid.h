@@ -27,6 +27,9 @@ public:
     QStringList titles;
     std::vector<QStringList> rows;  // data rows; short lists read as empty cells
     bool eolToSpace = true;
+    // Rows this says are locked are shown greyed and cannot be edited.
+    std::function<bool(const QStringList& row)> rowLocked;
+    bool RowLocked(int row) const;
 
 signals:
     void edited();

@@ -1,5 +1,7 @@
 #include "entry/TimeSheet.h"
 
+#include "data/TimeRecords.h"
+
 #include <QFile>
 #include <array>
 #include <QHash>
@@ -101,11 +103,18 @@ QString TSheetExact::Key(const QStringList& row, int col)
                            row.value(col).trimmed(), row.value(Sheet::Comment)});
 }
 
+QString TSheetExact::RowKey(const QStringList& row)
+{
+    return EncodeSheetRow({row.value(0).trimmed(), row.value(1).trimmed(), row.value(2).trimmed(), row.value(Sheet::Comment)});
+}
+
 void LoadWeek(QStringList& list, const QDate& firstDay, TSheetExact* exact)
 {
     list.clear();
-    if (exact)
+    if (exact) {
         exact->seconds.clear();
+        exact->printedRows.clear();
+    }
     const std::vector<WeekCharge> charges = ReadWeekCharges(Login(), firstDay);
     if (charges.empty()) {
         for (const QStringList& row : DefaultRows())
@@ -118,6 +127,8 @@ void LoadWeek(QStringList& list, const QDate& firstDay, TSheetExact* exact)
     QHash<QString, QString> clients, projects, tasks;
     std::vector<QStringList> rows;
     std::vector<std::array<qint64, 7>> seconds;
+    std::vector<bool> printed;
+    const bool locked = TimeRecords::PrintedLockHolds();
     const WeekCharge* current = nullptr;
     for (const WeekCharge& c : charges) {
         if (!current || c.client != current->client || c.project != current->project || c.task != current->task ||
@@ -130,7 +141,10 @@ void LoadWeek(QStringList& list, const QDate& firstDay, TSheetExact* exact)
             row[Sheet::Comment] = c.comments;
             rows.push_back(row);
             seconds.push_back({});
+            printed.push_back(false);
         }
+        if (c.printed && locked)
+            printed.back() = true;
         const qint64 day = firstDay.daysTo(c.day);
         if (day >= 0 && day < 7)
             seconds.back()[size_t(day)] += c.seconds;
@@ -143,6 +157,8 @@ void LoadWeek(QStringList& list, const QDate& firstDay, TSheetExact* exact)
                 if (exact)
                     exact->seconds[TSheetExact::Key(rows[r], Sheet::FirstDay + d)] = s;
             }
+        if (exact && printed[r])
+            exact->printedRows.insert(TSheetExact::RowKey(rows[r]));
         list << EncodeSheetRow(rows[r]);
     }
     while (list.size() < Sheet::MinRows)

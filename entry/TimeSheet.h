@@ -1,4 +1,5 @@
 #pragma once
+#include <QSet>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,9 @@ QString FormatSheetHours(double hours);
 // was loaded saves them, so saving an untouched week does not move its times by the rounding.
 struct TSheetExact {
     std::map<QString, qint64> seconds;
+    // Rows (by RowKey) holding a printed record while the print lock holds: shown, never edited.
+    QSet<QString> printedRows;
+    static QString RowKey(const QStringList& row);
     // The cell by its row's accounts and comment, its column and its text.
     static QString Key(const QStringList& row, int col);
 };

@@ -294,6 +294,12 @@ void TfrmTimeSheet::LoadGrid()
         rows[size_t(i)] = DecodeSheetRow(list[i]);
     WriteTitles();
     m_placing = true;
+    if (m_exact.printedRows.isEmpty())
+        sgTimesheet->Model()->rowLocked = nullptr;
+    else
+        sgTimesheet->Model()->rowLocked = [printed = m_exact.printedRows](const QStringList& row) {
+            return printed.contains(TSheetExact::RowKey(row));
+        };
     sgTimesheet->SetContents(Sheet::Cols, sgTimesheet->Model()->titles, std::move(rows));
     sgTimesheet->scrollToTop();
     const int row = std::clamp(ARow, 1, sgTimesheet->RowCount() - 1);

@@ -371,3 +371,45 @@ TEST_F(TimeSheetWindowTest, OpensWhollyOnTheScreenBesideAClockInTheTopLeftCorner
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(area.contains(QRect(frm.pos(), frm.size()))) << frm.x() << "," << frm.y();
 }
+
+TEST_F(TimeSheetWindowTest, PrintedRowsAreShownReadOnlyAndTheRestIsSaved)
+{
+    const qint64 printed =
+        ScalarSql(DM->Db(), "SELECT ID FROM TimeHist WHERE Comments='review'").toLongLong();
+    ExecSql(DM->Db(), "UPDATE TimeHist SET Printed=TRUE WHERE ID=?", {printed});
+    SecurityScope admin(QLatin1Char('A'));
+    Config->AllowPrintedEdits = false;
+    const TimeRow billed = ReadTimeRow(printed);
+
+    TfrmTimeSheet frm(win.get());
+    frm.show();
+    ASSERT_EQ(frm.sgTimesheet->Cell(Sheet::Comment, 2), "review");
+    // A picture only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
+    if (const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR"); !dir.isEmpty())
+        frm.grab().save(dir + "/timesheet_printed_row.png");
+    const QAbstractItemModel* m = frm.sgTimesheet->model();
+    EXPECT_FALSE(m->flags(m->index(1, Sheet::FirstDay + 6)) & Qt::ItemIsEditable) << "the printed row";
+    EXPECT_FALSE(m->flags(m->index(1, Sheet::Comment)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->index(1, 0).data(Qt::ForegroundRole).isValid()) << "shown greyed";
+    EXPECT_TRUE(m->flags(m->index(0, Sheet::FirstDay)) & Qt::ItemIsEditable) << "an unprinted row";
+
+    Type(frm.sgTimesheet, Sheet::FirstDay + 6, 2, "7");
+    EXPECT_EQ(frm.sgTimesheet->Cell(Sheet::FirstDay + 6, 2), "2.5") << "typing into it changes nothing";
+    Type(frm.sgTimesheet, Sheet::FirstDay + 1, 1, "3");
+    QTest::mouseClick(frm.btnSave, Qt::LeftButton);
+    EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('\n').toStdString();
+    const TimeRow kept = ReadTimeRow(printed);
+    EXPECT_EQ(std::tuple(kept.start, kept.end, kept.comments, kept.printed),
+              std::tuple(billed.start, billed.end, billed.comments, billed.printed));
+    EXPECT_EQ(ClosedTimeRows().size(), 4u) << "the new Tuesday record beside the week's three";
+}
+
+TEST_F(TimeSheetWindowTest, PrintedRowsStayEditableWhereTheFirmAllowsIt)
+{
+    ExecSql(DM->Db(), "UPDATE TimeHist SET Printed=TRUE WHERE Comments='review'");
+    SecurityScope admin(QLatin1Char('A'));
+    Config->AllowPrintedEdits = true;
+    TfrmTimeSheet frm(win.get());
+    const QAbstractItemModel* m = frm.sgTimesheet->model();
+    EXPECT_TRUE(m->flags(m->index(1, Sheet::FirstDay + 6)) & Qt::ItemIsEditable);
+}
