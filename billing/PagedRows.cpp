@@ -1,5 +1,6 @@
 #include "billing/PagedRows.h"
 
+#include <QLocale>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -7,6 +8,8 @@
 #include "data/DataFns.h"
 #include "data/Engine.h"
 #include "data/Sql.h"
+#include "data/TimeRecords.h"
+#include "settings/Config.h"
 
 TPagedRows::TPagedRows(const QString& table, const QString& key, QObject* parent)
     : QAbstractTableModel(parent), m_table(table), m_key(key), m_columns(TableColumns(table))
@@ -98,16 +101,50 @@ int TPagedRows::columnCount(const QModelIndex& parent) const { return parent.isV
 
 QVariant TPagedRows::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_rows.size()) || role != Qt::DisplayRole)
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
     const QVariant& v = m_rows[size_t(index.row())][size_t(index.column())];
     const ColumnKind kind = m_columns[size_t(index.column())].kind;
-    if (kind == ColumnKind::Boolean && v.isValid())
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    // The zero date stands for "no date".
-    if (kind == ColumnKind::Date && v.toString() == QLatin1String("1899-12-30"))
-        return QString();
-    return v;
+    // Yes and no as check marks, never as "true" or "false".
+    if (kind == ColumnKind::Boolean) {
+        if (role == Qt::CheckStateRole)
+            return v.toBool() ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+    if (role == Qt::TextAlignmentRole && (kind == ColumnKind::Float || kind == ColumnKind::Integer))
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole || !v.isValid())
+        return {};
+    return DisplayText(kind, v);
+}
+
+QString TPagedRows::DisplayText(ColumnKind kind, const QVariant& v)
+{
+    const QLocale loc;
+    const QString dayFormat = Config && !Config->ShortDateFormat.isEmpty() ? Config->ShortDateFormat
+                                                                         : loc.dateFormat(QLocale::ShortFormat);
+    switch (kind) {
+    case ColumnKind::Date: {
+        // The zero date stands for "no date".
+        if (v.toString() == QLatin1String("1899-12-30"))
+            return {};
+        const QDate d = SQLTextToDate(v.toString().left(10));
+        return d.isValid() ? d.toString(dayFormat) : v.toString();
+    }
+    case ColumnKind::Timestamp: {
+        const QDateTime t = SQLTextToTimestamp(v.toString());
+        if (!t.isValid())
+            return v.toString();
+        return t.date().toString(dayFormat) + QLatin1Char(' ') + loc.toString(t.time(), QLocale::ShortFormat);
+    }
+    case ColumnKind::Float: {
+        bool ok = false;
+        const double x = v.toString().toDouble(&ok);
+        return ok ? loc.toString(x, 'f', 2) : v.toString();
+    }
+    default:
+        return v.toString();
+    }
 }
 
 QVariant TPagedRows::headerData(int section, Qt::Orientation orientation, int role) const

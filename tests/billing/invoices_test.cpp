@@ -477,6 +477,37 @@ TEST(PagedRows, LoadsAPageAtATimeInKeyOrder)
     EXPECT_EQ(rows.rowCount(), 450);
 }
 
+TEST(PagedRows, GridsShowDatesInTheUsersFormatYesAndNoAsChecksAndAmountsAsMoney)
+{
+    TestEnv env;
+    Config->ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Invoices (Invoice, Client, InvoiceDate, Paid) VALUES (?, ?, ?, ?)"),
+            {QStringLiteral("2026000001"), QStringLiteral("C1"), QStringLiteral("2026-12-14"), false});
+    TPagedRows rows(QStringLiteral("Invoices"), QStringLiteral("Invoice"));
+    rows.Show({});
+    ASSERT_EQ(rows.rowCount(), 1);
+    const auto at = [&rows](const char* column) {
+        for (int c = 0; c < rows.columnCount(); ++c)
+            if (rows.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == QLatin1String(column))
+                return rows.index(0, c);
+        return QModelIndex();
+    };
+    EXPECT_EQ(at("InvoiceDate").data().toString(), "14.12.2026");
+    EXPECT_FALSE(at("Paid").data().isValid()) << "no \"false\" in the cell";
+    EXPECT_EQ(at("Paid").data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(at("PaidDate").data().toString().isEmpty());
+    EXPECT_EQ(rows.Value(0, QStringLiteral("InvoiceDate")).toString(), "2026-12-14") << "the stored value stays";
+
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(TPagedRows::DisplayText(ColumnKind::Float, 1234.5), "1.234,50");
+    EXPECT_EQ(TPagedRows::DisplayText(ColumnKind::Timestamp, QStringLiteral("2026-12-14 17:05:09.250")),
+              "14.12.2026 17:05");
+    EXPECT_EQ(TPagedRows::DisplayText(ColumnKind::Date, QStringLiteral("1899-12-30")), "") << "the zero date";
+    EXPECT_EQ(TPagedRows::DisplayText(ColumnKind::Text, QStringLiteral("C1")), "C1");
+    QLocale::setDefault(saved);
+}
+
 TEST(BillingFilter, OpeningDaysFollowTheWeekSettings)
 {
     TestEnv env;
