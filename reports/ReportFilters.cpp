@@ -41,16 +41,14 @@ FilterConditions BuildFilterConditions(const QString& statement, const ReportFil
         c.strWhere = AddAnd(c.strWhere, condition);
         c.values.insert(name, value);
     };
-    if (SecurityOn()) {
-        static const char* const loginTables =
-            "TimeHist,Expenses,Estimate,Archive,ProgramTime,UserClients,UserProjects,UserTasks,Security,Users,WorkGrp";
-        if (Config->IsAdmin()) {
-            if (f.enabled.user && !f.user.isEmpty())
-                add(QStringLiteral("LoginID"), QStringLiteral(":Login"), f.user, loginTables);
-        } else {
-            add(QStringLiteral("LoginID"), QStringLiteral(":Login"), Config->LoginID.left(30), loginTables);
-        }
-    }
+    static const char* const loginTables =
+        "TimeHist,Expenses,Estimate,Archive,ProgramTime,UserClients,UserProjects,UserTasks,Security,Users,WorkGrp";
+    // Under security anyone but an administrator sees only the own login; otherwise a login
+    // chosen in the User box filters (without security too: the box would else do nothing).
+    if (SecurityOn() && !Config->IsAdmin())
+        add(QStringLiteral("LoginID"), QStringLiteral(":Login"), Config->LoginID.left(30), loginTables);
+    else if (f.enabled.user && !f.user.isEmpty())
+        add(QStringLiteral("LoginID"), QStringLiteral(":Login"), f.user, loginTables);
     if (f.enabled.project && !f.project.isEmpty())
         add(QStringLiteral("ProjectID"), QStringLiteral(":Project"), f.project,
             "TimeHist,Expenses,Estimate,Archive,UserProjects,Projects,Tasks");

@@ -261,8 +261,10 @@ TfrmReports::TfrmReports(QWidget* parent, bool hidden) : QDialog(parent), m_hidd
         }
         logins.prepend(QString());
         cboUser->addItems(logins);
+        // The own login only where it filters (an administrator under security); otherwise
+        // the box stays blank until a login is chosen.
         const int at = cboUser->findText(Config->LoginID);
-        if (!Config->LoginID.isEmpty() && at >= 0)
+        if (on && !Config->LoginID.isEmpty() && at >= 0)
             cboUser->setCurrentIndex(at);
     }
 
@@ -345,7 +347,9 @@ void TfrmReports::FillReportTree()
     }
     tvReports->clear();
     const ReportNode root = ListReports(Config->ReportsPath);
-    auto* rootItem = new QTreeWidgetItem(tvReports, {root.text});
+    // The folder's path is long and says little at a glance: it is the root's tooltip.
+    auto* rootItem = new QTreeWidgetItem(tvReports, {Tr("Reports")});
+    rootItem->setToolTip(0, root.path);
     rootItem->setData(0, Qt::UserRole, root.path);
     rootItem->setData(0, Qt::UserRole + 1, true);
     rootItem->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));

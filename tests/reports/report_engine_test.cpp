@@ -475,10 +475,15 @@ TEST(ReportFilters, ConditionsFollowTheFiltersAndTheLogin)
     EXPECT_EQ(c.strWhere, "ClientID = :Client");
 
     // A statement that deals with nulls itself: running records are not left out of strWhere.
+    // Without security the chosen user filters as well.
     const QString withNull = "SELECT * FROM TimeHist WHERE EndTime IS null OR 1=1";
     f.enabled = EnableFilters(withNull, true);
     c = BuildFilterConditions(withNull, f);
-    EXPECT_EQ(c.strWhere, "ClientID = :Client AND StartTime BETWEEN :Date1 AND :Date2");
+    EXPECT_EQ(c.strWhere, "LoginID = :Login AND ClientID = :Client AND StartTime BETWEEN :Date1 AND :Date2");
+    EXPECT_EQ(c.values.value(":Login").toString(), "bob");
+    f.user.clear();
+    EXPECT_EQ(BuildFilterConditions(withNull, f).strWhere, "ClientID = :Client AND StartTime BETWEEN :Date1 AND :Date2");
+    f.user = "bob";
     // Upper-case NULL does not count.
     c = BuildFilterConditions("SELECT * FROM TimeHist WHERE EndTime IS NULL", f);
     EXPECT_TRUE(c.strWhere.endsWith("EndTime IS NOT NULL"));

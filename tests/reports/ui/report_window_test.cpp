@@ -30,6 +30,7 @@
 #include "reports/ReportRunner.h"
 #include "reports/fReportDesigner.h"
 #include "reports/fMail.h"
+#include "reports/ReportFilters.h"
 #include "reports/fReports.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
@@ -145,6 +146,25 @@ TEST_F(ReportWindow, ListsTheShippedTemplatesAndEnablesWhatTheStatementUses)
     EXPECT_TRUE(w.rows->cboTask->isEnabled());
     EXPECT_TRUE(w.cboUser->isEnabled());
     Shoot(&w, "report_window");
+}
+
+TEST_F(ReportWindow, TheTreeRootReadsReportsAndTheUserBoxIsBlankUntilChosen)
+{
+    Config->LoginID = QStringLiteral("ann");
+    TfrmReports w(nullptr);
+    w.show();
+    EXPECT_EQ(w.tvReports->topLevelItem(0)->text(0), "Reports");
+    EXPECT_EQ(QDir::cleanPath(w.tvReports->topLevelItem(0)->toolTip(0)), QDir::cleanPath(Config->ReportsPath));
+    w.tvReports->setCurrentItem(FindItem(w.tvReports, "Time Detail by Project"));
+    ASSERT_TRUE(w.cboUser->isEnabled());
+    EXPECT_EQ(w.cboUser->currentText(), "") << "no login filter applies without security";
+    const QString statement = QStringLiteral("SELECT * FROM TimeHist");
+    EXPECT_FALSE(BuildFilterConditions(statement, w.CurrentFilters()).strWhere.contains("LoginID"));
+    ASSERT_GT(w.cboUser->count(), 1);
+    w.cboUser->setCurrentIndex(w.cboUser->count() - 1);
+    const FilterConditions chosen = BuildFilterConditions(statement, w.CurrentFilters());
+    EXPECT_TRUE(chosen.strWhere.contains("LoginID = :Login"));
+    EXPECT_EQ(chosen.values.value(":Login").toString(), w.cboUser->currentText());
 }
 
 TEST_F(ReportWindow, RefusesWhatCannotRun)
