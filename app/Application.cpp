@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QPainter>
 #include <QSocketNotifier>
@@ -19,6 +18,7 @@
 
 #include "app/Icons.h"
 #include "app/Messages.h"
+#include "app/Shell.h"
 #include "app/SingleInstance.h"
 #include "app/Verbs.h"
 #include "app/fMain.h"
@@ -257,10 +257,7 @@ int RunHourvane(int argc, char** argv)
     QApplication::setStyle(CreateAppStyle());
     QApplication::setApplicationDisplayName(QString());
     QApplication::setWindowIcon(AppIcon());
-    // The default family is a Windows font; the desktop's own font serves better than a stand-in.
-    // Only a family the user chose is looked up (which loads the whole font list).
-    if (Config->FontName != QLatin1String("Segoe UI") && QFontDatabase::hasFamily(Config->FontName))
-        QApplication::setFont(QFont(Config->FontName, qMax(Config->FontSize, 9)));
+    ApplyWindowFont();
 
     int rc = 0;
     {

@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QLocale>
 #include <QProcess>
 #include <QScreen>
@@ -152,3 +155,28 @@ void KeepFormOnScreen(QWidget* w)
         w->move(placed.topLeft());
 }
 
+
+QColor StoredColor(int stored)
+{
+    if (stored < 0)
+        return {};
+    return QColor(stored & 0xff, (stored >> 8) & 0xff, (stored >> 16) & 0xff);
+}
+
+void ApplyWindowFont()
+{
+    // The desktop's own font and palette, kept from the first call, to go back to.
+    static const QFont desktopFont = QApplication::font();
+    static const QPalette desktopPalette = QApplication::palette();
+    // The default family is a Windows font; the desktop's own font serves better than a stand-in.
+    // Only a family the user chose is looked up (which loads the whole font list).
+    if (Config->FontName != QLatin1String("Segoe UI") && QFontDatabase::hasFamily(Config->FontName))
+        QApplication::setFont(QFont(Config->FontName, qMax(Config->FontSize, 9)));
+    else
+        QApplication::setFont(desktopFont);
+    QPalette palette = desktopPalette;
+    if (const QColor c = StoredColor(Config->FontColor); c.isValid())
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(QPalette::Active, role, c), palette.setColor(QPalette::Inactive, role, c);
+    QApplication::setPalette(palette);
+}

@@ -909,5 +909,8 @@ bool ShowOptions(QWidget* parent)
     if (!MayOpenOptions())
         return false;
     TfrmOptions frm(parent);
-    return frm.exec() == QDialog::Accepted;
+    if (frm.exec() != QDialog::Accepted)
+        return false;
+    ApplyWindowFont();
+    return true;
 }

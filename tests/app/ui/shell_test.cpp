@@ -1,3 +1,6 @@
+#include <QPalette>
+#include <QFontDatabase>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -242,6 +245,30 @@ TEST(WindowPlace, StoredPlaceLeftOfTheScreenIsPulledOn)
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(w.pos(), area.topLeft());
     EXPECT_EQ(w.size(), QSize(300, 200));
+}
+
+TEST(WindowFont, TheChosenFontAndColourApplyAtOnceAndTheDesktopsComeBack)
+{
+    TestEnv env(false);
+    const QFont desktopFont = QApplication::font();
+    const QColor desktopText = QApplication::palette().color(QPalette::WindowText);
+    EXPECT_FALSE(StoredColor(-16777208).isValid()) << "the system's window-text colour";
+    EXPECT_EQ(StoredColor(0x00336699), QColor(0x99, 0x66, 0x33)) << "stored blue, green, red";
+
+    Config->FontName = QStringLiteral("DejaVu Serif");
+    Config->FontSize = 12;
+    Config->FontColor = 0x000000C0;
+    ApplyWindowFont();
+    if (QFontDatabase::hasFamily(QStringLiteral("DejaVu Serif")))
+        EXPECT_EQ(QApplication::font().family(), "DejaVu Serif");
+    EXPECT_EQ(QApplication::palette().color(QPalette::WindowText), QColor(0xC0, 0, 0));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Text), QColor(0xC0, 0, 0));
+
+    Config->FontName = QStringLiteral("Segoe UI");
+    Config->FontColor = -16777208;
+    ApplyWindowFont();
+    EXPECT_EQ(QApplication::font(), desktopFont);
+    EXPECT_EQ(QApplication::palette().color(QPalette::WindowText), desktopText);
 }
 
 TEST(Autostart, EntryCreatedAndDeleted)
