@@ -80,7 +80,7 @@ Accounts ResolveAccounts(const VerbRequest& r)
     if (!r.task.isEmpty())
         a.task = ListedTask(r.task, a.project) ? r.task : ResolveAccount(Config->TaskTerm, r.task, ReadTaskList(a.project));
     if (!r.item.isEmpty())
-        a.item = ResolveAccount(Translate(QStringLiteral("item")), r.item, ReadItemList());
+        a.item = ResolveAccount(Translate(QStringLiteral("Item")), r.item, ReadItemList());
     return a;
 }
 

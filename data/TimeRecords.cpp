@@ -172,25 +172,13 @@ QString SQLDayEnd(const QDate& day) { return SQLDateTimeLiteral(QDateTime(day, k
 
 namespace {
 
-QList<qint64> PrintedIn(const QSqlDatabase& db, const QList<qint64>& ids)
-{
-    QList<qint64> printed;
-    for (qint64 id : ids)
-        if (ScalarSql(db, QStringLiteral("SELECT COUNT(*) FROM TimeHist WHERE ID=? AND COALESCE(Printed,FALSE)=TRUE"),
-                      {id})
-                .toInt()
-            > 0)
-            printed << id;
-    return printed;
-}
-
 // Inside the write's transaction, so a record printed meanwhile is seen.
-void RefusePrinted(const QSqlDatabase& db, const QList<qint64>& ids)
+void RefusePrinted(const QSqlDatabase& db, qint64 id)
 {
-    if (!TimeRecords::PrintedLockHolds())
-        return;
-    if (const QList<qint64> printed = PrintedIn(db, ids); !printed.isEmpty())
-        throw PrintedRecordsLocked(printed);
+    if (TimeRecords::PrintedLockHolds() &&
+        ScalarSql(db, QStringLiteral("SELECT COUNT(*) FROM TimeHist WHERE ID=? AND COALESCE(Printed,FALSE)=TRUE"), {id})
+                .toInt() > 0)
+        throw PrintedRecordsLocked({id});
 }
 
 }  // namespace
@@ -210,11 +198,6 @@ PrintedRecordsLocked::PrintedRecordsLocked(QList<qint64> ids)
 namespace TimeRecords {
 
 bool PrintedLockHolds() { return SecurityOn() && Config && !Config->AllowPrintedEdits; }
-
-QList<qint64> PrintedAmong(const QList<qint64>& ids)
-{
-    return PrintedLockHolds() ? PrintedIn(Db(), ids) : QList<qint64>();
-}
 
 qint64 Insert(const TimeRecordFields& fields)
 {
@@ -239,7 +222,7 @@ qint64 WriteOpen(const QString& projectChoice, bool replaceOpen, const TimeRecor
     qint64 id = FindOpenRecord(projectChoice);
     AuditLines audit(db);
     if (id != -1 && replaceOpen) {
-        RefusePrinted(db, {id});
+        RefusePrinted(db, id);
         audit.Add(AuditKind::EditedFrom, id);
         UpdateRow(db, id, fields);
         audit.Add(AuditKind::EditedTo, id);
@@ -259,7 +242,7 @@ bool Update(qint64 id, const TimeRecordFields& fields)
 {
     const QSqlDatabase db = Db();
     TransactionGuard tx(db);
-    RefusePrinted(db, {id});
+    RefusePrinted(db, id);
     AuditLines audit(db);
     audit.Add(AuditKind::EditedFrom, id);
     const int changed = UpdateRow(db, id, fields);
@@ -297,7 +280,7 @@ bool Delete(qint64 id)
 {
     const QSqlDatabase db = Db();
     TransactionGuard tx(db);
-    RefusePrinted(db, {id});
+    RefusePrinted(db, id);
     AuditLines audit(db);
     audit.Add(AuditKind::Deleted, id);
     const int deleted = ExecSql(db, QStringLiteral("DELETE FROM TimeHist WHERE ID=?"), {id}).numRowsAffected();

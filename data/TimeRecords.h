@@ -68,8 +68,6 @@ namespace TimeRecords {
 
 // Security on and AllowPrintedEdits off: printed records may not change, whoever asks.
 bool PrintedLockHolds();
-// The printed ones of ids while the lock holds; empty otherwise.
-QList<qint64> PrintedAmong(const QList<qint64>& ids);
 
 // Adds a record; its ID.
 qint64 Insert(const TimeRecordFields& fields);

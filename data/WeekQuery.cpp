@@ -93,15 +93,15 @@ WeekPlan PlanWeek(const QSqlDatabase& db, const QString& login, const QDate& fir
     }
     // The closed records only: a running charge is no cell of the grid.
     struct Stored {
-        QList<qint64> ids;
+        QList<qint64> ids, printed;
         qint64 seconds = 0;
     };
     std::map<QString, Stored> stored;
     QSqlQuery q = ExecSqlList(db,
                               QStringLiteral("SELECT ID,ClientID,ProjectID,TaskID,COALESCE(Comments,''),") +
                                   Engine::TimestampText(db, QStringLiteral("StartTime")) + QLatin1Char(',') +
-                                  Engine::ElapsedSecondsOfRecord() + kInWeek +
-                                  QStringLiteral(" AND EndTime IS NOT NULL ORDER BY ID"),
+                                  Engine::ElapsedSecondsOfRecord() + QStringLiteral(",COALESCE(Printed,FALSE)") +
+                                  kInWeek + QStringLiteral(" AND EndTime IS NOT NULL ORDER BY ID"),
                               WeekValues(login, firstDay));
     while (q.next()) {
         const QDate day = SQLTextToTimestamp(Engine::StoredText(q.value(5))).date();
@@ -109,9 +109,12 @@ WeekPlan PlanWeek(const QSqlDatabase& db, const QString& login, const QDate& fir
                                     q.value(4).toString(), day)];
         st.ids << q.value(0).toLongLong();
         st.seconds += q.value(6).isNull() ? 0 : q.value(6).toLongLong();
+        if (q.value(7).toBool())
+            st.printed << q.value(0).toLongLong();
     }
 
     WeekPlan plan;
+    QList<qint64> printed;
     for (const auto& [key, st] : stored) {
         const auto w = wanted.find(key);
         if (w != wanted.end() && w->second.ms == st.seconds * 1000) {
@@ -119,6 +122,7 @@ WeekPlan PlanWeek(const QSqlDatabase& db, const QString& login, const QDate& fir
             continue;
         }
         plan.gone << st.ids;
+        printed << st.printed;
         if (w != wanted.end()) {
             if (w->second.ms > 0)
                 plan.adds.push_back({w->second.record, w->second.ms, st.ids.front()});
@@ -130,18 +134,14 @@ WeekPlan PlanWeek(const QSqlDatabase& db, const QString& login, const QDate& fir
             plan.adds.push_back({w.record, w.ms, -1});
     std::sort(plan.gone.begin(), plan.gone.end());
     // Printed time stays as billed: a save that would replace any of it changes nothing.
-    if (const QList<qint64> printed = TimeRecords::PrintedAmong(plan.gone); !printed.isEmpty())
+    if (!printed.isEmpty() && TimeRecords::PrintedLockHolds()) {
+        std::sort(printed.begin(), printed.end());
         throw PrintedRecordsLocked(printed);
+    }
     return plan;
 }
 
-QString Marks(qsizetype n)
-{
-    QStringList m;
-    for (qsizetype i = 0; i < n; ++i)
-        m << QStringLiteral("?");
-    return m.join(QLatin1Char(','));
-}
+QString Marks(qsizetype n) { return QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')); }
 }  // namespace
 
 WeekInvoices InvoicedInWeek(const QString& login, const QDate& firstDay, const std::vector<WeekRecord>& records)

@@ -1,8 +1,5 @@
 #include "datamanager/MFStringGrid.h"
 
-#include <QGuiApplication>
-#include <QPalette>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -21,7 +18,7 @@ int TStringGridModel::columnCount(const QModelIndex& parent) const { return pare
 QVariant TStringGridModel::data(const QModelIndex& index, int role) const
 {
     if (index.isValid() && role == Qt::ForegroundRole && RowLocked(index.row()))
-        return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     const QStringList& r = rows[size_t(index.row())];
