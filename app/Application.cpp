@@ -16,9 +16,9 @@
 #include <unistd.h>
 #include <utility>
 
-#include "app/Icons.h"
-#include "app/Messages.h"
-#include "app/Shell.h"
+#include "ui/Icons.h"
+#include "ui/Messages.h"
+#include "ui/Shell.h"
 #include "app/SingleInstance.h"
 #include "app/Verbs.h"
 #include "app/fMain.h"
@@ -26,10 +26,10 @@
 #include "clock/ClockPanel.h"
 #include "data/DM.h"
 #include "data/Sql.h"
-#include "reports/ReportsEntry.h"
+#include "ui/ReportsEntry.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "data/CopyDatabase.h"
+#include "upkeep/CopyDatabase.h"
 #include "data/Sql.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "reports/MailSender.h"
+#include "mail/MailSender.h"
 
 // The rules of the options dialog without its widgets: what the controls show, how a field is
 // read when it is left, the checks of "OK" in their order and the taking of the values.

@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/Icons.h"
-#include "app/Shell.h"
+#include "ui/Icons.h"
+#include "ui/Shell.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
+#include "ui/LangForms.h"
 #include "settings/Localizer.h"
 
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
@@ -51,13 +51,13 @@ void TfrmAbout::showEvent(QShowEvent* e)
     KeepFormOnScreen(this);
 }
 
-#include "datamanager/fAddField.h"
+#include "ui/fAddField.h"
 #include "clock/fManagePrograms.h"
 #include "entry/fHours.h"
-#include "reports/fMail.h"
+#include "mail/fMail.h"
 #include "security/fChangePassword.h"
 #include "security/fLogin.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangTemplate.h"
 
 // Every window a translator may translate, for the language-file template.
 static const bool kTranslatableWindows = [] {

@@ -25,14 +25,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "base/Prompt.h"
-#include "clock/AccountCombo.h"
-#include "datamanager/MFStringGrid.h"
-#include "reports/fMail.h"
+#include "ui/AccountCombo.h"
+#include "ui/MFStringGrid.h"
+#include "mail/fMail.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangForms.h"
+#include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
 static const bool kTranslatable = RegisterTranslatableWindow(QStringLiteral("frmOptions"), [] { return new TfrmOptions; });

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "app/Messages.h"
-#include "clock/AccountCombo.h"
+#include "ui/Messages.h"
+#include "ui/AccountCombo.h"
 #include "data/DM.h"
 #include "records/fManageAccounts.h"
 #include "settings/Config.h"

@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #include "base/AtomicFile.h"
-#include "data/Backup.h"
+#include "upkeep/Backup.h"
 #include "data/DM.h"
 #include "support/FirmData.h"
 

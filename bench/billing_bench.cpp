@@ -9,11 +9,11 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "app/Messages.h"
+#include "ui/Messages.h"
 #include "billing/PagedRows.h"
 #include "billing/fBilling.h"
-#include "clock/AccountCombo.h"
-#include "clock/AccountRows.h"
+#include "ui/AccountCombo.h"
+#include "ui/AccountRows.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "security/Secure.h"

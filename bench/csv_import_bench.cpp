@@ -14,7 +14,7 @@
 #include <random>
 
 #include "base/AtomicFile.h"
-#include "data/CsvImport.h"
+#include "upkeep/CsvImport.h"
 #include "data/DM.h"
 
 namespace {

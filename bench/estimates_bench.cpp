@@ -9,10 +9,10 @@
 #include <benchmark/benchmark.h>
 #include <functional>
 
-#include "app/Messages.h"
+#include "ui/Messages.h"
 #include "data/DM.h"
 #include "data/Sql.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "records/Estimates.h"
 #include "records/fExpenses.h"
 #include "records/fManageEstimates.h"

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "base/AtomicFile.h"
-#include "app/Messages.h"
+#include "ui/Messages.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "security/Secure.h"

@@ -25,7 +25,7 @@
 #include "base/AtomicFile.h"
 #include "base/Prompt.h"
 #include "clock/ClockLogic.h"
-#include "data/CopyDatabase.h"
+#include "upkeep/CopyDatabase.h"
 #include "data/DM.h"
 #include "data/DataFns.h"
 #include "data/Sql.h"

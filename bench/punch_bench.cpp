@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../tests/support/FakeClockView.h"
-#include "app/Messages.h"
+#include "ui/Messages.h"
 #include "clock/ClockLogic.h"
 #include "data/DM.h"
 #include "data/Sql.h"

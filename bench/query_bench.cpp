@@ -19,7 +19,7 @@
 #include <map>
 #include <memory>
 
-#include "clock/AccountCombo.h"
+#include "ui/AccountCombo.h"
 #include "data/DM.h"
 #include "data/DataFns.h"
 #include "security/Secure.h"

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "app/Messages.h"
+#include "ui/Messages.h"
 #include "data/DM.h"
 #include "reports/ReportPrint.h"
 #include "reports/ReportRunner.h"

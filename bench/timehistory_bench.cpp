@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "app/Messages.h"
+#include "ui/Messages.h"
 #include "data/DM.h"
 #include "records/fManageTimeHistory.h"
 #include "security/Secure.h"

@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "app/Messages.h"
+#include "ui/Messages.h"
 #include "base/Clock.h"
 #include "data/DM.h"
 #include "data/Sql.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "entry/TimeSheet.h"
 #include "entry/fTimeSheet.h"
 #include "security/Secure.h"

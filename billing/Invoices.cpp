@@ -1,17 +1,17 @@
 #include "billing/Invoices.h"
 
-#include "reports/ReportFunctions.h"
+#include "settings/ReportDates.h"
 
 #include <QRegularExpression>
 
 #include "base/Clock.h"
-#include "data/Archive.h"
+#include "upkeep/Archive.h"
 #include "data/DM.h"
 #include "data/DataEvents.h"
 #include "data/DataFns.h"
 #include "data/Engine.h"
 #include "data/Sql.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 

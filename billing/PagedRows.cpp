@@ -8,7 +8,7 @@
 #include "data/DataFns.h"
 #include "data/Engine.h"
 #include "data/Sql.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "settings/Config.h"
 
 TPagedRows::TPagedRows(const QString& table, const QString& key, QObject* parent)

@@ -19,17 +19,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
 #include "billing/PagedRows.h"
-#include "clock/AccountCombo.h"
-#include "clock/AccountRows.h"
+#include "ui/AccountCombo.h"
+#include "ui/AccountRows.h"
 #include "data/Sql.h"
 #include "security/Managers.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangForms.h"
+#include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
 static const bool kTranslatable =

@@ -2,7 +2,7 @@
 #include <QDialog>
 
 #include "billing/Invoices.h"
-#include "reports/ReportsEntry.h"
+#include "ui/ReportsEntry.h"
 
 class QAction;
 class QCheckBox;

@@ -10,8 +10,7 @@
 #include "base/TimeText.h"
 #include "data/DM.h"
 #include "data/Sql.h"
-#include "data/TimeRecords.h"
-#include "records/Estimates.h"
+#include "data/store/TimeRecords.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
@@ -59,17 +58,25 @@ QString ProjectClientOf(const QString& projectID)
     return GetProjectClientID(projectID);
 }
 
+CompletionCheck& TheCompletionCheck()
+{
+    static CompletionCheck check = nullptr;
+    return check;
+}
+
 // The charge is already closed: a failing notice is said, never the punch-out undone.
 void NotifyNearCompletion(ClockView& view, const QString& project, const QString& client, const QString& task)
 {
     try {
-        if (PrepareCompletionNotice(client, project, task))
+        if (TheCompletionCheck() && TheCompletionCheck()(client, project, task))
             view.ShowCompletionNotice();
     } catch (const DbError& e) {
         ShowMessageBox(e.message(), MsgIcon::Warning);
     }
 }
 }  // namespace
+
+void SetCompletionCheck(CompletionCheck check) { TheCompletionCheck() = check; }
 
 QString LookupLoginID() { return Config->LoginID.left(30); }
 

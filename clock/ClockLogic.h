@@ -60,3 +60,8 @@ QDateTime GetRecordStartTime(qint64 id);
 QString GetOpenProject();
 // The login as the LoginID column holds it in lookups (its first 30 characters).
 QString LookupLoginID();
+
+// Whether punching out of this charge brought its project near its estimate, with the notice
+// prepared when it did. The estimates fill it in when their code is linked; unset, no notice.
+using CompletionCheck = bool (*)(const QString& client, const QString& project, const QString& task);
+void SetCompletionCheck(CompletionCheck check);

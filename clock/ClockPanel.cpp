@@ -22,11 +22,11 @@
 #include <QVBoxLayout>
 
 #include "base/Clock.h"
-#include "app/Icons.h"
-#include "app/Messages.h"
-#include "app/Shell.h"
-#include "clock/AccountCombo.h"
-#include "clock/AccountRows.h"
+#include "ui/Icons.h"
+#include "ui/Messages.h"
+#include "ui/Shell.h"
+#include "ui/AccountCombo.h"
+#include "ui/AccountRows.h"
 #include "data/DataEvents.h"
 #include "clock/CommentHistory.h"
 #include "data/DM.h"

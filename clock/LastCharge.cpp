@@ -4,7 +4,7 @@
 #include "clock/SpecialPunches.h"
 #include "base/TimeText.h"
 #include "data/Sql.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 

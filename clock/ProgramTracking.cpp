@@ -8,7 +8,7 @@
 #include "base/Prompt.h"
 #include "data/DM.h"
 #include "data/Engine.h"
-#include "data/ProgramRecords.h"
+#include "data/store/ProgramRecords.h"
 #include "data/Referential.h"
 #include "data/Sql.h"
 #include "settings/Access.h"

@@ -9,15 +9,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
 #include "clock/ProgramTracking.h"
 #include "data/DM.h"
-#include "data/ProgramRecords.h"
+#include "data/store/ProgramRecords.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
+#include "ui/LangForms.h"
 #include "settings/Localizer.h"
 
 TfrmManagePrograms::TfrmManagePrograms(TProgramTracker* tracker, QWidget* parent) : QDialog(parent), m_tracker(tracker)

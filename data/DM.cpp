@@ -8,7 +8,7 @@
 
 #include "base/Clock.h"
 #include "base/Prompt.h"
-#include "data/Backup.h"
+#include "upkeep/Backup.h"
 #include "data/DataEvents.h"
 #include "data/DbFile.h"
 #include "data/Referential.h"
@@ -19,7 +19,7 @@
 #include "data/Upgrade.h"
 #include "data/Sql.h"
 #include "data/Table.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "data/TimeRecords.h"  // SetOpenRecordComment, MarkPrinted: writes of the time records
+#include "data/store/TimeRecords.h"  // SetOpenRecordComment, MarkPrinted: writes of the time records
 
 class DbError;
 

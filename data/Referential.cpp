@@ -4,7 +4,7 @@
 
 #include "base/Prompt.h"
 #include "data/AuditLog.h"
-#include "data/Backup.h"
+#include "upkeep/Backup.h"
 #include "data/DM.h"
 #include "data/DataEvents.h"
 #include "data/Sql.h"

@@ -10,15 +10,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
-#include "data/Archive.h"
-#include "data/Backup.h"
+#include "upkeep/Archive.h"
+#include "upkeep/Backup.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangForms.h"
+#include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
 static const bool kTranslatable = RegisterTranslatableWindow(QStringLiteral("frmArchive"), [] { return new TfrmArchive(false); });

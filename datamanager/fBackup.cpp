@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "base/Prompt.h"
-#include "reports/fMail.h"
+#include "mail/fMail.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangForms.h"
+#include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
 const char kBackupSupportAddress[] = "support@zandrel.example";

@@ -2,7 +2,7 @@
 #include <QString>
 #include <functional>
 
-#include "data/Backup.h"
+#include "upkeep/Backup.h"
 
 class QWidget;
 

@@ -25,7 +25,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "base/AtomicFile.h"
 #include "base/DelimitedText.h"
 #include "base/Prompt.h"
@@ -34,10 +34,10 @@
 #include "data/Schema.h"
 #include "data/Table.h"
 #include "datamanager/CsvFormats.h"
-#include "datamanager/MFStringGrid.h"
+#include "ui/MFStringGrid.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangForms.h"
+#include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
 static const bool kTranslatable =

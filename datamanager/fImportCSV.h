@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <QStringList>
 
-#include "data/CsvImport.h"
+#include "upkeep/CsvImport.h"
 
 class QCheckBox;
 class QComboBox;

@@ -7,7 +7,7 @@
 #include "clock/ClockLogic.h"
 #include "base/TextNumbers.h"
 #include "base/TimeText.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 

@@ -1,6 +1,6 @@
 #include "entry/TimeSheet.h"
 
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 
 #include <QFile>
 #include <array>
@@ -15,7 +15,7 @@
 #include "base/TextNumbers.h"
 #include "data/DataFns.h"
 #include "data/Sql.h"
-#include "data/WeekQuery.h"
+#include "data/store/WeekQuery.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 

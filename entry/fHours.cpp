@@ -16,14 +16,14 @@
 
 #include "base/Clock.h"
 #include "base/Prompt.h"
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "base/TimeText.h"
-#include "clock/AccountCombo.h"
-#include "clock/AccountRows.h"
+#include "ui/AccountCombo.h"
+#include "ui/AccountRows.h"
 #include "entry/HoursAccounts.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
+#include "ui/LangForms.h"
 #include "settings/Localizer.h"
 
 std::function<void(QWidget*)> TfrmHours::OpenReports;

@@ -13,20 +13,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
-#include "clock/AccountCombo.h"
-#include "clock/AccountRows.h"
+#include "ui/AccountCombo.h"
+#include "ui/AccountRows.h"
 #include "data/DM.h"
 #include "data/DataFns.h"
 #include "data/Sql.h"
-#include "datamanager/MFStringGrid.h"
-#include "records/fManageAccounts.h"
+#include "ui/MFStringGrid.h"
+#include "ui/Doors.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangForms.h"
+#include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
 static const bool kTranslatable =
@@ -475,7 +475,8 @@ void TfrmTimeSheet::ManagerClick(TAccountKind kind)
     const ManagerKind manager = kind == TAccountKind::Client    ? ManagerKind::Clients
                                 : kind == TAccountKind::Project ? ManagerKind::Projects
                                                                 : ManagerKind::Tasks;
-    ShowAccountManager(this, manager);
+    if (Doors().accountManager)
+        Doors().accountManager(this, manager);
     TAccountCombo* cbo = AccountRows->Selector(kind);
     if (cbo->RowCount() == 0)
         return;  // not opened yet: it fills when it is

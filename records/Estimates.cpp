@@ -4,13 +4,14 @@
 #include <QRegularExpression>
 
 #include "base/Prompt.h"
+#include "clock/ClockLogic.h"  // SetCompletionCheck
 #include "base/TextNumbers.h"
 #include "data/DM.h"
 #include "data/DataEvents.h"
 #include "data/Engine.h"
-#include "data/Logins.h"
+#include "data/store/Logins.h"
 #include "data/Sql.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
@@ -355,6 +356,11 @@ QString CompletionNoticeBody(const QString& project, double ratio)
            Translate(QStringLiteral("is")) + QLatin1Char(' ') + NumberLocale().toString(ratio * 100.0, 'f', 2) +
            QLatin1Char(' ') + Translate(QStringLiteral("% complete."));
 }
+
+namespace {
+// The clock asks through this check, so it needs nothing of the estimates.
+[[maybe_unused]] const bool kCheckSet = (SetCompletionCheck(&PrepareCompletionNotice), true);
+}  // namespace
 
 bool PrepareCompletionNotice(const QString& client, const QString& project, const QString& task)
 {

@@ -1,6 +1,6 @@
 #include "records/fExpenses.h"
 
-#include "settings/SaveQuestion.h"
+#include "ui/SaveQuestion.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,12 +19,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "base/Prompt.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangForms.h"
+#include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
 static const bool kTranslatable = RegisterTranslatableWindow(QStringLiteral("frmExpenses"), [] { return new TfrmExpenses; });

@@ -1,6 +1,7 @@
 #include "records/fManageAccounts.h"
+#include "ui/Doors.h"
 
-#include "settings/SaveQuestion.h"
+#include "ui/SaveQuestion.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,14 +14,14 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "base/Prompt.h"
-#include "clock/AccountCombo.h"
+#include "ui/AccountCombo.h"
 #include "data/Sql.h"
 #include "security/Managers.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangForms.h"
+#include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
 [[maybe_unused]] static const bool kTranslatable[] = {
@@ -572,6 +573,11 @@ void TfrmManageAccounts::done(int r)
         SaveFormPosition(this, Config->DefaultIniFile);
     QDialog::done(r);
 }
+
+namespace {
+// Other features' windows reach the managers through their door.
+[[maybe_unused]] const bool kDoorFilled = (Doors().accountManager = &ShowAccountManager, true);
+}  // namespace
 
 bool ShowAccountManager(QWidget* parent, ManagerKind kind)
 {

@@ -1,6 +1,6 @@
 #include "records/fManageEstimates.h"
 
-#include "settings/SaveQuestion.h"
+#include "ui/SaveQuestion.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,21 +20,21 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
-#include "clock/AccountCombo.h"
-#include "clock/AccountRows.h"
+#include "ui/AccountCombo.h"
+#include "ui/AccountRows.h"
 #include "data/DM.h"
 #include "data/Engine.h"
-#include "data/Logins.h"
+#include "data/store/Logins.h"
 #include "data/Sql.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "records/Estimates.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangForms.h"
+#include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
 static const bool kTranslatable =

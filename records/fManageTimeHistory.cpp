@@ -1,6 +1,6 @@
 #include "records/fManageTimeHistory.h"
 
-#include "settings/SaveQuestion.h"
+#include "ui/SaveQuestion.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,16 +22,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
-#include "clock/AccountCombo.h"
-#include "clock/AccountRows.h"
+#include "ui/AccountCombo.h"
+#include "ui/AccountRows.h"
 #include "data/DataFns.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangForms.h"
+#include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
 static const bool kTranslatable =

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "data/DataFns.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "reports/ReportTemplate.h"
 #include "security/Secure.h"
 #include "settings/Config.h"

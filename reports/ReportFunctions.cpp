@@ -127,18 +127,6 @@ double RoundHours(double hours)
     return step == kShown ? q / 100.0 : q * step;
 }
 
-void DefaultReportDates(const QDate& today, QDate* from, QDate* to)
-{
-    const int dow = Config ? Config->wrdDOW : 1;
-    if (Config && Config->DefaultPrevWeek && Config->ReportInterval != 0) {
-        *from = WeekStart(today.addDays(-Config->ReportInterval), dow);
-        *to = WeekStart(today, dow).addDays(-1);
-    } else {
-        *from = WeekStart(today, dow);
-        *to = from->addDays(6);
-    }
-}
-
 double WeekColumnLeft(int i, int wrdDOW)
 {
     static const double P[] = {4.03, 5.93, 7.84, 10.04, 11.95, 13.85, 15.76};

@@ -22,8 +22,7 @@ double RoundHours(double hours);
 // The short date the report variables and FormatDate show.
 QString ReportShortDate(const QDate& date);
 
-// The report window's default From and To days for today.
-void DefaultReportDates(const QDate& today, QDate* from, QDate* to);
+#include "settings/ReportDates.h"  // DefaultReportDates, which the report window shares
 
 // Week columns of the timesheet templates: the left edge in centimetres of the column that
 // shows weekday i (0 = Monday ... 6 = Sunday) when the week starts on wrdDOW.

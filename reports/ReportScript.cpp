@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "reports/ReportFunctions.h"
 #include "settings/Config.h"
 

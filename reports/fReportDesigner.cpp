@@ -18,14 +18,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "base/Prompt.h"
 #include "reports/ReportCharts.h"
 #include "reports/ReportPrint.h"
 #include "reports/ScriptHighlighter.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangForms.h"
+#include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
 std::function<QString(QWidget*, const QString&)> TfrmReportDesigner::AskSaveName = [](QWidget* owner, const QString& folder) {

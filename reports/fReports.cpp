@@ -28,24 +28,24 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "base/AtomicFile.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
-#include "clock/AccountCombo.h"
-#include "clock/AccountRows.h"
+#include "ui/AccountCombo.h"
+#include "ui/AccountRows.h"
 #include "data/DataFns.h"
 #include "data/Sql.h"
 #include "reports/ReportFunctions.h"
 #include "reports/ReportPrint.h"
 #include "reports/ReportRunner.h"
-#include "reports/fMail.h"
+#include "mail/fMail.h"
 #include "reports/fReportDesigner.h"
 #include "security/Secure.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangForms.h"
+#include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
 std::function<void(QWidget*)> TfrmReports::ShowMail = [](QWidget* owner) {

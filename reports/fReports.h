@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "reports/ReportFilters.h"
-#include "reports/ReportsEntry.h"
+#include "ui/ReportsEntry.h"
 
 class QComboBox;
 class QDateEdit;

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 
-#include "app/Messages.h"
+#include "ui/Messages.h"
 #include "data/DM.h"
 #include "security/Login.h"
 #include "security/Secure.h"

@@ -4,7 +4,7 @@
 #include <QSet>
 
 #include "base/Prompt.h"
-#include "data/Logins.h"
+#include "data/store/Logins.h"
 #include "security/Passwords.h"
 #include "settings/Access.h"
 #include "settings/Config.h"

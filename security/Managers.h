@@ -3,8 +3,8 @@
 #include <QStringList>
 #include <vector>
 
-#include "data/Accounts.h"
-#include "data/Assignments.h"
+#include "data/store/Accounts.h"
+#include "data/store/Assignments.h"
 
 // The rules of the login manager and the assignment manager; the windows only show them.
 

@@ -8,7 +8,7 @@
 
 #include "base/Prompt.h"
 #include "data/DM.h"
-#include "data/Logins.h"
+#include "data/store/Logins.h"
 #include "data/Sql.h"
 #include "security/SDB.h"
 #include "settings/Config.h"

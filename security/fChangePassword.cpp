@@ -7,11 +7,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/Messages.h"
-#include "app/Shell.h"
+#include "ui/Messages.h"
+#include "ui/Shell.h"
 #include "security/Login.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
+#include "ui/LangForms.h"
 #include "settings/Localizer.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include <QShortcut>
 #include <QShowEvent>
 
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "base/Prompt.h"
-#include "data/Assignments.h"
+#include "data/store/Assignments.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangForms.h"
+#include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
 static const bool kTranslatable = RegisterTranslatableWindow(QStringLiteral("frmManageEmployeeAccounts"),

@@ -4,7 +4,7 @@
 #include <QTreeWidget>
 #include <vector>
 
-#include "data/Accounts.h"
+#include "data/store/Accounts.h"
 #include "security/Managers.h"
 
 class QLabel;

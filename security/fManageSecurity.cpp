@@ -1,6 +1,6 @@
 #include "security/fManageSecurity.h"
 
-#include "settings/SaveQuestion.h"
+#include "ui/SaveQuestion.h"
 
 #include <QShowEvent>
 #include <QComboBox>
@@ -11,13 +11,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "base/Prompt.h"
-#include "data/Logins.h"
+#include "data/store/Logins.h"
 #include "security/Managers.h"
 #include "settings/Config.h"
-#include "settings/LangForms.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangForms.h"
+#include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
 static const bool kTranslatable =

@@ -5,7 +5,7 @@
 #include <QVariantMap>
 #include <memory>
 
-#include "settings/Mail.h"
+#include "mail/MailSettings.h"
 
 #include <functional>
 

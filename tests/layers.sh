@@ -1,45 +1,82 @@
 #!/usr/bin/env bash
-# Fails when a core file includes a folder above its own. Lower layers first; a folder may include
-# itself and anything to its left. Windows (f-files and the widgets the build lists as UI)
-# may be included only from the UI and app layers, which the build keeps apart.
+# Fails when a file includes what its layer may not use.
+#   Core files (no Qt Widgets) include their own folder and folders of a lower rank, never a window.
+#   ui/ (the window kit) and the mail window may include any core and each other.
+#   A feature's windows may include the core up to their rank, ui/ and mail/, never app/ and never
+#   another feature's windows. app/ is the top and may include everything.
 set -u
 root="${1:-$(dirname "$0")/..}"
 cd "$root" || exit 2
 rank() {
   case "$1" in
     base) echo 0 ;;
-    settings) echo 1 ;;
+    settings|mail) echo 1 ;;
     data) echo 2 ;;
-    security) echo 3 ;;
-    clock|entry|records|billing|reports|datamanager|sync) echo 4 ;;
-    app) echo 5 ;;
+    data/store) echo 3 ;;
+    upkeep) echo 4 ;;
+    security) echo 5 ;;
+    clock) echo 6 ;;
+    records) echo 7 ;;
+    entry) echo 8 ;;
+    billing) echo 9 ;;
+    reports) echo 10 ;;
+    datamanager) echo 11 ;;
+    sync) echo 12 ;;
+    ui) echo 13 ;;
+    app) echo 14 ;;
     *) echo -1 ;;
   esac
 }
-# The widget files the build puts in the UI library.
-ui_files=" $(sed -n '/^set(UI_FILES/,/)/p' CMakeLists.txt | tr -d '()' | sed 's/set UI_FILES//') "
-is_ui() { case "${1##*/}" in f[A-Z]*) return 0 ;; esac; [[ "$ui_files" == *" $1 "* || "$ui_files" == *" $1"$'\n'* ]]; }
+folder() {
+  case "$1" in
+    data/store/*) echo data/store ;;
+    */*) echo "${1%%/*}" ;;
+    *) echo "" ;;
+  esac
+}
+# The widget files the build puts in the UI library besides the f-files and ui/.
+ui_files=" $(sed -n '/^set(UI_FILES/,/)/p' CMakeLists.txt | tr -d '()' | sed 's/set UI_FILES//' | tr '\n' ' ') "
+is_ui() {
+  case "$1" in ui/*) return 0 ;; esac
+  case "${1##*/}" in f[A-Z]*) return 0 ;; esac
+  [[ "$ui_files" == *" $1 "* ]]
+}
 bad=0
-for dir in base settings data security clock entry records billing reports datamanager sync; do
+say() { echo "$1"; bad=1; }
+for dir in base settings mail data data/store upkeep security clock entry records billing reports datamanager sync ui; do
   [ -d "$dir" ] || continue
   for f in "$dir"/*.h "$dir"/*.cpp; do
     [ -e "$f" ] || continue
-    is_ui "$f" && continue
+    own=$(rank "$dir")
     while IFS= read -r inc; do
-      target="${inc%%/*}"
-      [ "$(rank "$target")" -lt 0 ] && continue
-      if [ "$(rank "$target")" -gt "$(rank "$dir")" ]; then
-        echo "$f includes $inc, which is above $dir"
-        bad=1
+      target=$(folder "$inc")
+      tr=$(rank "$target")
+      [ "$tr" -lt 0 ] && continue
+      if [ "$target" = app ]; then
+        say "$f includes $inc: only the program itself may use app/"
+        continue
       fi
-      name="${inc##*/}"
-      case "$name" in
-        f[A-Z]*) echo "$f includes the window $inc"; bad=1 ;;
-      esac
+      if is_ui "$f"; then
+        # The kit and the mail window are shared by every feature's windows.
+        if is_ui "$inc"; then
+          case "$target" in ui|mail) continue ;; esac
+          [ "$target" = "$dir" ] && continue
+          say "$f includes $inc, a window of another feature"
+          continue
+        fi
+        [ "$dir" = ui ] && continue
+        [ "$dir" = mail ] && own=13
+        [ "$tr" -gt "$own" ] && say "$f includes $inc, which is above $dir"
+      else
+        if is_ui "$inc"; then
+          say "$f is in the core library but includes the window part $inc"
+        elif [ "$tr" -gt "$own" ]; then
+          say "$f includes $inc, which is above $dir"
+        fi
+      fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f")
-    if grep -qE '#include <Q(Widget|Dialog|MessageBox|Application|ComboBox|Menu|Action)>' "$f"; then
-      echo "$f is in the core library but includes a Qt Widgets header"
-      bad=1
+    if ! is_ui "$f" && grep -qE '#include <Q(Widget|Dialog|MessageBox|Application|ComboBox|Menu|Action)>' "$f"; then
+      say "$f is in the core library but includes a Qt Widgets header"
     fi
   done
 done

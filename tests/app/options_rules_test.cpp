@@ -9,7 +9,7 @@
 #include "TestEnv.h"
 #include "app/OptionsRules.h"
 #include "base/TimeText.h"
-#include "data/Accounts.h"
+#include "data/store/Accounts.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "security/Secure.h"

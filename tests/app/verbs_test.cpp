@@ -11,7 +11,7 @@
 #include "app/HeadlessClock.h"
 #include "app/Verbs.h"
 #include "base/TimeText.h"
-#include "data/Accounts.h"
+#include "data/store/Accounts.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "settings/Config.h"

@@ -7,7 +7,7 @@
 #include "data/DM.h"
 #include "data/Engine.h"
 #include "data/Sql.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "settings/Config.h"
 #include "TestEnv.h"
 

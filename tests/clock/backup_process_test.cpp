@@ -8,7 +8,7 @@
 #include "StoredRows.h"
 #include "TestEnv.h"
 #include "base/Clock.h"
-#include "data/Backup.h"
+#include "upkeep/Backup.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "settings/Config.h"

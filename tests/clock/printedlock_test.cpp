@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "SpecialFixture.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "records/TimeHistory.h"
 #include "security/Secure.h"
 

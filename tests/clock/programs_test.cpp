@@ -6,9 +6,9 @@
 
 #include "clock/ProgramTracking.h"
 #include "data/DM.h"
-#include "data/ProgramRecords.h"
+#include "data/store/ProgramRecords.h"
 #include "data/Sql.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "TestEnv.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "base/TimeText.h"
 #include "data/DM.h"
 #include "data/Sql.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "settings/Config.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "SpecialFixture.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "QueryFixture.h"
 #include "StoredRows.h"
 #include "TestEnv.h"
-#include "data/Accounts.h"
+#include "data/store/Accounts.h"
 #include "data/DataEvents.h"
 #include "data/DataFns.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "settings/Config.h"
 
 namespace {

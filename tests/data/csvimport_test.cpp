@@ -6,7 +6,7 @@
 #include <QSqlRecord>
 
 #include "base/TextFileCodec.h"
-#include "data/CsvImport.h"
+#include "upkeep/CsvImport.h"
 #include "data/CsvWriter.h"
 #include "data/DM.h"
 #include "data/Engine.h"

@@ -10,7 +10,7 @@
 #include "data/Schema.h"
 #include "data/Sql.h"
 #include "data/Table.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "StatementTexts.h"

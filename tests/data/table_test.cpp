@@ -9,7 +9,7 @@
 #include "data/Schema.h"
 #include "data/Sql.h"
 #include "data/Table.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "settings/Config.h"
 #include "DamagedDb.h"
 #include "TestEnv.h"

@@ -5,7 +5,7 @@
 #include "data/DM.h"
 #include "data/DataEvents.h"
 #include "data/Sql.h"
-#include "data/TimeRecords.h"
+#include "data/store/TimeRecords.h"
 #include "settings/Config.h"
 
 namespace {

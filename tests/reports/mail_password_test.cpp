@@ -9,8 +9,8 @@
 
 #include "base/AtomicFile.h"
 #include "base/LazyLibrary.h"
-#include "data/Backup.h"
-#include "reports/MailSender.h"
+#include "upkeep/Backup.h"
+#include "mail/MailSender.h"
 #include "settings/Config.h"
 #include "settings/IniFile.h"
 #include "TestEnv.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "base/AtomicFile.h"
-#include "reports/MailSender.h"
+#include "mail/MailSender.h"
 #include "settings/Config.h"
 #include "settings/IniFile.h"
 #include "SmtpServer.h"

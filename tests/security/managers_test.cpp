@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "data/Assignments.h"
+#include "data/store/Assignments.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "security/Login.h"

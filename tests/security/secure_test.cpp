@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "data/DM.h"
-#include "data/Logins.h"
+#include "data/store/Logins.h"
 #include "data/Sql.h"
 #include "security/Secure.h"
 #include "settings/Config.h"

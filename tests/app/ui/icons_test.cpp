@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "app/Icons.h"
+#include "ui/Icons.h"
 
 // The drawn icons offer every size and paint their ring in their own colour when first asked,
 // also for a size between the drawn ones and in the disabled look.

@@ -20,14 +20,14 @@
 #include "app/fMain.h"
 #include "app/fOptions.h"
 #include "clock/ProgramTracking.h"
-#include "clock/AccountCombo.h"
-#include "data/Accounts.h"
+#include "ui/AccountCombo.h"
+#include "data/store/Accounts.h"
 #include "base/TimeText.h"
-#include "datamanager/MFStringGrid.h"
-#include "reports/fMail.h"
+#include "ui/MFStringGrid.h"
+#include "mail/fMail.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
-#include "settings/LangTemplate.h"
+#include "ui/LangTemplate.h"
 
 namespace {
 void Shoot(QWidget* w, const QString& file)

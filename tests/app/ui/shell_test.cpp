@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "app/SqlScript.h"
 #include "data/DM.h"
 #include "data/Sql.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/fMain.h"
-#include "clock/AccountRows.h"
+#include "ui/AccountRows.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "records/fManageTimeHistory.h"

@@ -7,8 +7,8 @@
 
 #include "StoredRows.h"
 #include "TestEnv.h"
-#include "clock/AccountCombo.h"
-#include "clock/AccountRows.h"
+#include "ui/AccountCombo.h"
+#include "ui/AccountRows.h"
 #include "clock/ClockPanel.h"
 #include "data/DM.h"
 #include "data/Sql.h"

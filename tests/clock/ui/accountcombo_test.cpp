@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "TestEnv.h"
-#include "clock/AccountCombo.h"
+#include "ui/AccountCombo.h"
 #include "settings/Config.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <QTest>
 
 #include "ClockFixture.h"
-#include "clock/AccountCombo.h"
+#include "ui/AccountCombo.h"
 #include "data/DM.h"
 #include "data/Sql.h"
-#include "datamanager/fAddField.h"
+#include "ui/fAddField.h"
 #include "settings/Config.h"
 
 namespace {

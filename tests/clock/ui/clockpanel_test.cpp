@@ -10,7 +10,7 @@
 #include "ClockFixture.h"
 #include "base/Clock.h"
 #include "security/Secure.h"
-#include "datamanager/fAddField.h"
+#include "ui/fAddField.h"
 #include <QTimer>
 #include <functional>
 

@@ -2,7 +2,7 @@
 
 #include "../../data/QueryFixture.h"
 #include "TestEnv.h"
-#include "clock/AccountCombo.h"
+#include "ui/AccountCombo.h"
 #include "data/DataFns.h"
 #include "security/Secure.h"
 #include "settings/Config.h"

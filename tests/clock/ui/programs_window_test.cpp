@@ -11,7 +11,7 @@
 #include "clock/ProgramTracking.h"
 #include "clock/fManagePrograms.h"
 #include "data/DM.h"
-#include "data/ProgramRecords.h"
+#include "data/store/ProgramRecords.h"
 #include "data/Sql.h"
 #include "security/Secure.h"
 #include "settings/Config.h"

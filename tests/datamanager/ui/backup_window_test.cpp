@@ -19,7 +19,7 @@
 #include "data/Sql.h"
 #include "datamanager/fArchive.h"
 #include "datamanager/fBackup.h"
-#include "reports/fMail.h"
+#include "mail/fMail.h"
 #include "settings/Config.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "data/DM.h"
 #include "data/Engine.h"
 #include "data/Sql.h"
-#include "datamanager/MFStringGrid.h"
+#include "ui/MFStringGrid.h"
 #include "datamanager/fImportCSV.h"
 #include "settings/Config.h"
 #include "TestEnv.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "base/AtomicFile.h"
-#include "datamanager/MFStringGrid.h"
+#include "ui/MFStringGrid.h"
 
 namespace {
 // A grid with a title row and the given data rows.

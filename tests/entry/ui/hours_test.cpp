@@ -14,7 +14,7 @@
 
 #include "StoredRows.h"
 #include "../../clock/ui/ClockFixture.h"
-#include "datamanager/fAddField.h"
+#include "ui/fAddField.h"
 #include "entry/fHours.h"
 #include "security/Secure.h"
 

@@ -12,7 +12,7 @@
 #include "StoredRows.h"
 #include "../../clock/ui/ClockFixture.h"
 #include "app/fMain.h"
-#include "datamanager/MFStringGrid.h"
+#include "ui/MFStringGrid.h"
 #include "entry/fTimeSheet.h"
 #include "security/Secure.h"
 #include "settings/IniFile.h"

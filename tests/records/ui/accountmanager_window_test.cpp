@@ -15,10 +15,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "clock/AccountCombo.h"
-#include "clock/AccountRows.h"
+#include "ui/AccountCombo.h"
+#include "ui/AccountRows.h"
 #include "clock/ClockPanel.h"
-#include "data/Backup.h"
+#include "upkeep/Backup.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "records/fManageAccounts.h"

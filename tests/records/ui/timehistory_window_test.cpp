@@ -17,8 +17,8 @@
 
 #include "StoredRows.h"
 #include "TestEnv.h"
-#include "clock/AccountCombo.h"
-#include "clock/AccountRows.h"
+#include "ui/AccountCombo.h"
+#include "ui/AccountRows.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "records/fManageTimeHistory.h"

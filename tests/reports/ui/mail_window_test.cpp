@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "../SmtpServer.h"
-#include "reports/MailSender.h"
-#include "reports/fMail.h"
+#include "mail/MailSender.h"
+#include "mail/fMail.h"
 #include "settings/Config.h"
 #include "TestEnv.h"
 

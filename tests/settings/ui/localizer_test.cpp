@@ -21,8 +21,8 @@
 #include "settings/Config.h"
 #include "settings/IniFile.h"
 #include "settings/LangFile.h"
-#include "settings/LangTemplate.h"
-#include "settings/LangForms.h"
+#include "ui/LangTemplate.h"
+#include "ui/LangForms.h"
 #include "settings/Localizer.h"
 
 namespace {

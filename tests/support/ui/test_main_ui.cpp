@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "app/Messages.h"
+#include "ui/Messages.h"
 #include "reports/ReportsModule.h"
 
 int main(int argc, char** argv)

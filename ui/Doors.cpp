@@ -1,0 +1,7 @@
+#include "ui/Doors.h"
+
+WindowDoors& Doors()
+{
+    static WindowDoors doors;
+    return doors;
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include "records/AccountManager.h"  // ManagerKind
+
+#include <functional>
+
+class QWidget;
+
+// A feature's window opens another feature's window through a door here, so no feature's
+// windows include another's. The feature that owns the window fills its door when its code is
+// linked in; an unfilled door opens nothing.
+struct WindowDoors {
+    // Opens an account manager modally; true when it was shown.
+    std::function<bool(QWidget* parent, ManagerKind kind)> accountManager;
+};
+WindowDoors& Doors();

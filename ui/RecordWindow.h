@@ -1,0 +1,73 @@
+#pragma once
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <exception>
+#include <utility>
+
+#include "base/Prompt.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+// Runs f; an error it throws is shown to the user and gives false.
+template <class F>
+bool Guarded(F&& f)
+{
+    try {
+        std::forward<F>(f)();
+        return true;
+    } catch (const std::exception& ex) {
+        ShowMessageBox(QString::fromUtf8(ex.what()), MsgIcon::Warning);
+        return false;
+    }
+}
+
+// Menu entries and menus with the object name tests and the language file use, and the
+// accessible name screen readers read (the caption without its accelerator).
+QMenu* AddNamedMenu(QMenuBar* bar, const char* name, const char* text);
+QMenu* AddNamedMenu(QMenu* menu, const char* name, const char* text);
+QAction* AddNamedAction(QMenu* menu, const char* name, const char* text);
+// The accessible name for a caption: "&Save" reads "Save".
+QString AccessibleCaption(const QString& caption);
+
+// The frame every record and entry window shares. On its first show it is translated, put where
+// the user left it and kept on a screen, then FormShow() fills it; every way out (OK, Escape,
+// the title bar) asks about unsaved changes and saves the window's place. A window supplies
+// what is its own: its fields, HasUnsaved() and Save().
+class TRecordWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit TRecordWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+
+    // False keeps the window open: the save question was cancelled or the save failed.
+    bool MayClose();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void done(int r) override;
+
+    // Filled once, on the first show, after translation and placing.
+    virtual void FormShow() {}
+    virtual bool HasUnsaved() const { return false; }
+    // True when saved; false after the window has told the user why not.
+    virtual bool Save() { return true; }
+
+    // Field locking: the edit fields are open while a record is edited, the browse controls
+    // (the list, New, Edit, Delete) while none is.
+    void SetEditFields(QList<QWidget*> fields) { m_editFields = std::move(fields); }
+    void SetBrowseControls(QList<QWidget*> controls) { m_browseControls = std::move(controls); }
+    void SetEditing(bool editing);
+    bool Editing() const { return m_editing; }
+
+    bool FirstShown() const { return m_shown; }
+
+private:
+    bool m_shown = false;
+    bool m_editing = false;
+    QList<QWidget*> m_editFields;
+    QList<QWidget*> m_browseControls;
+};
