@@ -20,6 +20,7 @@
 #include "ui/Messages.h"
 #include "ui/Shell.h"
 #include "app/SingleInstance.h"
+#include "app/ClockBus.h"
 #include "app/Verbs.h"
 #include "app/fMain.h"
 #include "base/PromptCapture.h"
@@ -268,14 +269,18 @@ int RunHourvane(int argc, char** argv)
         WatchTerminateSignals(main, [main] { main->EndSession(); });
         // A command from the terminal runs on this window's clock once it is set up.
         bool ready = false;
-        instance.SetRequestHandler([main, &ready](const QByteArray& call) {
+        const auto answer = [main, &ready](const QByteArray& call) {
             if (!ready || g_terminating)
                 return QByteArray();
             TClockPanel* clock = main->Clock();
             ClockHost host{*clock, clock->Logic(), clock->Commands(), clock->Totals()};
             const VerbOutcome o = AnswerHandedVerb(call, host);
             return EncodeOutcome(o);
-        });
+        };
+        instance.SetRequestHandler(answer);
+        // The same commands on the session bus, where the desktop has one.
+        auto* bus = new TClockBus(answer, main);
+        bus->Register();
         if (splash)
             splash->close();
 
@@ -304,6 +309,18 @@ int RunHourvane(int argc, char** argv)
         }
         if (run && !g_terminating) {
             ready = true;
+            TClockPanel* clock = main->Clock();
+            QObject::connect(clock, &TClockPanel::punched, bus,
+                             [bus, clock](bool in) { emit bus->Punched(in, clock->SelectedProjectID()); });
+            QObject::connect(clock, &TClockPanel::depositUsedUp, bus, [bus] {
+                const QString text = Translate(QStringLiteral("The day's deposit is used up."));
+                emit bus->DepositWarning(text);
+                NotifyDesktop(QStringLiteral("Hourvane"), text);
+            });
+            QObject::connect(clock, &TClockPanel::autoPunchedOut, bus, [bus, clock] {
+                emit bus->AutoPunchedOut(clock->SelectedProjectID());
+                NotifyDesktop(QStringLiteral("Hourvane"), Translate(QStringLiteral("You were punched out automatically.")));
+            });
             main->ShowOnStart();
             // Used by the start-up benchmark: end once the window has been drawn.
             if (qEnvironmentVariableIsSet("HOURVANE_QUIT_WHEN_SHOWN"))

@@ -9,17 +9,21 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "app/BusClient.h"
 #include "app/HeadlessClock.h"
 #include "app/SingleInstance.h"
 #include "app/SqlScript.h"
 #include "app/Verbs.h"
+#include "base/Modules.h"
 #include "base/PromptCapture.h"
 #include "data/DM.h"
+#include "data/DataFns.h"
 #include "data/Sql.h"
 #include "security/Login.h"
 #include "security/Secure.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
+#include "reports/ReportCommand.h"
 
 namespace {
 // A handed-over command waits this long for the window (a punch may wait for the database).
@@ -45,6 +49,9 @@ bool IsSqlOption(const QString& w)
 struct GlobalOptions {
     QString login;
     bool passwordStdin = false;
+    // The password typed for the login, kept in memory to hand to a running clock, which checks
+    // it again.
+    mutable QString password;
 };
 
 bool TakeGlobalOptions(QStringList& words, GlobalOptions* g, QString* error)
@@ -155,6 +162,7 @@ bool LogIn(const GlobalOptions& g, int* exitCode)
         PrintError(error);
         return false;
     }
+    g.password = *password;
     const auto check = [&] {
         const int r = CheckLogin(MatchListedLogin(LoginList(), g.login), *password);
         if (r == LoginWrongPassword)
@@ -258,7 +266,24 @@ int RunClockVerb(const QStringList& words, const GlobalOptions& g)
     int rc = ExitFailed;
     if (!LogIn(g, &rc))
         return rc;
-    // One clock, not two: a running window of this user takes the command and shows it.
+    // One clock, not two: a running window of this user takes the command and shows it, over
+    // the session bus where there is one, else over the single-instance socket.
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        std::string moduleError;
+        if (void* bus = LoadProgramModule("libhourvane-bus.so", &moduleError)) {
+            using Ask = int (*)(const QStringList*, const QString*, const QString*, QByteArray*);
+            if (auto ask = reinterpret_cast<Ask>(ProgramModuleSymbol(bus, "HourvaneAskClockBus", &moduleError))) {
+                QByteArray answer;
+                const QString login = g.login.isEmpty() ? QString() : Config->LoginID;
+                if (ask(&words, &login, &g.password, &answer)) {
+                    if (const std::optional<VerbOutcome> o = DecodeOutcome(answer))
+                        return Report(*o);
+                    PrintError(QStringLiteral("the running window gave no answer"));
+                    return ExitFailed;
+                }
+            }
+        }
+    }
     SingleInstance instance;
     if (const std::optional<QByteArray> answer =
             instance.Ask(EncodeVerbCall(words, Config->LoginID), kHandOverTimeoutMs)) {
@@ -278,6 +303,48 @@ int RunClockVerb(const QStringList& words, const GlobalOptions& g)
     }
     return Report(o);
 }
+// `list clients|projects|tasks|items [--client C] [--project P]`: the IDs and names the clock
+// offers, a line each with a tab between, for scripts and the shell's completion.
+int RunListCommand(const QStringList& words, const GlobalOptions& g)
+{
+    if (words.isEmpty())
+        return Usage(QStringLiteral("list needs clients, projects, tasks or items"));
+    const QString kind = words.first();
+    QString client, project;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString& w = words.at(i);
+        if ((w == QLatin1String("--client") || w == QLatin1String("--project")) && i + 1 < words.size())
+            (w == QLatin1String("--client") ? client : project) = words.at(++i);
+        else
+            return Usage(QStringLiteral("%1 is not an option of list").arg(w));
+    }
+    Session s;
+    if (!s.Connect())
+        return ExitFailed;
+    int rc = ExitFailed;
+    if (!LogIn(g, &rc))
+        return rc;
+    AccountList list;
+    try {
+        if (kind == QLatin1String("clients"))
+            list = ReadClientList();
+        else if (kind == QLatin1String("projects"))
+            list = ReadProjectList(client, !client.isEmpty());
+        else if (kind == QLatin1String("tasks"))
+            list = ReadTaskList(project);
+        else if (kind == QLatin1String("items"))
+            list = ReadItemList();
+        else
+            return Usage(QStringLiteral("list needs clients, projects, tasks or items, not %1").arg(kind));
+    } catch (const std::exception& e) {
+        PrintError(QString::fromUtf8(e.what()));
+        return ExitFailed;
+    }
+    for (const AccountListRow& row : list.rows)
+        if (!row.id.isEmpty())
+            PrintLine(stdout, row.id + QLatin1Char('\t') + row.text);
+    return ExitOk;
+}
 }  // namespace
 
 int UsageMistake(const QString& text)
@@ -289,8 +356,9 @@ int UsageMistake(const QString& text)
 QString CommandLineMistake(const QStringList& words)
 {
     // Options whose next word is their value, in whichever command they stand.
-    static const QStringList valued = {"--login", "--project", "--client", "--task", "--item",
-                                       "--amount", "--comment", "--at", "--date", "--hours"};
+    static const QStringList valued = {"--login", "--project", "--client", "--task", "--item", "--amount",
+                                       "--comment", "--at", "--date", "--hours", "--from", "--to",
+                                       "--user", "--format", "-o", "--output"};
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& w = words.at(i);
         // Refused before anything runs: a program's arguments are visible to every user of the computer.
@@ -356,12 +424,21 @@ QString CommandLineHelp()
         "  status [--json]         the running charge, its time so far, today's and the project's totals\n"
         "  hours add --date YYYY-MM-DD --hours H:MM [--project P] [--client C] [--task T] [--comment TEXT]\n"
         "                          book hours on a day as Add Hours does\n"
+        "  list clients|projects|tasks|items [--client C] [--project P]\n"
+        "                          the IDs and names the clock offers, a line each, tab between\n"
+        "  report TEMPLATE [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--client C] [--project P] [--task T]\n"
+        "         [--user LOGIN] [--format pdf|html|csv] [-o FILE]\n"
+        "                          run a report template (a file, or a name from the reports folder)\n"
+        "                          with the report window's filters; a PDF marks its records printed\n"
+        "                          as printing does; -o - writes to standard output\n"
         "  /EXECSQL FILE           run the SQL statement in FILE (administrators when logins are on)\n"
         "  /EXECSQLSCRIPT FILE     run the statements in FILE, separated by semicolons, in one transaction\n"
         "  --write-language-template FILE\n"
         "                          write a language file with every text of the program in English\n"
-        "  --copy-database FROM TO copy a database between folders or to PostgreSQL\n"
-        "  --restore-security-file makes the missing hourvane.sec anew with security on, as the database\n"
+        "  --copy-database FROM TO\n"
+        "                          copy a database between folders or to PostgreSQL\n"
+        "  --restore-security-file\n"
+        "                          make the missing hourvane.sec anew with security on, as the database\n"
         "                          records it (administrators: --login NAME)\n"
         "  --help                  this text\n"
         "  --version               the program's version\n"
@@ -387,7 +464,8 @@ bool IsTerminalCommand(const QStringList& words)
         if (w == QLatin1String("--password-stdin"))
             continue;
         return w == QLatin1String("--help") || w == QLatin1String("-h") || w == QLatin1String("--version")
-               || w == QLatin1String("--restore-security-file") || IsSqlOption(w) || IsVerbWord(w);
+               || w == QLatin1String("--restore-security-file") || w == QLatin1String("list") || IsSqlOption(w)
+               || IsVerbWord(w);
     }
     // Login options alone are a usage mistake the terminal reports.
     return !words.isEmpty();
@@ -431,5 +509,50 @@ int RunTerminalCommand(int argc, char** argv)
             return Usage(QStringLiteral("%1 needs one file name").arg(words.first()));
         return RunSql(words.at(0), words.at(1), g);
     }
+    if (words.first() == QLatin1String("list"))
+        return RunListCommand(words.mid(1), g);
     return RunClockVerb(words, g);
+}
+
+bool IsReportCommand(const QStringList& words)
+{
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& w = words.at(i);
+        if (w == QLatin1String("--login")) {
+            ++i;
+            continue;
+        }
+        if (w == QLatin1String("--password-stdin"))
+            continue;
+        return w == QLatin1String("report");
+    }
+    return false;
+}
+
+int RunReportCommand(int argc, char** argv)
+{
+    // The report runner draws with Qt Gui: it is the reports module's, loaded for this command only.
+    std::string error;
+    void* module = LoadProgramModule("libhourvane-reports.so", &error);
+    using Entry = int (*)(int, char**, const ReportSessionRunner*);
+    auto run = reinterpret_cast<Entry>(ProgramModuleSymbol(module, "HourvaneReportCommand", &error));
+    if (!run) {
+        std::fprintf(stderr, "hourvane: %s\n", error.c_str());
+        return ExitFailed;
+    }
+    const ReportSessionRunner session = [](const QStringList& loginWords, const std::function<int()>& work) {
+        QStringList words = loginWords;
+        GlobalOptions g;
+        QString mistake;
+        if (!TakeGlobalOptions(words, &g, &mistake))
+            return Usage(mistake);
+        Session s;
+        if (!s.Connect())
+            return int(ExitFailed);
+        int rc = ExitFailed;
+        if (!LogIn(g, &rc))
+            return rc;
+        return work();
+    };
+    return run(argc, argv, &session);
 }

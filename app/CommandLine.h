@@ -9,6 +9,9 @@
 bool IsTerminalCommand(const QStringList& words);
 // Runs it on a core application object; errors go to standard error, one line each.
 int RunTerminalCommand(int argc, char** argv);
+// `report TEMPLATE ...`: runs in the reports module, which draws the pages.
+bool IsReportCommand(const QStringList& words);
+int RunReportCommand(int argc, char** argv);
 QString CommandLineHelp();
 // A usage mistake found in the words before any mode starts: an unknown "--" option in the
 // command's place, an option given to a mode that takes none, a password among the arguments.

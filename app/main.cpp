@@ -26,6 +26,8 @@ int main(int argc, char** argv)
         return UsageMistake(mistake);
     if (IsCopyDatabaseCommand(argc, argv))
         return RunCopyDatabase(argc, argv);
+    if (IsReportCommand(words))
+        return RunReportCommand(argc, argv);
     if (IsTerminalCommand(words))
         return RunTerminalCommand(argc, argv);
 

@@ -107,7 +107,10 @@ TClockPanel::TClockPanel(QWidget* frame)
     tmrPunchOut.setSingleShot(false);
     tmrUpdate.setInterval(60000);
     // Skipped while the database is busy; otherwise the punch-out stops the timer whatever its outcome.
-    connect(&tmrPunchOut, &QTimer::timeout, this, [this] { m_totals.AutoPunchOutTick(); });
+    connect(&tmrPunchOut, &QTimer::timeout, this, [this] {
+        if (m_totals.AutoPunchOutTick())
+            emit autoPunchedOut();
+    });
     connect(&tmrUpdate, &QTimer::timeout, this, [this] { TotalsTimerTick(); });
     connect(this, &TClockPanel::pauseRequested, this, [this] { m_special.Pause(); });
     connect(this, &TClockPanel::lunchRequested, this, [this] { m_special.BreakForLunch(); });
@@ -812,6 +815,9 @@ void TClockPanel::RefreshTotals()
 
 void TClockPanel::SetDepositWarning(bool usedUp)
 {
+    if (usedUp && !m_depositUsedUp)
+        emit depositUsedUp();
+    m_depositUsedUp = usedUp;
     const TDayTotalColours c = DayTotalColours(usedUp, palette().color(QPalette::Button));
     QPalette pal = palette();
     pal.setColor(QPalette::Base, c.background);
@@ -825,9 +831,13 @@ void TClockPanel::UpdateTime(bool bPunchedOut) { m_totals.UpdateTime(bPunchedOut
 
 void TClockPanel::SetTrayState(bool running, const QString& hint)
 {
+    const bool punch = m_trayStateKnown && running != m_running;
+    m_trayStateKnown = true;
     m_running = running;
     m_trayHint = hint;
     emit trayIconChanged();
+    if (punch)
+        emit punched(running);
 }
 void TClockPanel::SetEditLastEnabled(bool enabled) { SetActionEnabled(mnuEditLastTimeCharge, enabled); }
 void TClockPanel::SetCancelChargeEnabled(bool enabled) { SetActionEnabled(mnuCancelTimeCharge, enabled); }

@@ -185,6 +185,11 @@ signals:
     void dayPunchRequested();
     void holidayPunchRequested();
     void sickdayPunchRequested();
+    // For the session bus and the desktop's notifications: a punch in or out (not the state a
+    // start finds), the day's deposit used up, an automatic punch-out.
+    void punched(bool in);
+    void depositUsedUp();
+    void autoPunchedOut();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -218,6 +223,8 @@ private:
     // Set while the task list already holds this project's tasks from the same step.
     std::optional<QString> m_taskListJustFilled;
     bool m_running = false;
+    bool m_trayStateKnown = false;
+    bool m_depositUsedUp = false;
     QWidget* m_calendar = nullptr;  // the date picker's calendar, once it exists
     void HookCalendar();
     QString m_trayHint = QStringLiteral("Hourvane");

@@ -13,11 +13,13 @@ PACKAGES=(
   # backups on the server engine, and the backup and command-line benchmarks' stock tools
   postgresql-client sqlite3 zip
   # mail: the secret store, and the loopback SMTP server, certificate and keyring of the tests
-  libsecret-1-dev python3-aiosmtpd openssl dbus-daemon gnome-keyring
+  libsecret-1-dev python3-aiosmtpd openssl dbus-daemon dbus-bin gnome-keyring
   # pictures of the running program for the user guide (import under xvfb-run)
   imagemagick
   # report templates: the script engine and the charts
   qt6-declarative-dev qt6-charts-dev
+  # the manual page and completion are made from --help; the package and its checks
+  python3 dpkg-dev lintian desktop-file-utils appstream
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -7,9 +7,9 @@
 #include <QStyleFactory>
 
 namespace {
-QPixmap DrawClock(int size, const QColor& ring, const QColor& face, const QColor& hands)
+QImage DrawClockImage(int size, const QColor& ring, const QColor& face, const QColor& hands)
 {
-    QPixmap pm(size, size);
+    QImage pm(size, size, QImage::Format_ARGB32_Premultiplied);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -23,8 +23,16 @@ QPixmap DrawClock(int size, const QColor& ring, const QColor& face, const QColor
     p.setPen(pen);
     p.drawLine(QPointF(r, r), QPointF(r, r * 0.45));
     p.drawLine(QPointF(r, r), QPointF(r * 1.42, r * 1.18));
+    p.end();
     return pm;
 }
+
+QPixmap DrawClock(int size, const QColor& ring, const QColor& face, const QColor& hands)
+{
+    return QPixmap::fromImage(DrawClockImage(size, ring, face, hands));
+}
+
+const QColor kAppRing(0x1f, 0x4e, 0x79);
 
 QIcon Build(const QColor& ring)
 {
@@ -75,9 +83,11 @@ private:
 
 QIcon AppIcon()
 {
-    static const QIcon icon(new DrawnLater(QColor(0x1f, 0x4e, 0x79)));
+    static const QIcon icon(new DrawnLater(kAppRing));
     return icon;
 }
+
+QImage AppIconPicture(int size) { return DrawClockImage(size, kAppRing, Qt::white, QColor(0x1f, 0x2a, 0x36)); }
 
 QIcon ClockIcon(bool running)
 {

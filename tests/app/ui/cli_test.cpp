@@ -260,8 +260,8 @@ QSet<QString> WindowsInSources()
 {
     static const QRegularExpression name(R"re("((?:frm|dlg)[A-Z]\w*)")re");
     QSet<QString> out;
-    for (const char* folder : {"app", "base", "billing", "clock", "data", "datamanager", "entry", "records", "reports",
-                               "security", "settings", "sync"}) {
+    for (const char* folder : {"app", "base", "billing", "clock", "data", "datamanager", "entry", "mail", "records",
+                               "reports", "security", "settings", "sync", "ui", "upkeep"}) {
         QDirIterator it(QStringLiteral(HOURVANE_SOURCE_DIR "/") + folder, {"*.cpp", "*.h"}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -413,6 +413,78 @@ TEST(CommandLine, PunchRoundTripWithoutAWindow)
     const QJsonObject totals = QJsonDocument::fromJson(r.out.toUtf8()).object();
     EXPECT_TRUE(totals.value("dayTotal").toString().startsWith("01:30:0")) << Shown(r);
     EXPECT_TRUE(totals.value("projectTotal").toString().startsWith("01:00:0")) << Shown(r);
+}
+
+// A report run from a script: the totals on the PDF's pages are the database's sums for the
+// filters given, and the other formats and mistakes answer as the other commands do.
+TEST(CommandLine, AReportRunsWithoutADisplayWithTheReportWindowsFilters)
+{
+    Terminal t;
+    t.makeDatabase();
+    t.exec("INSERT INTO Clients (ClientID, Name, Active) VALUES ('C1', 'Acme', TRUE), ('C2', 'Birch', TRUE)");
+    t.exec("INSERT INTO Projects (ProjectID, ClientID, Description, Active) VALUES ('P1', 'C1', 'Website', TRUE), "
+           "('P2', 'C2', 'Support', TRUE)");
+    // Inside the range: 2:30 and 1:15 on C1, 0:45 on C2; outside it: 5 hours on C1.
+    for (const char* row : {"('ann', 'C1', 'P1', '2026-03-02 08:00:00.000', '2026-03-02 10:30:00.000')",
+                            "('ann', 'C1', 'P1', '2026-03-03 09:00:00.000', '2026-03-03 10:15:00.000')",
+                            "('bob', 'C2', 'P2', '2026-03-04 13:00:00.000', '2026-03-04 13:45:00.000')",
+                            "('ann', 'C1', 'P1', '2026-04-01 08:00:00.000', '2026-04-01 13:00:00.000')"})
+        t.exec(QStringLiteral("INSERT INTO TimeHist (LoginID, ClientID, ProjectID, StartTime, EndTime) VALUES ") + row);
+    const auto pdfText = [&](const QString& pdf) {
+        QProcess p;
+        p.start("pdftotext", {"-layout", pdf, "-"});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const auto totalLine = [](const QString& text) {
+        for (const QString& line : text.split('\n'))
+            if (line.trimmed().startsWith("Total"))
+                return line.simplified();
+        return QString();
+    };
+
+    const QString pdf = t.home() + "/march.pdf";
+    Terminal::Result r = t.run({"report", "Summary by Client", "--from", "2026-03-01", "--to", "2026-03-31",
+                                "--format", "pdf", "-o", pdf});
+    ASSERT_EQ(r.code, 0) << Shown(r);
+    const double march = t.scalar("SELECT SUM((julianday(EndTime) - julianday(StartTime)) * 24) FROM TimeHist "
+                                  "WHERE StartTime >= '2026-03-01' AND StartTime < '2026-04-01'").toDouble();
+    EXPECT_DOUBLE_EQ(march, 4.5);
+    // "Total  <records>  <h:mm>  <decimal>"
+    EXPECT_EQ(totalLine(pdfText(pdf)), "Total 3 4:30 4.50") << pdfText(pdf).toStdString();
+
+    r = t.run({"report", "Summary by Client", "--from", "2026-03-01", "--to", "2026-03-31", "--client", "C1",
+               "--format", "pdf", "-o", pdf});
+    ASSERT_EQ(r.code, 0) << Shown(r);
+    EXPECT_EQ(totalLine(pdfText(pdf)), "Total 2 3:45 3.75");
+
+    r = t.run({"report", "Summary by Client", "--from", "2026-03-01", "--to", "2026-03-31", "--format", "csv", "-o", "-"});
+    ASSERT_EQ(r.code, 0) << Shown(r);
+    EXPECT_EQ(r.out, "ClientID,ClientName,Records,Seconds\r\nC1,Acme,2,13500\r\nC2,Birch,1,2700\r\n");
+
+    // Mistakes: usage (2) before anything runs, a missing template or account (1) after.
+    struct Case {
+        QStringList args;
+        int code;
+        const char* says;
+    };
+    for (const Case& c : {Case{{"report"}, 2, "needs the name of a template"},
+                          Case{{"report", "Summary by Client", "--format", "doc"}, 2, "pdf, html or csv"},
+                          Case{{"report", "Summary by Client", "--from", "March"}, 2, "is not a date"},
+                          Case{{"report", "Summary by Client", "--from", "2026-04-01", "--to", "2026-03-01"}, 2, "after"},
+                          Case{{"report", "No Such Report"}, 1, "no template"},
+                          Case{{"report", "Summary by Client", "--client", "C9", "-o", "-"}, 1, "C9"}}) {
+        r = t.run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString() << " " << Shown(r);
+        EXPECT_TRUE(r.err.contains(c.says)) << Shown(r);
+    }
+
+    r = t.run({"list", "projects"});
+    ASSERT_EQ(r.code, 0) << Shown(r);
+    EXPECT_EQ(r.out, "P2\tSupport\nP1\tWebsite\n");  // in the order the clock lists them
+    r = t.run({"list", "projects", "--client", "C2"});
+    EXPECT_EQ(r.out, "P2\tSupport\n") << Shown(r);
+    EXPECT_EQ(t.run({"list", "planets"}).code, 2);
 }
 
 // A punch on another project takes the task given, or none: never the task the last project
