@@ -204,14 +204,37 @@ TfrmOptions::TfrmOptions(QWidget* parent) : TRecordWindow(parent)
     tabBilling = Page(pgcOptions, "tabBilling", QStringLiteral("Billing"));
     tabEmail = Page(pgcOptions, "tabEmail", QStringLiteral("Email"));
     tabNetwork = Page(pgcOptions, "tabNetwork", QStringLiteral("Network"));
-    BuildOptions();
-
-    // ---- General
+    // The controls of their own that come before the table's on their tab, in the focus order too.
     lblFontName = new QLabel(tabGeneral);
     lblFontName->setObjectName(QStringLiteral("lblFontName"));
     lblFontName->setProperty("tag", -1);  // the chosen font's name
     btnChangeFont = Button(tabGeneral, "btnChangeFont", QStringLiteral("Change Font"));
     auto* lblFont = Label(tabGeneral, "lblFont", QStringLiteral("Font:"), btnChangeFont);
+    grpRound = new QGroupBox(QStringLiteral("Round"), tabReporting);
+    grpRound->setObjectName(QStringLiteral("grpRound"));
+    rbRoundUp = new QRadioButton(QStringLiteral("Up"), grpRound);
+    rbRoundUp->setObjectName(QStringLiteral("rbRoundUp"));
+    rbRoundDown = new QRadioButton(QStringLiteral("Down"), grpRound);
+    rbRoundDown->setObjectName(QStringLiteral("rbRoundDown"));
+    rbRoundNone = new QRadioButton(QStringLiteral("None"), grpRound);
+    rbRoundNone->setObjectName(QStringLiteral("rbRoundNone"));
+    edtRoundFactor = Edit(grpRound, "edtRoundFactor", QStringLiteral("Round time by"), 70);
+    // One digit, the separator and three digits.
+    edtRoundFactor->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\d(%1\\d{0,3})?").arg(DecimalPoint())), edtRoundFactor));
+    {
+        auto* l = new QHBoxLayout(grpRound);
+        l->addWidget(rbRoundUp);
+        l->addWidget(rbRoundDown);
+        l->addWidget(rbRoundNone);
+        l->addSpacing(12);
+        l->addWidget(Label(grpRound, "lblRoundFactor", QStringLiteral("Round time by:"), edtRoundFactor));
+        l->addWidget(edtRoundFactor);
+        l->addStretch();
+    }
+    BuildOptions();
+
+    // ---- General
     grpVisible = Group(tabGeneral, "grpVisible", QStringLiteral("Visible Pull-down Lists"), 2);
     grpSecurity = Group(tabGeneral, "grpSecurity", QStringLiteral("Security"), 3);
     {
@@ -236,28 +259,6 @@ TfrmOptions::TfrmOptions(QWidget* parent) : TRecordWindow(parent)
     AddRows(new QFormLayout(tabData), tabData, OptionsTab::Data, 0);
 
     // ---- Reporting: the rounding first
-    grpRound = new QGroupBox(QStringLiteral("Round"), tabReporting);
-    grpRound->setObjectName(QStringLiteral("grpRound"));
-    rbRoundUp = new QRadioButton(QStringLiteral("Up"), grpRound);
-    rbRoundUp->setObjectName(QStringLiteral("rbRoundUp"));
-    rbRoundDown = new QRadioButton(QStringLiteral("Down"), grpRound);
-    rbRoundDown->setObjectName(QStringLiteral("rbRoundDown"));
-    rbRoundNone = new QRadioButton(QStringLiteral("None"), grpRound);
-    rbRoundNone->setObjectName(QStringLiteral("rbRoundNone"));
-    edtRoundFactor = Edit(grpRound, "edtRoundFactor", QStringLiteral("Round time by"), 70);
-    // One digit, the separator and three digits.
-    edtRoundFactor->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("\\d(%1\\d{0,3})?").arg(DecimalPoint())), edtRoundFactor));
-    {
-        auto* l = new QHBoxLayout(grpRound);
-        l->addWidget(rbRoundUp);
-        l->addWidget(rbRoundDown);
-        l->addWidget(rbRoundNone);
-        l->addSpacing(12);
-        l->addWidget(Label(grpRound, "lblRoundFactor", QStringLiteral("Round time by:"), edtRoundFactor));
-        l->addWidget(edtRoundFactor);
-        l->addStretch();
-    }
     // One or two digits, the separator and up to four digits.
     edtSalesTax->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("\\d{1,2}(%1\\d{0,4})?").arg(DecimalPoint())), edtSalesTax));
