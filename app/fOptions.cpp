@@ -175,6 +175,21 @@ void SetText(QWidget* control, const QString& text)
     }
 }
 
+// Each table control with an entry of its own: a switch's flag, or another control's text.
+template <class Options, class OnFlag, class OnText>
+void EachEntry(const Options& options, const OnFlag& onFlag, const OnText& onText)
+{
+    for (const auto& o : options)
+        std::visit(
+            [&](auto m) {
+                if constexpr (std::is_same_v<decltype(m), bool OptionsEntries::*>)
+                    onFlag(static_cast<QCheckBox*>(o.control), m);
+                else if constexpr (std::is_same_v<decltype(m), QString OptionsEntries::*>)
+                    onText(o.control, m);
+            },
+            o.spec->entry);
+}
+
 QString TextOf(const QWidget* control)
 {
     if (auto* edit = qobject_cast<const QLineEdit*>(control))
@@ -500,16 +515,9 @@ const TfrmOptions::Built* TfrmOptions::Option(const char* id) const
 void TfrmOptions::Fill()
 {
     const OptionsEntries e = EntriesFromConfig();
-    for (const Built& o : m_options)
-        std::visit(
-            [&](auto m) {
-                using M = decltype(m);
-                if constexpr (std::is_same_v<M, bool OptionsEntries::*>)
-                    static_cast<QCheckBox*>(o.control)->setChecked(e.*m);
-                else if constexpr (std::is_same_v<M, QString OptionsEntries::*>)
-                    SetText(o.control, e.*m);
-            },
-            o.spec->entry);
+    EachEntry(
+        m_options, [&](QCheckBox* box, bool OptionsEntries::* m) { box->setChecked(e.*m); },
+        [&](QWidget* control, QString OptionsEntries::* m) { SetText(control, e.*m); });
     m_chosenFont = font();
     m_chosenFont.setFamily(e.FontName);
     m_fontColor = e.FontColor;
@@ -596,16 +604,9 @@ void TfrmOptions::TimeLeft(QLineEdit* edit, QLineEdit* earlier)
 OptionsEntries TfrmOptions::Entries() const
 {
     OptionsEntries e;
-    for (const Built& o : m_options)
-        std::visit(
-            [&](auto m) {
-                using M = decltype(m);
-                if constexpr (std::is_same_v<M, bool OptionsEntries::*>)
-                    e.*m = static_cast<QCheckBox*>(o.control)->isChecked();
-                else if constexpr (std::is_same_v<M, QString OptionsEntries::*>)
-                    e.*m = TextOf(o.control);
-            },
-            o.spec->entry);
+    EachEntry(
+        m_options, [&](const QCheckBox* box, bool OptionsEntries::* m) { e.*m = box->isChecked(); },
+        [&](const QWidget* control, QString OptionsEntries::* m) { e.*m = TextOf(control); });
     e.FontName = m_chosenFont.family();
     e.FontSize = font().pointSize() > 0 ? font().pointSize() : Config->FontSize;
     e.FontColor = m_fontColor;

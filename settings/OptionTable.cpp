@@ -361,7 +361,10 @@ const OptionSpec* FindOption(const QString& id)
     return nullptr;
 }
 
-void ReadOptions(TConfig& config, const IniFile& ini, OptionFile file)
+namespace {
+// Calls f(setting, option) for each option the file keeps.
+template <class Config, class F>
+void EachStored(Config& config, OptionFile file, const F& f)
 {
     for (const OptionSpec& o : kOptions) {
         if (o.file != file)
@@ -369,22 +372,19 @@ void ReadOptions(TConfig& config, const IniFile& ini, OptionFile file)
         std::visit(
             [&](auto m) {
                 if constexpr (!std::is_same_v<decltype(m), std::monostate>)
-                    Reader{ini, o}(SettingOf(config, m));
+                    f(SettingOf(config, m), o);
             },
             o.setting);
     }
 }
+}  // namespace
+
+void ReadOptions(TConfig& config, const IniFile& ini, OptionFile file)
+{
+    EachStored(config, file, [&](auto& setting, const OptionSpec& o) { Reader{ini, o}(setting); });
+}
 
 void WriteOptions(const TConfig& config, IniFile& ini, OptionFile file)
 {
-    for (const OptionSpec& o : kOptions) {
-        if (o.file != file)
-            continue;
-        std::visit(
-            [&](auto m) {
-                if constexpr (!std::is_same_v<decltype(m), std::monostate>)
-                    Writer{ini, o}(SettingOf(config, m));
-            },
-            o.setting);
-    }
+    EachStored(config, file, [&](const auto& setting, const OptionSpec& o) { Writer{ini, o}(setting); });
 }
