@@ -411,7 +411,6 @@ void TConfig::LoadSettings()
             return LookupMailPassword(host, login).value_or(DecipherMail(key, stored));
         });
 
-
     if (DataBackupPath.isEmpty())
         DataBackupPath = DataPath + QStringLiteral("Backup");
     DataBackupPath = IncludeTrailingDelimiter(DataBackupPath);
