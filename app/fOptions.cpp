@@ -481,14 +481,14 @@ void TfrmOptions::AddRows(QFormLayout* form, QWidget* page, OptionsTab tab, int 
             form->addRow(o->field);
             continue;
         }
-        QList<QWidget*> line{o->field};
-        for (size_t j = i;; line.append(placed[j]->field)) {
+        // The words after a box, and the boxes joined to its line with their labels, share it.
+        QList<QWidget*> line;
+        for (size_t j = i; j < placed.size() && (j == i || placed[j]->spec->joined); i = j++) {
+            if (j > i)
+                line.append(placed[j]->label);
+            line.append(placed[j]->field);
             if (placed[j]->spec->unit)
                 line.append(new QLabel(QString::fromLatin1(placed[j]->spec->unit)));
-            if (j + 1 >= placed.size() || !placed[j + 1]->spec->joined)
-                break;
-            i = ++j;
-            line.append(placed[j]->label);
         }
         form->addRow(o->label, line.size() > 1 ? Row(page, line) : o->field);
     }
