@@ -260,13 +260,74 @@ void ApplySecuritySwitch(bool on)
 }
 
 quint16 U16(int v) { return static_cast<quint16>(qBound(0, v, 65535)); }
+
+QString ShowDecimals(double v, OptionText how)
+{
+    return how == OptionText::Rate ? ShowRate(v) : how == OptionText::Percent ? ShowRate(v * 100) : ShowHours(v);
+}
+
+// A setting as its entry shows it.
+struct Show {
+    template <class S, class E>
+    void operator()(const S& s, E& e, OptionText how) const
+    {
+        if constexpr (std::is_same_v<S, E>)
+            e = s;
+        else if constexpr (std::is_same_v<E, QString> && std::is_same_v<S, quint16>)
+            e = QString::number(s);
+        else if constexpr (std::is_same_v<E, QString> && std::is_same_v<S, QChar>)
+            e = QString(s);
+        else if constexpr (std::is_same_v<E, QString> && std::is_same_v<S, double>)
+            e = ShowDecimals(s, how);
+        else
+            Q_ASSERT_X(false, "Show", "no entry of this kind");
+    }
+};
+
+// An entry taken into its setting (after the checks of "OK").
+struct Take {
+    template <class S, class E>
+    void operator()(S& s, const E& e, OptionText how) const
+    {
+        if constexpr (std::is_same_v<S, QString> && std::is_same_v<E, QString>)
+            s = how == OptionText::Trimmed ? e.trimmed() : e;
+        else if constexpr (std::is_same_v<S, E>)
+            s = e;
+        else if constexpr (std::is_same_v<E, QString> && std::is_same_v<S, quint16>)
+            s = U16(StrToIntLenient(e));
+        else if constexpr (std::is_same_v<E, QString> && std::is_same_v<S, QChar>) {
+            if (!e.isEmpty())
+                s = e.at(0);
+        } else if constexpr (std::is_same_v<E, QString> && std::is_same_v<S, double>)
+            s = how == OptionText::StrictHours ? StrictNumber(e).value_or(0)
+                : how == OptionText::Percent   ? StrToFloatLenient(e) / 100
+                                               : StrToFloatLenient(e);
+        else
+            Q_ASSERT_X(false, "Take", "no setting of this kind");
+    }
+};
+
+// Every option the table copies between a setting and an entry, through `copy`.
+template <class Config, class Entries, class Copy>
+void CopyOptions(Config& c, Entries& e, const Copy& copy)
+{
+    for (const OptionSpec& o : OptionTable()) {
+        if (o.shown == OptionText::Own)
+            continue;
+        std::visit(
+            [&](auto setting, auto entry) {
+                if constexpr (!std::is_same_v<decltype(setting), std::monostate> &&
+                              !std::is_same_v<decltype(entry), std::monostate>)
+                    copy(SettingOf(c, setting), e.*entry, o.shown);
+            },
+            o.setting, o.entry);
+    }
+}
 }  // namespace
 
 const QStringList& WeekDayNames()
 {
-    static const QStringList names = {QStringLiteral("Sunday"),   QStringLiteral("Monday"), QStringLiteral("Tuesday"),
-                                      QStringLiteral("Wednesday"), QStringLiteral("Thursday"), QStringLiteral("Friday"),
-                                      QStringLiteral("Saturday")};
+    static const QStringList names = QString::fromLatin1(FindOption(QStringLiteral("WeekStart"))->items).split(QLatin1Char('\n'));
     return names;
 }
 
@@ -288,90 +349,22 @@ OptionsEntries EntriesFromConfig()
 {
     const TConfig& c = *Config;
     OptionsEntries e;
-    e.FontName = c.FontName;
-    e.FontSize = c.FontSize;
-    e.FontColor = c.FontColor;
-    e.MinimizeToTray = c.MinimizeToTray;
-    e.AlwaysOnTop = c.AlwaysOnTop;
-    e.LoadOnStart = c.LoadOnStart;
-    e.StartMinimized = c.StartMinimized;
-    e.ShowSplash = c.ShowSplash;
-    e.AutoFill = c.AutoFill;
-    e.IDsInFirstColumn = c.IDsInFirstColumn;
-    e.AllowManualTimeEdits = c.AllowManualTimeEdits;
-    e.AllowDateChange = c.AllowDateChange;
-    e.ShowTips = c.ShowTips;
-    e.ShowAllTasksIfUnassigned = c.ShowAllTasksIfUnassigned;
-    e.ClientVis = c.ClientVis;
-    e.TaskVis = c.TaskVis;
-    e.ItemVis = c.ItemVis;
+    CopyOptions(c, e, Show{});
+    // The options with rules of their own.
     e.Security = SecurityOn();
-    e.LimitToWkgrp = c.LimitToWkgrp;
-    e.DataReadOnly = c.DataReadOnly;
-    e.ForceLogin = c.ForceLogin;
-    e.UsersViewReports = c.UsersViewReports;
-    e.DayStart = c.DayStart;
-    e.LunchStart = c.LunchStart;
-    e.LunchEnd = c.LunchEnd;
-    e.DayEnd = c.DayEnd;
-    e.DayHours = c.DayHours;
     e.WeekStart = WeekDayNames().value(c.wrdDOW, WeekDayNames().at(1));
-    e.IncludeLunchInDayPunch = c.IncludeLunchInDayPunch;
-    e.AutoBackup = c.AutoBackup;
-    e.BackupEvery = QString::number(c.BackupTimerInterval);
-    e.BackupDays = QString::number(c.BackupDays);
     e.DataBackupPath = c.DataBackupPath;
     e.DataPath = c.DataPath;
-    e.CSVFieldSeparator = QString(c.CSVFieldSeparator);
-    e.LogTimeHistoryChanges = c.LogTimeHistoryChanges;
-    e.UseFieldNamesInCSVExport = c.UseFieldNamesInCSVExport;
     e.Round = !c.Rounding ? RoundChoice::None : c.RoundUp ? RoundChoice::Up : RoundChoice::Down;
     e.RoundFactor = QLocale().toString(c.Round, 'f', 3);
     // The default place shows as an empty box, which is what stores it.
     e.ReportsPath = c.ReportsPath == c.DataPath + QStringLiteral("Reports/") ? QString() : c.ReportsPath;
-    e.SalesTax = ShowRate(c.SalesTax * 100);
-    e.ReportInterval = QString::number(c.ReportInterval);
-    e.InvoicePrefix = c.InvoicePrefix;
-    e.LateInterestRate = ShowRate(c.LateInterestRate);
-    e.InterestDays = QString::number(c.InterestDays);
-    e.DefaultPrevWeek = c.DefaultPrevWeek;
-    e.AllowPrintedEdits = c.AllowPrintedEdits;
-    e.ArchiveAfterInvoice = c.ArchiveAfterInvoice;
     e.ProjectTerm = c.ProjectTerm;
     e.TaskTerm = c.TaskTerm;
     e.ClientTerm = c.ClientTerm;
-    e.ProjRank = QString::number(c.ProjRank);
-    e.TaskRank = QString::number(c.TaskRank);
-    e.ClientRank = QString::number(c.ClientRank);
-    e.MinBill = ShowHours(c.MinBill);
-    e.ProjUpdateInterval = QString::number(c.ProjUpdateInterval);
-    e.PunchOutAfter = ShowHours(c.PunchOutAfterXHours);
-    e.PunchOutOnNewProject = c.PunchOutOnNewProject;
-    e.PunchOutOnNewTask = c.PunchOutOnNewTask;
-    e.PunchOutOnWindowsClose = c.PunchOutOnWindowsClose;
-    e.PunchInOnStart = c.PunchInOnStart;
-    e.PunchOutOnProgramClose = c.PunchOutOnProgramClose;
-    e.ForceTask = c.ForceTask;
-    e.ForceClient = c.ForceClient;
-    e.ForceProject = c.ForceProject;
-    e.ForceComments = c.ForceComments;
-    e.AllowMultPunchIn = c.AllowMultPunchIn;
-    e.ClearFieldsOnNewProject = c.ClearFieldsOnNewProject;
-    e.SimultaneousBilling = c.SimultaneousBilling;
-    e.ClearFieldsOnPunchOut = c.ClearFieldsOnPunchOut;
-    e.TrackPrograms = c.TrackPrograms;
-    e.AllowProjectChangeAfterPunchIn = c.AllowProjectChangeAfterPunchIn;
-    e.NotifyOnNearProjectCompletion = c.NotifyOnNearProjectCompletion;
-    e.UseMAPI = c.Mail.UseMAPI;
-    e.Authentication = c.Mail.Authentication;
     e.MailSecurity = c.Mail.Security;
-    e.EMailLoginID = c.Mail.EMailLoginID;
     e.EMailPassword = c.Mail.EMailPassword;
-    e.HostAddress = c.Mail.HostAddress;
-    e.DefaultFromEMailAddress = c.DefaultFromEMailAddress;
     e.Domain = StoredMailDomain();
-    e.SMTPPort = QString::number(c.Mail.SMTPPort);
-    e.TimeServer = c.TimeServer;
     return e;
 }
 
@@ -471,118 +464,40 @@ OptionsOutcome ApplyOptions(OptionsEntries& e, const OptionsHooks& hooks)
     if (auto refused = Check(e))
         return *refused;
     TConfig& c = *Config;
-    // General
-    c.FontName = e.FontName;
-    c.FontSize = e.FontSize;
-    c.FontColor = e.FontColor;
-    c.MinimizeToTray = e.MinimizeToTray;
-    c.AlwaysOnTop = e.AlwaysOnTop;
-    c.LoadOnStart = e.LoadOnStart;
-    c.StartMinimized = e.StartMinimized;
-    c.ShowSplash = e.ShowSplash;
-    c.AutoFill = e.AutoFill;
-    c.IDsInFirstColumn = e.IDsInFirstColumn;
-    c.AllowManualTimeEdits = e.AllowManualTimeEdits;
-    c.AllowDateChange = e.AllowDateChange;
-    c.ShowTips = e.ShowTips;
-    c.ShowAllTasksIfUnassigned = e.ShowAllTasksIfUnassigned;
-    c.ClientVis = e.ClientVis;
-    c.TaskVis = e.TaskVis;
-    c.ItemVis = e.ItemVis;
+    CopyOptions(c, e, Take{});
+    // The options with rules of their own.
     ApplySecuritySwitch(e.Security);
-    c.LimitToWkgrp = e.LimitToWkgrp;
-    c.DataReadOnly = e.DataReadOnly;
-    c.ForceLogin = e.ForceLogin;
-    c.UsersViewReports = e.UsersViewReports;
     if (e.LoadOnStart) {
         if (!hooks.programFile.isEmpty())
             CreateStartupShortcut(QStringLiteral("Hourvane"), hooks.programFile, {});
     } else {
         DeleteStartupShortcut(QStringLiteral("Hourvane"));
     }
-    // Working Day
-    c.DayStart = e.DayStart;
-    c.LunchStart = e.LunchStart;
-    c.LunchEnd = e.LunchEnd;
-    c.DayEnd = e.DayEnd;
-    c.DayHours = e.DayHours.trimmed();
     int dow = int(WeekDayNames().indexOf(e.WeekStart));
     for (int i = 0; dow < 0 && i < WeekDayNames().size(); ++i)
         if (Translate(WeekDayNames().at(i)) == e.WeekStart)
             dow = i;
     c.wrdDOW = U16(qMax(dow, 0));
     c.SetDayOfWeek();
-    c.IncludeLunchInDayPunch = e.IncludeLunchInDayPunch;
-    // Backup
-    c.AutoBackup = e.AutoBackup;
-    c.BackupTimerInterval = U16(qMax(StrToIntLenient(e.BackupEvery), 0));
-    c.BackupDays = U16(StrictWhole(e.BackupDays).value_or(1));
     c.DataBackupPath = e.DataBackupPath.trimmed().isEmpty() ? c.DataPath + QStringLiteral("Backup/")
                                                             : FolderText(e.DataBackupPath);
-    // Data
     const QString dataFolder = FolderText(e.DataPath);
     const bool dataMoved = dataFolder != c.DataPath;
     c.DataPath = dataFolder;
-    if (!e.CSVFieldSeparator.isEmpty())
-        c.CSVFieldSeparator = e.CSVFieldSeparator.at(0);
-    c.LogTimeHistoryChanges = e.LogTimeHistoryChanges;
-    c.UseFieldNamesInCSVExport = e.UseFieldNamesInCSVExport;
-    // Reporting
     c.RoundUp = e.Round == RoundChoice::Up;
     c.Rounding = e.Round != RoundChoice::None;
     if (const auto factor = StrictNumber(e.RoundFactor))
         c.Round = *factor;
     c.ReportsPath = e.ReportsPath.trimmed().isEmpty() ? c.DataPath + QStringLiteral("Reports/")
                                                       : FolderText(e.ReportsPath);
-    c.SalesTax = StrToFloatLenient(e.SalesTax) / 100;
-    c.ReportInterval = U16(StrToIntLenient(e.ReportInterval));
-    c.InvoicePrefix = e.InvoicePrefix;
-    c.LateInterestRate = StrToFloatLenient(e.LateInterestRate);
-    c.InterestDays = U16(e.InterestDays.trimmed().toInt());
-    c.DefaultPrevWeek = e.DefaultPrevWeek;
-    c.AllowPrintedEdits = e.AllowPrintedEdits;
-    c.ArchiveAfterInvoice = e.ArchiveAfterInvoice;
-    // Terms
     c.ProjectTerm = e.ProjectTerm.isEmpty() ? Translate(QStringLiteral("Project")) : e.ProjectTerm;
     c.TaskTerm = e.TaskTerm.isEmpty() ? Translate(QStringLiteral("Task")) : e.TaskTerm;
     c.ClientTerm = e.ClientTerm.isEmpty() ? Translate(QStringLiteral("Client")) : e.ClientTerm;
-    c.ProjRank = U16(StrToIntLenient(e.ProjRank));
-    c.TaskRank = U16(StrToIntLenient(e.TaskRank));
-    c.ClientRank = U16(StrToIntLenient(e.ClientRank));
-    // Time Sheet
     if (hooks.writeTimesheet)
         hooks.writeTimesheet();
-    // Billing
-    c.MinBill = StrictNumber(e.MinBill).value_or(0);
-    c.ProjUpdateInterval = U16(StrToIntLenient(e.ProjUpdateInterval));
-    c.PunchOutAfterXHours = StrToFloatLenient(e.PunchOutAfter);
-    c.PunchOutOnNewProject = e.PunchOutOnNewProject;
-    c.PunchOutOnNewTask = e.PunchOutOnNewTask;
-    c.PunchOutOnWindowsClose = e.PunchOutOnWindowsClose;
-    c.PunchInOnStart = e.PunchInOnStart;
-    c.PunchOutOnProgramClose = e.PunchOutOnProgramClose;
-    c.ForceTask = e.ForceTask;
-    c.ForceClient = e.ForceClient;
-    c.ForceProject = e.ForceProject;
-    c.ForceComments = e.ForceComments;
-    c.AllowMultPunchIn = e.AllowMultPunchIn;
-    c.ClearFieldsOnNewProject = e.ClearFieldsOnNewProject;
-    c.SimultaneousBilling = e.SimultaneousBilling;
-    c.ClearFieldsOnPunchOut = e.ClearFieldsOnPunchOut;
-    c.TrackPrograms = e.TrackPrograms;
-    c.AllowProjectChangeAfterPunchIn = e.AllowProjectChangeAfterPunchIn;
-    // Email: the domain keeps a value of its own, so the server's name stays the host.
-    c.NotifyOnNearProjectCompletion = e.NotifyOnNearProjectCompletion;
-    c.Mail.UseMAPI = e.UseMAPI;
-    c.Mail.EMailLoginID = e.EMailLoginID;
+    // The mail domain keeps a value of its own (below), so the server's name stays the host.
     c.Mail.EMailPassword = e.EMailPassword;
-    c.Mail.HostAddress = e.HostAddress.trimmed();
-    c.DefaultFromEMailAddress = e.DefaultFromEMailAddress;
-    c.Mail.SMTPPort = U16(e.SMTPPort.toInt());
-    c.Mail.Authentication = e.Authentication;
     c.Mail.Security = e.MailSecurity;
-    // Network
-    c.TimeServer = e.TimeServer;
 
     c.SaveMachineSettings();
     c.SaveSettings();

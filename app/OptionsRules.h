@@ -4,59 +4,11 @@
 #include <functional>
 
 #include "mail/MailSender.h"
+#include "settings/OptionTable.h"
 
 // The rules of the options dialog without its widgets: what the controls show, how a field is
-// read when it is left, the checks of "OK" in their order and the taking of the values.
-
-enum class OptionsTab { General, WorkingDay, Backup, Data, Reporting, Terms, TimeSheet, Billing, Email, Network };
-
-enum class RoundChoice { Up, Down, None };
-
-// The controls' contents, as typed.
-struct OptionsEntries {
-    // General
-    QString FontName;
-    int FontSize = 8;
-    int FontColor = 0;
-    bool MinimizeToTray = false, AlwaysOnTop = false, LoadOnStart = false, StartMinimized = false;
-    bool ShowSplash = true, AutoFill = true, IDsInFirstColumn = false, AllowManualTimeEdits = true;
-    bool AllowDateChange = true, ShowTips = true, ShowAllTasksIfUnassigned = true;
-    bool ClientVis = true, TaskVis = true, ItemVis = true;
-    bool Security = false;
-    bool LimitToWkgrp = false, DataReadOnly = false, ForceLogin = false, UsersViewReports = true;
-    // Working Day
-    QString DayStart, LunchStart, LunchEnd, DayEnd;
-    QString DayHours;
-    QString WeekStart;  // a day's name
-    bool IncludeLunchInDayPunch = true;
-    // Backup
-    bool AutoBackup = true;
-    QString BackupEvery, BackupDays, DataBackupPath;
-    // Data
-    QString DataPath;
-    QString CSVFieldSeparator;  // its first character counts
-    bool LogTimeHistoryChanges = false, UseFieldNamesInCSVExport = false;
-    // Reporting
-    RoundChoice Round = RoundChoice::Up;
-    QString RoundFactor;
-    QString ReportsPath, SalesTax, ReportInterval, InvoicePrefix, LateInterestRate, InterestDays;
-    bool DefaultPrevWeek = false, AllowPrintedEdits = true, ArchiveAfterInvoice = false;
-    // Terms
-    QString ProjectTerm, TaskTerm, ClientTerm, ProjRank, TaskRank, ClientRank;
-    // Billing
-    QString MinBill, ProjUpdateInterval, PunchOutAfter;
-    bool PunchOutOnNewProject = false, PunchOutOnNewTask = false, PunchOutOnWindowsClose = false;
-    bool PunchInOnStart = false, PunchOutOnProgramClose = false;
-    bool ForceTask = false, ForceClient = false, ForceProject = true, ForceComments = false;
-    bool AllowMultPunchIn = true, ClearFieldsOnNewProject = false, SimultaneousBilling = false;
-    bool ClearFieldsOnPunchOut = false, TrackPrograms = false, AllowProjectChangeAfterPunchIn = false;
-    // Email
-    bool NotifyOnNearProjectCompletion = false, UseMAPI = false, Authentication = false;
-    SmtpSecurity MailSecurity = SmtpSecurity::StartTls;
-    QString EMailLoginID, EMailPassword, HostAddress, DefaultFromEMailAddress, Domain, SMTPPort;
-    // Network
-    QString TimeServer;
-};
+// read when it is left, the checks of "OK" in their order and the taking of the values. Which
+// option shows in which control is settings/OptionTable's.
 
 // The seven day names of "Week start:", Sunday first, in English.
 const QStringList& WeekDayNames();

@@ -19,11 +19,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <variant>
 
 #include "ui/Shell.h"
 #include "base/Prompt.h"
@@ -80,7 +80,7 @@ QWidget* Page(QTabWidget* tabs, const char* name, const QString& caption)
 }
 
 // A line with a box and the words after it ("Backup every" [60] "minutes").
-QWidget* Row(QWidget* parent, std::initializer_list<QWidget*> widgets)
+QWidget* Row(QWidget* parent, const QList<QWidget*>& widgets)
 {
     auto* w = new QWidget(parent);
     auto* l = new QHBoxLayout(w);
@@ -161,9 +161,46 @@ public:
 };
 
 QString DecimalPoint() { return QRegularExpression::escape(QLocale().decimalPoint()); }
+
+// A text entry's control: a box, or a list that shows the first line starting with the text.
+void SetText(QWidget* control, const QString& text)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(text);
+    } else if (auto* cbo = qobject_cast<QComboBox*>(control)) {
+        int at = 0;
+        while (at < cbo->count() && !cbo->itemText(at).startsWith(text))
+            ++at;
+        cbo->setCurrentIndex(at < cbo->count() ? at : 0);
+    }
+}
+
+// Each table control with an entry of its own: a switch's flag, or another control's text.
+template <class Options, class OnFlag, class OnText>
+void EachEntry(const Options& options, const OnFlag& onFlag, const OnText& onText)
+{
+    for (const auto& o : options)
+        std::visit(
+            [&](auto m) {
+                if constexpr (std::is_same_v<decltype(m), bool OptionsEntries::*>)
+                    onFlag(static_cast<QCheckBox*>(o.control), m);
+                else if constexpr (std::is_same_v<decltype(m), QString OptionsEntries::*>)
+                    onText(o.control, m);
+            },
+            o.spec->entry);
+}
+
+QString TextOf(const QWidget* control)
+{
+    if (auto* edit = qobject_cast<const QLineEdit*>(control))
+        return edit->text();
+    if (auto* cbo = qobject_cast<const QComboBox*>(control))
+        return cbo->currentText();
+    return {};
+}
 }  // namespace
 
-TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
+TfrmOptions::TfrmOptions(QWidget* parent) : TRecordWindow(parent)
 {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Hourvane Configuration"));
@@ -172,130 +209,23 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
     pgcOptions = new QTabWidget(this);
     pgcOptions->setObjectName(QStringLiteral("pgcOptions"));
     pgcOptions->setUsesScrollButtons(false);  // every tab caption in sight
-
-    // ---- General
     tabGeneral = Page(pgcOptions, "tabGeneral", QStringLiteral("General"));
+    tabWorkingDay = Page(pgcOptions, "tabWorkingDay", QStringLiteral("Working Day"));
+    tabBackup = Page(pgcOptions, "tabBackup", QStringLiteral("Backup"));
+    tabData = Page(pgcOptions, "tabData", QStringLiteral("Data"));
+    tabReporting = Page(pgcOptions, "tabReporting", QStringLiteral("Reporting"));
+    tabTerms = Page(pgcOptions, "tabTerms", QStringLiteral("Terms"));
+    tabTimeSheet = Page(pgcOptions, "tabTimeSheet", QStringLiteral("Time Sheet"));
+    tabBilling = Page(pgcOptions, "tabBilling", QStringLiteral("Billing"));
+    tabEmail = Page(pgcOptions, "tabEmail", QStringLiteral("Email"));
+    tabNetwork = Page(pgcOptions, "tabNetwork", QStringLiteral("Network"));
+    // The controls of their own that come before the table's on their tab, in the focus order too.
     lblFontName = new QLabel(tabGeneral);
     lblFontName->setObjectName(QStringLiteral("lblFontName"));
     lblFontName->setProperty("tag", -1);  // the chosen font's name
     btnChangeFont = Button(tabGeneral, "btnChangeFont", QStringLiteral("Change Font"));
     auto* lblFont = Label(tabGeneral, "lblFont", QStringLiteral("Font:"), btnChangeFont);
-    chkMinimizeToTray = Check(tabGeneral, "chkMinimizeToTray", QStringLiteral("Tray icon"));
-    chkAlwaysOnTop = Check(tabGeneral, "chkAlwaysOnTop", QStringLiteral("Always on top"));
-    chkLoadOnStart = Check(tabGeneral, "chkLoadOnStart", QStringLiteral("Load on start"));
-    chkStartMinimized = Check(tabGeneral, "chkStartMinimized", QStringLiteral("Start minimized"));
-    chkShowSplash = Check(tabGeneral, "chkShowSplash", QStringLiteral("Show splash screen"));
-    chkAutoFill = Check(tabGeneral, "chkAutoFill", QStringLiteral("Enable auto fill"));
-    chkIDsInFirstColumn = Check(tabGeneral, "chkIDsInFirstColumn", QStringLiteral("IDs first in pull-downs"));
-    chkAllowManualTimeEdits = Check(tabGeneral, "chkAllowManualTimeEdits", QStringLiteral("Allow manual time entry"));
-    chkAllowDateChange = Check(tabGeneral, "chkAllowDateChange", QStringLiteral("Allow date change"));
-    chkShowTips = Check(tabGeneral, "chkShowTips", QStringLiteral("Show tips at start up"));
-    chkShowAllTasksIfUnassigned =
-        Check(tabGeneral, "chkShowAllTasksIfUnassigned", QStringLiteral("Show all tasks if unassigned"));
-    grpVisible = new QGroupBox(QStringLiteral("Visible Pull-down Lists"), tabGeneral);
-    grpVisible->setObjectName(QStringLiteral("grpVisible"));
-    chkClientVis = Check(grpVisible, "chkClientVis", QStringLiteral("Client"));
-    chkTaskVis = Check(grpVisible, "chkTaskVis", QStringLiteral("Task"));
-    chkItemVis = Check(grpVisible, "chkItemVis", QStringLiteral("Item"));
-    auto* visLayout = new QVBoxLayout(grpVisible);
-    for (QCheckBox* c : {chkClientVis, chkTaskVis, chkItemVis})
-        visLayout->addWidget(c);
-    grpSecurity = new QGroupBox(QStringLiteral("Security"), tabGeneral);
-    grpSecurity->setObjectName(QStringLiteral("grpSecurity"));
-    chkSecurity = Check(grpSecurity, "chkSecurity", QStringLiteral("Enable security"));
-    chkLimitToWkgrp = Check(grpSecurity, "chkLimitToWkgrp", QStringLiteral("Limit use to workgroup"));
-    chkDataReadOnly = Check(grpSecurity, "chkDataReadOnly", QStringLiteral("Set data read only"));
-    chkForceLogin = Check(grpSecurity, "chkForceLogin", QStringLiteral("Force login"));
-    chkUsersViewReports = Check(grpSecurity, "chkUsersViewReports", QStringLiteral("Users can view reports"));
-    auto* secLayout = new QVBoxLayout(grpSecurity);
-    for (QCheckBox* c : {chkSecurity, chkLimitToWkgrp, chkDataReadOnly, chkForceLogin, chkUsersViewReports})
-        secLayout->addWidget(c);
-    {
-        auto* g = new QGridLayout(tabGeneral);
-        auto* fontRow = new QHBoxLayout;
-        fontRow->addWidget(lblFont);
-        fontRow->addWidget(lblFontName, 1);
-        fontRow->addWidget(btnChangeFont);
-        g->addLayout(fontRow, 0, 0, 1, 2);
-        int r = 1;
-        for (QCheckBox* c : {chkMinimizeToTray, chkAlwaysOnTop, chkLoadOnStart, chkStartMinimized, chkShowSplash,
-                             chkAutoFill})
-            g->addWidget(c, r++, 0);
-        r = 1;
-        for (QCheckBox* c : {chkIDsInFirstColumn, chkAllowManualTimeEdits, chkAllowDateChange, chkShowTips,
-                             chkShowAllTasksIfUnassigned})
-            g->addWidget(c, r++, 1);
-        g->addWidget(grpVisible, 7, 0);
-        g->addWidget(grpSecurity, 7, 1);
-        g->setRowStretch(8, 1);
-    }
-
-    // ---- Working Day
-    tabWorkingDay = Page(pgcOptions, "tabWorkingDay", QStringLiteral("Working Day"));
-    edtDayStart = Edit(tabWorkingDay, "edtDayStart", QStringLiteral("Day start"), 120);
-    edtLunchStart = Edit(tabWorkingDay, "edtLunchStart", QStringLiteral("Lunch start"), 120);
-    edtLunchEnd = Edit(tabWorkingDay, "edtLunchEnd", QStringLiteral("Lunch end"), 120);
-    edtDayEnd = Edit(tabWorkingDay, "edtDayEnd", QStringLiteral("Day end"), 120);
-    edtDayHours = Edit(tabWorkingDay, "edtDayHours", QStringLiteral("Day hours"), 60);
-    cboWeekStart = new QComboBox(tabWorkingDay);
-    cboWeekStart->setObjectName(QStringLiteral("cboWeekStart"));
-    cboWeekStart->setAccessibleName(QStringLiteral("Week start"));
-    cboWeekStart->addItems(WeekDayNames());
-    cboWeekStart->setMaximumWidth(180);
-    chkIncludeLunchInDayPunch =
-        Check(tabWorkingDay, "chkIncludeLunchInDayPunch", QStringLiteral("Include lunch in day punch"));
-    {
-        auto* f = new QFormLayout(tabWorkingDay);
-        f->addRow(Label(tabWorkingDay, "lblDayStart", QStringLiteral("Day start:"), edtDayStart), edtDayStart);
-        f->addRow(Label(tabWorkingDay, "lblLunchStart", QStringLiteral("Lunch start:"), edtLunchStart), edtLunchStart);
-        f->addRow(Label(tabWorkingDay, "lblLunchEnd", QStringLiteral("Lunch end:"), edtLunchEnd), edtLunchEnd);
-        f->addRow(Label(tabWorkingDay, "lblDayEnd", QStringLiteral("Day end:"), edtDayEnd), edtDayEnd);
-        f->addRow(Label(tabWorkingDay, "lblDayHours", QStringLiteral("Day hours:"), edtDayHours), edtDayHours);
-        f->addRow(Label(tabWorkingDay, "lblWeekStart", QStringLiteral("Week start:"), cboWeekStart), cboWeekStart);
-        f->addRow(chkIncludeLunchInDayPunch);
-    }
-
-    // ---- Backup
-    tabBackup = Page(pgcOptions, "tabBackup", QStringLiteral("Backup"));
-    chkAutoBackup = Check(tabBackup, "chkAutoBackup", QStringLiteral("Auto backup"));
-    edtBackupEvery = Edit(tabBackup, "edtBackupEvery", QStringLiteral("Backup every minutes"), 60);
-    edtBackupDays = Edit(tabBackup, "edtBackupDays", QStringLiteral("Keep backups for days"), 60);
-    edtDataBackupPath = Edit(tabBackup, "edtDataBackupPath", QStringLiteral("Data backup path"));
-    {
-        auto* f = new QFormLayout(tabBackup);
-        f->addRow(chkAutoBackup);
-        auto* lblEvery = Label(tabBackup, "lblBackupEvery", QStringLiteral("Backup every"), edtBackupEvery);
-        f->addRow(lblEvery, Row(tabBackup, {edtBackupEvery, new QLabel(QStringLiteral("minutes"))}));
-        auto* lblDays = Label(tabBackup, "lblBackupDays", QStringLiteral("Keep backups for"), edtBackupDays);
-        f->addRow(lblDays, Row(tabBackup, {edtBackupDays, new QLabel(QStringLiteral("days"))}));
-        f->addRow(Label(tabBackup, "lblDataBackupPath", QStringLiteral("Data backup path"), edtDataBackupPath),
-                  FolderRow(tabBackup, edtDataBackupPath, "btnBackupPath"));
-    }
-
-    // ---- Data
-    tabData = Page(pgcOptions, "tabData", QStringLiteral("Data"));
-    edtDataPath = Edit(tabData, "edtDataPath", QStringLiteral("Data location"));
-    cboCSVFieldSeparator = new QComboBox(tabData);
-    cboCSVFieldSeparator->setObjectName(QStringLiteral("cboCSVFieldSeparator"));
-    cboCSVFieldSeparator->setAccessibleName(QStringLiteral("CSV field separator"));
-    cboCSVFieldSeparator->addItems({QStringLiteral(",  (comma)"), QStringLiteral(";  (semicolon)"),
-                                    QStringLiteral(":  (colon)"), QStringLiteral("|  (vertical bar)")});
-    chkLogTimeHistoryChanges = Check(tabData, "chkLogTimeHistoryChanges", QStringLiteral("Log time history changes"));
-    chkUseFieldNamesInCSVExport =
-        Check(tabData, "chkUseFieldNamesInCSVExport", QStringLiteral("Use field names in CSV export"));
-    {
-        auto* f = new QFormLayout(tabData);
-        f->addRow(Label(tabData, "lblDataPath", QStringLiteral("Data location:"), edtDataPath),
-                  FolderRow(tabData, edtDataPath, "btnDataPath"));
-        f->addRow(Label(tabData, "lblCSVFieldSeparator", QStringLiteral("CSV field separator:"), cboCSVFieldSeparator),
-                  cboCSVFieldSeparator);
-        f->addRow(chkLogTimeHistoryChanges);
-        f->addRow(chkUseFieldNamesInCSVExport);
-    }
-
-    // ---- Reporting
-    tabReporting = Page(pgcOptions, "tabReporting", QStringLiteral("Reporting"));
-    auto* grpRound = new QGroupBox(QStringLiteral("Round"), tabReporting);
+    grpRound = new QGroupBox(QStringLiteral("Round"), tabReporting);
     grpRound->setObjectName(QStringLiteral("grpRound"));
     rbRoundUp = new QRadioButton(QStringLiteral("Up"), grpRound);
     rbRoundUp->setObjectName(QStringLiteral("rbRoundUp"));
@@ -317,64 +247,56 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
         l->addWidget(edtRoundFactor);
         l->addStretch();
     }
-    edtReportsPath = Edit(tabReporting, "edtReportsPath", QStringLiteral("Reports Location"));
-    edtSalesTax = Edit(tabReporting, "edtSalesTax", QStringLiteral("Sales tax per cent"), 80);
+    BuildOptions();
+
+    // ---- General
+    grpVisible = Group(tabGeneral, "grpVisible", QStringLiteral("Visible Pull-down Lists"), 2);
+    grpSecurity = Group(tabGeneral, "grpSecurity", QStringLiteral("Security"), 3);
+    {
+        auto* g = new QGridLayout(tabGeneral);
+        auto* fontRow = new QHBoxLayout;
+        fontRow->addWidget(lblFont);
+        fontRow->addWidget(lblFontName, 1);
+        fontRow->addWidget(btnChangeFont);
+        g->addLayout(fontRow, 0, 0, 1, 2);
+        for (int column : {0, 1}) {
+            int r = 1;
+            for (const Built* o : Placed(OptionsTab::General, column))
+                g->addWidget(o->control, r++, column);
+        }
+        g->addWidget(grpVisible, 7, 0);
+        g->addWidget(grpSecurity, 7, 1);
+        g->setRowStretch(8, 1);
+    }
+
+    AddRows(new QFormLayout(tabWorkingDay), tabWorkingDay, OptionsTab::WorkingDay, 0);
+    AddRows(new QFormLayout(tabBackup), tabBackup, OptionsTab::Backup, 0);
+    AddRows(new QFormLayout(tabData), tabData, OptionsTab::Data, 0);
+
+    // ---- Reporting: the rounding first
     // One or two digits, the separator and up to four digits.
     edtSalesTax->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("\\d{1,2}(%1\\d{0,4})?").arg(DecimalPoint())), edtSalesTax));
-    edtReportInterval = Edit(tabReporting, "edtReportInterval", QStringLiteral("Report interval"), 60);
-    edtInvoicePrefix = Edit(tabReporting, "edtInvoicePrefix", QStringLiteral("Invoice prefix"), 120);
-    edtLateInterestRate = Edit(tabReporting, "edtLateInterestRate", QStringLiteral("Interest per cent"), 80);
-    edtInterestDays = Edit(tabReporting, "edtInterestDays", QStringLiteral("Interest after days"), 60);
-    chkDefaultPrevWeek = Check(tabReporting, "chkDefaultPrevWeek", QStringLiteral("Default to previous week"));
-    chkAllowPrintedEdits = Check(tabReporting, "chkAllowPrintedEdits", QStringLiteral("Allow record edits after print"));
-    chkAllowPrintedEdits->setToolTip(
-        QStringLiteral("When off and security is on, time records a printed report or invoice marked as printed can no "
-                       "longer be edited or deleted, by anyone"));
-    chkArchiveAfterInvoice = Check(tabReporting, "chkArchiveAfterInvoice", QStringLiteral("Archive after invoice"));
     {
         auto* f = new QFormLayout(tabReporting);
         f->addRow(grpRound);
-        f->addRow(Label(tabReporting, "lblReportsPath", QStringLiteral("Reports Location:"), edtReportsPath),
-                  FolderRow(tabReporting, edtReportsPath, "btnReportsPath"));
-        f->addRow(Label(tabReporting, "lblSalesTax", QStringLiteral("Sales tax:"), edtSalesTax),
-                  Row(tabReporting, {edtSalesTax, new QLabel(QStringLiteral("%"))}));
-        f->addRow(Label(tabReporting, "lblReportInterval", QStringLiteral("Report interval:"), edtReportInterval),
-                  edtReportInterval);
-        f->addRow(Label(tabReporting, "lblInvoicePrefix", QStringLiteral("Invoice prefix:"), edtInvoicePrefix),
-                  edtInvoicePrefix);
-        auto* lblInterest = Label(tabReporting, "lblInterest", QStringLiteral("Late interest:"), edtLateInterestRate);
-        auto* lblAfter = Label(tabReporting, "lblInterestAfter", QStringLiteral("% interest after"), edtInterestDays);
-        f->addRow(lblInterest, Row(tabReporting, {edtLateInterestRate, lblAfter, edtInterestDays,
-                                                  new QLabel(QStringLiteral("days"))}));
-        f->addRow(chkDefaultPrevWeek);
-        f->addRow(chkAllowPrintedEdits);
-        f->addRow(chkArchiveAfterInvoice);
+        AddRows(f, tabReporting, OptionsTab::Reporting, 0);
     }
 
-    // ---- Terms
-    tabTerms = Page(pgcOptions, "tabTerms", QStringLiteral("Terms"));
-    edtProjectTerm = Edit(tabTerms, "edtProjectTerm", QStringLiteral("Project term"), 160);
-    edtTaskTerm = Edit(tabTerms, "edtTaskTerm", QStringLiteral("Task term"), 160);
-    edtClientTerm = Edit(tabTerms, "edtClientTerm", QStringLiteral("Client term"), 160);
-    edtProjRank = Edit(tabTerms, "edtProjRank", QStringLiteral("Project rank"), 30);
-    edtTaskRank = Edit(tabTerms, "edtTaskRank", QStringLiteral("Task rank"), 30);
-    edtClientRank = Edit(tabTerms, "edtClientRank", QStringLiteral("Client rank"), 30);
-    for (QLineEdit* e : {edtProjRank, edtTaskRank, edtClientRank})
+    // ---- Terms: each term with its rank
+    for (QLineEdit* e : {edtProjRank.get(), edtTaskRank.get(), edtClientRank.get()})
         e->setMaxLength(1);
     btnDefaults = Button(tabTerms, "btnDefaults", QStringLiteral("Defaults"));
     {
         auto* g = new QGridLayout(tabTerms);
         g->addWidget(new QLabel(QStringLiteral("Rank"), tabTerms), 0, 2);
+        const auto terms = Placed(OptionsTab::Terms, 0);
+        const auto ranks = Placed(OptionsTab::Terms, 1);
         int r = 1;
-        for (auto [name, text, term, rank] :
-             {std::tuple{"lblProjectTerm", "Project", edtProjectTerm, edtProjRank},
-              std::tuple{"lblTaskTerm", "Task", edtTaskTerm, edtTaskRank},
-              std::tuple{"lblClientTerm", "Client", edtClientTerm, edtClientRank}}) {
-            g->addWidget(Label(tabTerms, name, QString::fromLatin1(text), term), r, 0);
-            g->addWidget(term, r, 1);
-            g->addWidget(rank, r, 2);
-            ++r;
+        for (size_t i = 0; i < terms.size() && i < ranks.size(); ++i, ++r) {
+            g->addWidget(terms[i]->label, r, 0);
+            g->addWidget(terms[i]->control, r, 1);
+            g->addWidget(ranks[i]->control, r, 2);
         }
         g->addWidget(btnDefaults, r, 1, Qt::AlignLeft);
         g->setRowStretch(r + 1, 1);
@@ -382,7 +304,6 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
     }
 
     // ---- Time Sheet
-    tabTimeSheet = Page(pgcOptions, "tabTimeSheet", QStringLiteral("Time Sheet"));
     grdDefaultTSheet = new TMFStringGrid(tabTimeSheet);
     grdDefaultTSheet->setObjectName(QStringLiteral("grdDefaultTSheet"));
     grdDefaultTSheet->setAccessibleName(QStringLiteral("Default timesheet"));
@@ -395,80 +316,27 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
     grdDefaultTSheet->horizontalHeader()->setStretchLastSection(true);
     (new QVBoxLayout(tabTimeSheet))->addWidget(grdDefaultTSheet);
 
-    // ---- Billing
-    tabBilling = Page(pgcOptions, "tabBilling", QStringLiteral("Billing"));
-    edtMinBill = Edit(tabBilling, "edtMinBill", QStringLiteral("Minimum billing increment hours"), 70);
-    edtProjUpdateInterval = Edit(tabBilling, "edtProjUpdateInterval", QStringLiteral("Project total update interval seconds"), 70);
-    edtPunchOutAfter = Edit(tabBilling, "edtPunchOutAfter", QStringLiteral("Punch out after hours"), 70);
-    chkPunchOutOnNewProject = Check(tabBilling, "chkPunchOutOnNewProject", QStringLiteral("Punch out on new project"));
-    chkPunchOutOnNewTask = Check(tabBilling, "chkPunchOutOnNewTask", QStringLiteral("Punch out on new task"));
-    chkPunchOutOnWindowsClose = Check(tabBilling, "chkPunchOutOnWindowsClose", QStringLiteral("Punch out on Windows close"));
-    chkPunchInOnStart = Check(tabBilling, "chkPunchInOnStart", QStringLiteral("Punch in on start"));
-    chkPunchOutOnProgramClose = Check(tabBilling, "chkPunchOutOnProgramClose", QStringLiteral("Punch out on program close"));
-    chkForceTask = Check(tabBilling, "chkForceTask", QStringLiteral("Force Task"));
-    chkForceClient = Check(tabBilling, "chkForceClient", QStringLiteral("Force Client"));
-    chkForceProject = Check(tabBilling, "chkForceProject", QStringLiteral("Force Project"));
-    chkForceComments = Check(tabBilling, "chkForceComments", QStringLiteral("Force Comments"));
-    chkAllowMultPunchIn = Check(tabBilling, "chkAllowMultPunchIn", QStringLiteral("Allow multiple punch ins"));
-    chkClearFieldsOnNewProject = Check(tabBilling, "chkClearFieldsOnNewProject", QStringLiteral("Clear fields on new Project"));
-    chkSimultaneousBilling = Check(tabBilling, "chkSimultaneousBilling", QStringLiteral("Simultaneous billing"));
-    chkClearFieldsOnPunchOut = Check(tabBilling, "chkClearFieldsOnPunchOut", QStringLiteral("Clear fields on punch out"));
-    chkTrackPrograms = Check(tabBilling, "chkTrackPrograms", QStringLiteral("Track programs"));
-    chkAllowProjectChangeAfterPunchIn =
-        Check(tabBilling, "chkAllowProjectChangeAfterPunchIn", QStringLiteral("Change project after punch in"));
+    // ---- Billing: the boxes, then three columns of switches
     {
         auto* v = new QVBoxLayout(tabBilling);
         auto* f = new QFormLayout;
-        f->addRow(Label(tabBilling, "lblMinBill", QStringLiteral("Minimum billing increment:"), edtMinBill),
-                  Row(tabBilling, {edtMinBill, new QLabel(QStringLiteral("hours"))}));
-        f->addRow(Label(tabBilling, "lblProjUpdateInterval", QStringLiteral("Project total update interval:"),
-                        edtProjUpdateInterval),
-                  Row(tabBilling, {edtProjUpdateInterval, new QLabel(QStringLiteral("seconds"))}));
-        f->addRow(Label(tabBilling, "lblPunchOutAfter", QStringLiteral("Punch out after"), edtPunchOutAfter),
-                  Row(tabBilling, {edtPunchOutAfter, new QLabel(QStringLiteral("hours"))}));
+        AddRows(f, tabBilling, OptionsTab::Billing, 0);
         v->addLayout(f);
         auto* g = new QGridLayout;
-        const std::vector<std::vector<QCheckBox*>> columns = {
-            {chkPunchOutOnNewProject, chkPunchOutOnNewTask, chkPunchOutOnWindowsClose, chkPunchInOnStart,
-             chkPunchOutOnProgramClose},
-            {chkForceTask, chkForceClient, chkForceProject, chkForceComments},
-            {chkAllowMultPunchIn, chkClearFieldsOnNewProject, chkSimultaneousBilling, chkClearFieldsOnPunchOut,
-             chkTrackPrograms, chkAllowProjectChangeAfterPunchIn}};
-        for (int c = 0; c < int(columns.size()); ++c)
-            for (int r = 0; r < int(columns[c].size()); ++r)
-                g->addWidget(columns[c][r], r, c);
+        for (int column = 0; column < 3; ++column) {
+            int r = 0;
+            for (const Built* o : Placed(OptionsTab::Billing, column + 1))
+                g->addWidget(o->control, r++, column);
+        }
         v->addLayout(g);
         v->addStretch();
     }
 
     // ---- Email
-    tabEmail = Page(pgcOptions, "tabEmail", QStringLiteral("Email"));
-    chkNotifyOnNearProjectCompletion =
-        Check(tabEmail, "chkNotifyOnNearProjectCompletion", QStringLiteral("Notify on near project completion"));
-    chkUseMAPI = Check(tabEmail, "chkUseMAPI", QStringLiteral("Use MAPI"));
+    edtPassword->setEchoMode(QLineEdit::Password);  // never shown in the clear
+    edtDomain->setPlaceholderText(QStringLiteral("@example.com"));
     grpSmtp = new QGroupBox(QStringLiteral("SMTP server options"), tabEmail);
     grpSmtp->setObjectName(QStringLiteral("grpSmtp"));
-    edtLoginID = Edit(grpSmtp, "edtLoginID", QStringLiteral("Login ID"));
-    edtPassword = Edit(grpSmtp, "edtPassword", QStringLiteral("Password"));
-    edtPassword->setEchoMode(QLineEdit::Password);  // never shown in the clear
-    edtHost = Edit(grpSmtp, "edtHost", QStringLiteral("SMTP mail host"));
-    edtFrom = Edit(grpSmtp, "edtFrom", QStringLiteral("Default from e-mail"));
-    edtDomain = Edit(grpSmtp, "edtDomain", QStringLiteral("Domain"));
-    edtDomain->setPlaceholderText(QStringLiteral("@example.com"));
-    edtPort = Edit(grpSmtp, "edtPort", QStringLiteral("SMTP port"), 70);
-    cboSMTPSecurity = new QComboBox(grpSmtp);
-    cboSMTPSecurity->setObjectName(QStringLiteral("cboSMTPSecurity"));
-    cboSMTPSecurity->setAccessibleName(QStringLiteral("Connection security"));
-    cboSMTPSecurity->addItems({QStringLiteral("STARTTLS (required)"), QStringLiteral("SMTPS (TLS from the start)"),
-                               QStringLiteral("None (STARTTLS when offered, else in the clear)")});
-    chkAuthentication = Check(grpSmtp, "chkAuthentication", QStringLiteral("Enable authentication"));
-    lblLoginID = Label(grpSmtp, "lblLoginID", QStringLiteral("Login ID:"), edtLoginID);
-    lblPassword = Label(grpSmtp, "lblPassword", QStringLiteral("Password:"), edtPassword);
-    lblHost = Label(grpSmtp, "lblHost", QStringLiteral("SMTP mail host:"), edtHost);
-    lblFrom = Label(grpSmtp, "lblFrom", QStringLiteral("Default from e-mail:"), edtFrom);
-    lblDomain = Label(grpSmtp, "lblDomain", QStringLiteral("Domain:"), edtDomain);
-    lblPort = Label(grpSmtp, "lblPort", QStringLiteral("SMTP port:"), edtPort);
-    lblSMTPSecurity = Label(grpSmtp, "lblSMTPSecurity", QStringLiteral("Connection security:"), cboSMTPSecurity);
     // Filled with the place the password is really kept, which depends on the desktop: its texts
     // are messages, and the language file's form keys leave it alone.
     lblPasswordPlace = Label(grpSmtp, "lblPasswordPlace", QString(), nullptr);
@@ -477,22 +345,15 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
     lblPasswordPlace->setTextFormat(Qt::PlainText);
     {
         auto* f = new QFormLayout(grpSmtp);
-        f->addRow(lblHost, edtHost);
-        f->addRow(lblPort, edtPort);
-        f->addRow(lblSMTPSecurity, cboSMTPSecurity);
-        f->addRow(lblFrom, edtFrom);
-        f->addRow(lblDomain, edtDomain);
-        f->addRow(chkAuthentication);
-        f->addRow(lblLoginID, edtLoginID);
-        f->addRow(lblPassword, edtPassword);
+        AddRows(f, grpSmtp, OptionsTab::Email, 1);
         f->addRow(lblPasswordPlace);
     }
     btnTestEmail = Button(tabEmail, "btnTestEmail", QStringLiteral("Test Email"));
     btnViewLog = Button(tabEmail, "btnViewLog", QStringLiteral("View Log"));
     {
         auto* v = new QVBoxLayout(tabEmail);
-        v->addWidget(chkNotifyOnNearProjectCompletion);
-        v->addWidget(chkUseMAPI);
+        for (const Built* o : Placed(OptionsTab::Email, 0))
+            v->addWidget(o->control);
         v->addWidget(grpSmtp);
         auto* b = new QHBoxLayout;
         b->addWidget(btnTestEmail);
@@ -502,13 +363,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
         v->addStretch();
     }
 
-    // ---- Network
-    tabNetwork = Page(pgcOptions, "tabNetwork", QStringLiteral("Network"));
-    edtTimeServer = Edit(tabNetwork, "edtTimeServer", QStringLiteral("Time server"));
-    {
-        auto* f = new QFormLayout(tabNetwork);
-        f->addRow(Label(tabNetwork, "lblTimeServer", QStringLiteral("Time server:"), edtTimeServer), edtTimeServer);
-    }
+    AddRows(new QFormLayout(tabNetwork), tabNetwork, OptionsTab::Network, 0);
 
     btnOK = Button(this, "btnOK", QStringLiteral("&OK"));
     btnOK->setToolTip(QStringLiteral("Save changes"));
@@ -525,32 +380,27 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
     main->addWidget(pgcOptions);
     main->addLayout(buttons);
 
-    m_fields = {
-        {QStringLiteral("DayStart"), edtDayStart},         {QStringLiteral("LunchStart"), edtLunchStart},
-        {QStringLiteral("LunchEnd"), edtLunchEnd},         {QStringLiteral("DayEnd"), edtDayEnd},
-        {QStringLiteral("DayHours"), edtDayHours},         {QStringLiteral("WeekStart"), cboWeekStart},
-        {QStringLiteral("DataBackupPath"), edtDataBackupPath}, {QStringLiteral("BackupEvery"), edtBackupEvery},
-        {QStringLiteral("BackupDays"), edtBackupDays},     {QStringLiteral("DataPath"), edtDataPath},
-        {QStringLiteral("ReportInterval"), edtReportInterval}, {QStringLiteral("LateInterestRate"), edtLateInterestRate},
-        {QStringLiteral("InterestDays"), edtInterestDays}, {QStringLiteral("ReportsPath"), edtReportsPath},
-        {QStringLiteral("RoundFactor"), edtRoundFactor},   {QStringLiteral("ProjRank"), edtProjRank},
-        {QStringLiteral("TaskRank"), edtTaskRank},         {QStringLiteral("ClientRank"), edtClientRank},
-        {QStringLiteral("MinBill"), edtMinBill},           {QStringLiteral("ProjUpdateInterval"), edtProjUpdateInterval},
-        {QStringLiteral("PunchOutAfter"), edtPunchOutAfter}, {QStringLiteral("HostAddress"), edtHost},
-        {QStringLiteral("SMTPPort"), edtPort},             {QStringLiteral("DefaultFromEMailAddress"), edtFrom},
-        {QStringLiteral("Domain"), edtDomain},             {QStringLiteral("TimeServer"), edtTimeServer},
-    };
-
-    // Leaving rules.
-    connect(edtDayStart, &QLineEdit::editingFinished, this, [this] { TimeLeft(edtDayStart, nullptr); });
-    connect(edtLunchStart, &QLineEdit::editingFinished, this, [this] { TimeLeft(edtLunchStart, edtDayStart); });
-    connect(edtLunchEnd, &QLineEdit::editingFinished, this, [this] { TimeLeft(edtLunchEnd, edtLunchStart); });
-    connect(edtDayEnd, &QLineEdit::editingFinished, this, [this] { TimeLeft(edtDayEnd, edtLunchEnd); });
-    for (QLineEdit* e : {edtMinBill, edtPunchOutAfter})
-        connect(e, &QLineEdit::editingFinished, this, [e] { e->setText(LeaveHoursField(e->text())); });
-    for (QLineEdit* e : {edtBackupEvery, edtBackupDays, edtReportInterval, edtProjUpdateInterval})
-        connect(e, &QLineEdit::editingFinished, this, [e] { e->setText(LeaveWholeField(e->text())); });
-    connect(edtFrom, &QLineEdit::editingFinished, this, [this] {
+    // Leaving rules: a time takes AM or PM from the time before it.
+    QLineEdit* earlierTime = nullptr;
+    for (const Built& o : m_options) {
+        auto* e = qobject_cast<QLineEdit*>(o.control);
+        if (!e)
+            continue;
+        switch (o.spec->leave) {
+        case OptionLeave::Time:
+            connect(e, &QLineEdit::editingFinished, this, [this, e, earlierTime] { TimeLeft(e, earlierTime); });
+            earlierTime = e;
+            break;
+        case OptionLeave::Hours:
+            connect(e, &QLineEdit::editingFinished, this, [e] { e->setText(LeaveHoursField(e->text())); });
+            break;
+        case OptionLeave::Whole:
+            connect(e, &QLineEdit::editingFinished, this, [e] { e->setText(LeaveWholeField(e->text())); });
+            break;
+        case OptionLeave::None: break;
+        }
+    }
+    connect(edtFrom.get(), &QLineEdit::editingFinished, this, [this] {
         if (m_leaving || !edtFrom->isModified())
             return;
         m_leaving = true;
@@ -560,13 +410,13 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
     });
 
     // Enabling that follows the boxes.
-    connect(chkAutoBackup, &QCheckBox::toggled, edtBackupEvery, &QWidget::setEnabled);
-    connect(chkSecurity, &QCheckBox::toggled, this, [this](bool on) {
+    connect(chkAutoBackup.get(), &QCheckBox::toggled, edtBackupEvery.get(), &QWidget::setEnabled);
+    connect(chkSecurity.get(), &QCheckBox::toggled, this, [this](bool on) {
         for (QCheckBox* c : {chkLimitToWkgrp, chkDataReadOnly, chkForceLogin, chkUsersViewReports})
             c->setEnabled(on);
     });
-    connect(chkUseMAPI, &QCheckBox::toggled, this, &TfrmOptions::FollowMailBoxes);
-    connect(chkAuthentication, &QCheckBox::toggled, this, &TfrmOptions::FollowMailBoxes);
+    connect(chkUseMAPI.get(), &QCheckBox::toggled, this, &TfrmOptions::FollowMailBoxes);
+    connect(chkAuthentication.get(), &QCheckBox::toggled, this, &TfrmOptions::FollowMailBoxes);
     connect(rbRoundNone, &QRadioButton::toggled, edtRoundFactor, [this](bool none) { edtRoundFactor->setEnabled(!none); });
 
     connect(btnChangeFont, &QPushButton::clicked, this, &TfrmOptions::btnChangeFontClick);
@@ -583,57 +433,99 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
     ApplyGates();
 }
 
+void TfrmOptions::BuildOptions()
+{
+    for (const OptionSpec& o : OptionTable()) {
+        if (!o.control)
+            continue;
+        QWidget* page = PageOf(o.tab);
+        const QString caption = QString::fromLatin1(o.caption);
+        Built b{&o};
+        if (std::holds_alternative<bool OptionsEntries::*>(o.entry)) {
+            b.control = Check(page, o.control, caption);
+        } else if (o.items) {
+            auto* cbo = new QComboBox(page);
+            cbo->setObjectName(QString::fromLatin1(o.control));
+            cbo->setAccessibleName(QString::fromLatin1(o.accessible));
+            cbo->addItems(QString::fromLatin1(o.items).split(QLatin1Char('\n')));
+            if (o.width > 0)
+                cbo->setMaximumWidth(o.width);
+            b.control = cbo;
+        } else {
+            b.control = Edit(page, o.control, QString::fromLatin1(o.accessible), o.width);
+        }
+        if (o.label)
+            b.label = Label(page, o.label, caption, b.control);
+        if (o.hint)
+            b.control->setToolTip(QString::fromLatin1(o.hint));
+        b.field = o.browse ? FolderRow(page, static_cast<QLineEdit*>(b.control), o.browse) : b.control;
+        m_options.push_back(b);
+    }
+}
+
+std::vector<const TfrmOptions::Built*> TfrmOptions::Placed(OptionsTab tab, int place) const
+{
+    std::vector<const Built*> out;
+    for (const Built& o : m_options)
+        if (o.spec->tab == tab && o.spec->place == place)
+            out.push_back(&o);
+    return out;
+}
+
+void TfrmOptions::AddRows(QFormLayout* form, QWidget* page, OptionsTab tab, int place)
+{
+    const auto placed = Placed(tab, place);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const Built* o = placed[i];
+        if (!o->label) {
+            form->addRow(o->field);
+            continue;
+        }
+        // The words after a box, and the boxes joined to its line with their labels, share it.
+        QList<QWidget*> line;
+        for (size_t j = i; j < placed.size() && (j == i || placed[j]->spec->joined); i = j++) {
+            if (j > i)
+                line.append(placed[j]->label);
+            line.append(placed[j]->field);
+            if (placed[j]->spec->unit)
+                line.append(new QLabel(QString::fromLatin1(placed[j]->spec->unit)));
+        }
+        form->addRow(o->label, line.size() > 1 ? Row(page, line) : o->field);
+    }
+}
+
+QGroupBox* TfrmOptions::Group(QWidget* page, const char* name, const QString& caption, int place)
+{
+    auto* group = new QGroupBox(caption, page);
+    group->setObjectName(QString::fromLatin1(name));
+    auto* l = new QVBoxLayout(group);
+    for (const Built* o : Placed(OptionsTab::General, place))
+        l->addWidget(o->control);
+    return group;
+}
+
+const TfrmOptions::Built* TfrmOptions::Option(const char* id) const
+{
+    for (const Built& o : m_options)
+        if (qstrcmp(o.spec->id, id) == 0)
+            return &o;
+    return nullptr;
+}
+
 void TfrmOptions::Fill()
 {
     const OptionsEntries e = EntriesFromConfig();
+    EachEntry(
+        m_options, [&](QCheckBox* box, bool OptionsEntries::* m) { box->setChecked(e.*m); },
+        [&](QWidget* control, QString OptionsEntries::* m) { SetText(control, e.*m); });
     m_chosenFont = font();
     m_chosenFont.setFamily(e.FontName);
     m_fontColor = e.FontColor;
     lblFontName->setText(e.FontName);
-    const std::pair<QCheckBox*, bool> boxes[] = {
-        {chkMinimizeToTray, e.MinimizeToTray}, {chkAlwaysOnTop, e.AlwaysOnTop}, {chkLoadOnStart, e.LoadOnStart},
-        {chkStartMinimized, e.StartMinimized}, {chkShowSplash, e.ShowSplash}, {chkAutoFill, e.AutoFill},
-        {chkIDsInFirstColumn, e.IDsInFirstColumn}, {chkAllowManualTimeEdits, e.AllowManualTimeEdits},
-        {chkAllowDateChange, e.AllowDateChange}, {chkShowTips, e.ShowTips},
-        {chkShowAllTasksIfUnassigned, e.ShowAllTasksIfUnassigned}, {chkClientVis, e.ClientVis}, {chkTaskVis, e.TaskVis},
-        {chkItemVis, e.ItemVis}, {chkSecurity, e.Security}, {chkLimitToWkgrp, e.LimitToWkgrp},
-        {chkDataReadOnly, e.DataReadOnly}, {chkForceLogin, e.ForceLogin}, {chkUsersViewReports, e.UsersViewReports},
-        {chkIncludeLunchInDayPunch, e.IncludeLunchInDayPunch}, {chkAutoBackup, e.AutoBackup},
-        {chkLogTimeHistoryChanges, e.LogTimeHistoryChanges}, {chkUseFieldNamesInCSVExport, e.UseFieldNamesInCSVExport},
-        {chkDefaultPrevWeek, e.DefaultPrevWeek}, {chkAllowPrintedEdits, e.AllowPrintedEdits},
-        {chkArchiveAfterInvoice, e.ArchiveAfterInvoice}, {chkPunchOutOnNewProject, e.PunchOutOnNewProject},
-        {chkPunchOutOnNewTask, e.PunchOutOnNewTask}, {chkPunchOutOnWindowsClose, e.PunchOutOnWindowsClose},
-        {chkPunchInOnStart, e.PunchInOnStart}, {chkPunchOutOnProgramClose, e.PunchOutOnProgramClose},
-        {chkForceTask, e.ForceTask}, {chkForceClient, e.ForceClient}, {chkForceProject, e.ForceProject},
-        {chkForceComments, e.ForceComments}, {chkAllowMultPunchIn, e.AllowMultPunchIn},
-        {chkClearFieldsOnNewProject, e.ClearFieldsOnNewProject}, {chkSimultaneousBilling, e.SimultaneousBilling},
-        {chkClearFieldsOnPunchOut, e.ClearFieldsOnPunchOut}, {chkTrackPrograms, e.TrackPrograms},
-        {chkAllowProjectChangeAfterPunchIn, e.AllowProjectChangeAfterPunchIn},
-        {chkNotifyOnNearProjectCompletion, e.NotifyOnNearProjectCompletion}, {chkUseMAPI, e.UseMAPI},
-        {chkAuthentication, e.Authentication}};
-    for (const auto& [box, on] : boxes)
-        box->setChecked(on);
-    const std::pair<QLineEdit*, QString> texts[] = {
-        {edtDayStart, e.DayStart}, {edtLunchStart, e.LunchStart}, {edtLunchEnd, e.LunchEnd}, {edtDayEnd, e.DayEnd},
-        {edtDayHours, e.DayHours}, {edtBackupEvery, e.BackupEvery}, {edtBackupDays, e.BackupDays},
-        {edtDataBackupPath, e.DataBackupPath}, {edtDataPath, e.DataPath}, {edtRoundFactor, e.RoundFactor},
-        {edtReportsPath, e.ReportsPath}, {edtSalesTax, e.SalesTax}, {edtReportInterval, e.ReportInterval},
-        {edtInvoicePrefix, e.InvoicePrefix}, {edtLateInterestRate, e.LateInterestRate},
-        {edtInterestDays, e.InterestDays}, {edtProjectTerm, e.ProjectTerm}, {edtTaskTerm, e.TaskTerm},
-        {edtClientTerm, e.ClientTerm}, {edtProjRank, e.ProjRank}, {edtTaskRank, e.TaskRank},
-        {edtClientRank, e.ClientRank}, {edtMinBill, e.MinBill}, {edtProjUpdateInterval, e.ProjUpdateInterval},
-        {edtPunchOutAfter, e.PunchOutAfter}, {edtLoginID, e.EMailLoginID}, {edtPassword, e.EMailPassword},
-        {edtHost, e.HostAddress}, {edtFrom, e.DefaultFromEMailAddress}, {edtDomain, e.Domain},
-        {edtPort, e.SMTPPort}, {edtTimeServer, e.TimeServer}};
-    for (const auto& [edit, text] : texts)
-        edit->setText(text);
-    cboWeekStart->setCurrentIndex(qMax(0, int(WeekDayNames().indexOf(e.WeekStart))));
     cboSMTPSecurity->setCurrentIndex(static_cast<int>(e.MailSecurity));
     lblPasswordPlace->setText(MailPasswordPlace());
-    for (int i = 0; i < cboCSVFieldSeparator->count(); ++i)
-        if (cboCSVFieldSeparator->itemText(i).startsWith(e.CSVFieldSeparator))
-            cboCSVFieldSeparator->setCurrentIndex(i);
     (e.Round == RoundChoice::Up ? rbRoundUp : e.Round == RoundChoice::Down ? rbRoundDown : rbRoundNone)->setChecked(true);
+    edtRoundFactor->setText(e.RoundFactor);
     edtRoundFactor->setEnabled(e.Round != RoundChoice::None);
     LoadTimesheet();
 }
@@ -641,18 +533,16 @@ void TfrmOptions::Fill()
 void TfrmOptions::ApplyGates()
 {
     const OptionsGates g = CurrentOptionsGates();
-    chkAutoBackup->setEnabled(g.adminUnderSecurity);
-    edtTimeServer->setEnabled(g.adminUnderSecurity);
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             edtDataPath->parentWidget(), grpSecurity, chkAllowManualTimeEdits, chkAllowDateChange, grpVisible,
-             chkTrackPrograms, edtReportInterval, edtSalesTax, chkArchiveAfterInvoice, edtReportsPath->parentWidget(),
-             chkForceTask, chkForceClient, chkForceProject, chkForceComments, chkAllowMultPunchIn,
-             chkSimultaneousBilling, edtMinBill, chkSecurity})
+    for (const Built& o : m_options) {
+        if (o.spec->gate == OptionGate::Open)
+            o.field->setEnabled(g.open);
+        else if (o.spec->gate == OptionGate::Admin)
+            o.field->setEnabled(g.adminUnderSecurity);
+    }
+    for (QWidget* w : {grpSecurity, grpVisible})
         w->setEnabled(g.open);
     for (QWidget* page : {tabData, tabBackup, tabTerms, tabEmail})
         pgcOptions->setTabVisible(pgcOptions->indexOf(page), g.open);
-    for (QCheckBox* c : {chkLimitToWkgrp, chkDataReadOnly, chkForceLogin, chkUsersViewReports})
-        c->setEnabled(g.adminUnderSecurity);
     edtBackupEvery->setEnabled(chkAutoBackup->isChecked());
     FollowMailBoxes();
 }
@@ -662,11 +552,14 @@ void TfrmOptions::FollowMailBoxes()
 {
     const bool smtp = !chkUseMAPI->isChecked();
     const bool login = smtp && chkAuthentication->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{edtHost, lblHost, edtPort, lblPort, cboSMTPSecurity,
-                                                      lblSMTPSecurity, chkAuthentication, edtDomain, lblDomain})
-        w->setEnabled(smtp);
-    for (QWidget* w : std::initializer_list<QWidget*>{edtLoginID, lblLoginID, edtPassword, lblPassword, lblPasswordPlace})
-        w->setEnabled(login);
+    for (const auto& [id, on] : std::initializer_list<std::pair<const char*, bool>>{
+             {"HostAddress", smtp}, {"SMTPPort", smtp}, {"MailSecurity", smtp}, {"Authentication", smtp},
+             {"Domain", smtp}, {"EMailLoginID", login}, {"EMailPassword", login}})
+        if (const Built* o = Option(id))
+            for (QWidget* w : {o->control, static_cast<QWidget*>(o->label)})
+                if (w)
+                    w->setEnabled(on);
+    lblPasswordPlace->setEnabled(login);
 }
 
 void TfrmOptions::LoadTimesheet()
@@ -696,13 +589,7 @@ bool TfrmOptions::WriteTimesheet()
         ShowMessageBox(r.error, MsgIcon::Warning);
         return false;
     }
-    try {
-        grdDefaultTSheet->SaveColWidths(Config->DefaultIniFile);
-    } catch (const std::exception& ex) {
-        ShowMessageBox(QString::fromUtf8(ex.what()), MsgIcon::Warning);
-        return false;
-    }
-    return true;
+    return Guarded([this] { grdDefaultTSheet->SaveColWidths(Config->DefaultIniFile); });
 }
 
 void TfrmOptions::TimeLeft(QLineEdit* edit, QLineEdit* earlier)
@@ -717,93 +604,26 @@ void TfrmOptions::TimeLeft(QLineEdit* edit, QLineEdit* earlier)
 OptionsEntries TfrmOptions::Entries() const
 {
     OptionsEntries e;
+    EachEntry(
+        m_options, [&](const QCheckBox* box, bool OptionsEntries::* m) { e.*m = box->isChecked(); },
+        [&](const QWidget* control, QString OptionsEntries::* m) { e.*m = TextOf(control); });
     e.FontName = m_chosenFont.family();
     e.FontSize = font().pointSize() > 0 ? font().pointSize() : Config->FontSize;
     e.FontColor = m_fontColor;
-    e.MinimizeToTray = chkMinimizeToTray->isChecked();
-    e.AlwaysOnTop = chkAlwaysOnTop->isChecked();
-    e.LoadOnStart = chkLoadOnStart->isChecked();
-    e.StartMinimized = chkStartMinimized->isChecked();
-    e.ShowSplash = chkShowSplash->isChecked();
-    e.AutoFill = chkAutoFill->isChecked();
-    e.IDsInFirstColumn = chkIDsInFirstColumn->isChecked();
-    e.AllowManualTimeEdits = chkAllowManualTimeEdits->isChecked();
-    e.AllowDateChange = chkAllowDateChange->isChecked();
-    e.ShowTips = chkShowTips->isChecked();
-    e.ShowAllTasksIfUnassigned = chkShowAllTasksIfUnassigned->isChecked();
-    e.ClientVis = chkClientVis->isChecked();
-    e.TaskVis = chkTaskVis->isChecked();
-    e.ItemVis = chkItemVis->isChecked();
-    e.Security = chkSecurity->isChecked();
-    e.LimitToWkgrp = chkLimitToWkgrp->isChecked();
-    e.DataReadOnly = chkDataReadOnly->isChecked();
-    e.ForceLogin = chkForceLogin->isChecked();
-    e.UsersViewReports = chkUsersViewReports->isChecked();
-    e.DayStart = edtDayStart->text();
-    e.LunchStart = edtLunchStart->text();
-    e.LunchEnd = edtLunchEnd->text();
-    e.DayEnd = edtDayEnd->text();
-    e.DayHours = edtDayHours->text();
-    e.WeekStart = cboWeekStart->currentText();
-    e.IncludeLunchInDayPunch = chkIncludeLunchInDayPunch->isChecked();
-    e.AutoBackup = chkAutoBackup->isChecked();
-    e.BackupEvery = edtBackupEvery->text();
-    e.BackupDays = edtBackupDays->text();
-    e.DataBackupPath = edtDataBackupPath->text();
-    e.DataPath = edtDataPath->text();
-    e.CSVFieldSeparator = cboCSVFieldSeparator->currentText();
-    e.LogTimeHistoryChanges = chkLogTimeHistoryChanges->isChecked();
-    e.UseFieldNamesInCSVExport = chkUseFieldNamesInCSVExport->isChecked();
     e.Round = rbRoundUp->isChecked() ? RoundChoice::Up : rbRoundDown->isChecked() ? RoundChoice::Down : RoundChoice::None;
     e.RoundFactor = edtRoundFactor->text();
-    e.ReportsPath = edtReportsPath->text();
-    e.SalesTax = edtSalesTax->text();
-    e.ReportInterval = edtReportInterval->text();
-    e.InvoicePrefix = edtInvoicePrefix->text();
-    e.LateInterestRate = edtLateInterestRate->text();
-    e.InterestDays = edtInterestDays->text();
-    e.DefaultPrevWeek = chkDefaultPrevWeek->isChecked();
-    e.AllowPrintedEdits = chkAllowPrintedEdits->isChecked();
-    e.ArchiveAfterInvoice = chkArchiveAfterInvoice->isChecked();
-    e.ProjectTerm = edtProjectTerm->text();
-    e.TaskTerm = edtTaskTerm->text();
-    e.ClientTerm = edtClientTerm->text();
-    e.ProjRank = edtProjRank->text();
-    e.TaskRank = edtTaskRank->text();
-    e.ClientRank = edtClientRank->text();
-    e.MinBill = edtMinBill->text();
-    e.ProjUpdateInterval = edtProjUpdateInterval->text();
-    e.PunchOutAfter = edtPunchOutAfter->text();
-    e.PunchOutOnNewProject = chkPunchOutOnNewProject->isChecked();
-    e.PunchOutOnNewTask = chkPunchOutOnNewTask->isChecked();
-    e.PunchOutOnWindowsClose = chkPunchOutOnWindowsClose->isChecked();
-    e.PunchInOnStart = chkPunchInOnStart->isChecked();
-    e.PunchOutOnProgramClose = chkPunchOutOnProgramClose->isChecked();
-    e.ForceTask = chkForceTask->isChecked();
-    e.ForceClient = chkForceClient->isChecked();
-    e.ForceProject = chkForceProject->isChecked();
-    e.ForceComments = chkForceComments->isChecked();
-    e.AllowMultPunchIn = chkAllowMultPunchIn->isChecked();
-    e.ClearFieldsOnNewProject = chkClearFieldsOnNewProject->isChecked();
-    e.SimultaneousBilling = chkSimultaneousBilling->isChecked();
-    e.ClearFieldsOnPunchOut = chkClearFieldsOnPunchOut->isChecked();
-    e.TrackPrograms = chkTrackPrograms->isChecked();
-    e.AllowProjectChangeAfterPunchIn = chkAllowProjectChangeAfterPunchIn->isChecked();
-    e.NotifyOnNearProjectCompletion = chkNotifyOnNearProjectCompletion->isChecked();
-    e.UseMAPI = chkUseMAPI->isChecked();
-    e.Authentication = chkAuthentication->isChecked();
     e.MailSecurity = static_cast<SmtpSecurity>(qMax(0, cboSMTPSecurity->currentIndex()));
-    e.EMailLoginID = edtLoginID->text();
-    e.EMailPassword = edtPassword->text();
-    e.HostAddress = edtHost->text();
-    e.DefaultFromEMailAddress = edtFrom->text();
-    e.Domain = edtDomain->text();
-    e.SMTPPort = edtPort->text();
-    e.TimeServer = edtTimeServer->text();
     return e;
 }
 
-QWidget* TfrmOptions::FieldWidget(const QString& field) const { return m_fields.value(field); }
+QWidget* TfrmOptions::FieldWidget(const QString& field) const
+{
+    if (field == QLatin1String("RoundFactor"))
+        return edtRoundFactor;
+    const OptionSpec* spec = FindOption(field);
+    const Built* o = spec ? Option(spec->id) : nullptr;
+    return o ? o->control : nullptr;
+}
 
 QWidget* TfrmOptions::PageOf(OptionsTab tab) const
 {
@@ -879,29 +699,6 @@ void TfrmOptions::btnChangeFontClick()
     m_chosenFont = dlg.selectedFont();
     setFont(m_chosenFont);
     lblFontName->setText(m_chosenFont.family());
-}
-
-void TfrmOptions::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (e->spontaneous())
-        return;
-    TranslateOnShow(this);
-    RestoreFormPosition(this, Config->DefaultIniFile);
-}
-
-void TfrmOptions::changeEvent(QEvent* e)
-{
-    QDialog::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
-        KeepFormOnScreen(this);
-}
-
-void TfrmOptions::done(int r)
-{
-    if (isVisible())
-        SaveFormPosition(this, Config->DefaultIniFile);
-    QDialog::done(r);
 }
 
 bool ShowOptions(QWidget* parent)

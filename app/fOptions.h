@@ -1,11 +1,13 @@
 #pragma once
-#include <QDialog>
-#include <QHash>
+#include <QString>
+#include <vector>
 
 #include "app/OptionsRules.h"
+#include "ui/RecordWindow.h"
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -14,8 +16,29 @@ class QRadioButton;
 class QTabWidget;
 class TMFStringGrid;
 
-// "Hourvane Configuration": every setting a user may change, on tabs.
-class TfrmOptions : public QDialog {
+// A control the option table builds, found by its object name when first used.
+template <class W>
+class TOptionControl {
+public:
+    TOptionControl(const QObject* owner, const char* name) : m_owner(owner), m_name(name) {}
+    W* get() const
+    {
+        if (!m_control)
+            m_control = m_owner->findChild<W*>(QString::fromLatin1(m_name));
+        return m_control;
+    }
+    W* operator->() const { return get(); }
+    operator W*() const { return get(); }
+
+private:
+    const QObject* m_owner;
+    const char* m_name;
+    mutable W* m_control = nullptr;
+};
+
+// "Hourvane Configuration": every setting a user may change, on tabs. The option table
+// (settings/OptionTable) gives the controls; the window adds the ones with rules of their own.
+class TfrmOptions : public TRecordWindow {
     Q_OBJECT
 public:
     explicit TfrmOptions(QWidget* parent = nullptr);
@@ -25,53 +48,36 @@ public:
     QTabWidget* pgcOptions;
     QWidget *tabGeneral, *tabWorkingDay, *tabBackup, *tabData, *tabReporting, *tabTerms, *tabTimeSheet, *tabBilling,
         *tabEmail, *tabNetwork;
-    // General
+    // The controls of their own
     QLabel* lblFontName;
     QPushButton* btnChangeFont;
-    QCheckBox *chkMinimizeToTray, *chkAlwaysOnTop, *chkLoadOnStart, *chkStartMinimized, *chkShowSplash, *chkAutoFill,
-        *chkIDsInFirstColumn, *chkAllowManualTimeEdits, *chkAllowDateChange, *chkShowTips, *chkShowAllTasksIfUnassigned;
-    QGroupBox *grpVisible, *grpSecurity;
-    QCheckBox *chkClientVis, *chkTaskVis, *chkItemVis;
-    QCheckBox *chkSecurity, *chkLimitToWkgrp, *chkDataReadOnly, *chkForceLogin, *chkUsersViewReports;
-    // Working Day
-    QLineEdit *edtDayStart, *edtLunchStart, *edtLunchEnd, *edtDayEnd, *edtDayHours;
-    QComboBox* cboWeekStart;
-    QCheckBox* chkIncludeLunchInDayPunch;
-    // Backup
-    QCheckBox* chkAutoBackup;
-    QLineEdit *edtBackupEvery, *edtBackupDays, *edtDataBackupPath;
-    // Data
-    QLineEdit* edtDataPath;
-    QComboBox* cboCSVFieldSeparator;
-    QCheckBox *chkLogTimeHistoryChanges, *chkUseFieldNamesInCSVExport;
-    // Reporting
+    QGroupBox *grpVisible, *grpSecurity, *grpRound, *grpSmtp;
     QRadioButton *rbRoundUp, *rbRoundDown, *rbRoundNone;
-    QLineEdit *edtRoundFactor, *edtReportsPath, *edtSalesTax, *edtReportInterval, *edtInvoicePrefix,
-        *edtLateInterestRate, *edtInterestDays;
-    QCheckBox *chkDefaultPrevWeek, *chkAllowPrintedEdits, *chkArchiveAfterInvoice;
-    // Terms
-    QLineEdit *edtProjectTerm, *edtTaskTerm, *edtClientTerm, *edtProjRank, *edtTaskRank, *edtClientRank;
+    QLineEdit* edtRoundFactor;
     QPushButton* btnDefaults;
-    // Time Sheet
     TMFStringGrid* grdDefaultTSheet;
-    // Billing
-    QLineEdit *edtMinBill, *edtProjUpdateInterval, *edtPunchOutAfter;
-    QCheckBox *chkPunchOutOnNewProject, *chkPunchOutOnNewTask, *chkPunchOutOnWindowsClose, *chkPunchInOnStart,
-        *chkPunchOutOnProgramClose, *chkForceTask, *chkForceClient, *chkForceProject, *chkForceComments,
-        *chkAllowMultPunchIn, *chkClearFieldsOnNewProject, *chkSimultaneousBilling, *chkClearFieldsOnPunchOut,
-        *chkTrackPrograms, *chkAllowProjectChangeAfterPunchIn;
-    // Email
-    QCheckBox *chkNotifyOnNearProjectCompletion, *chkUseMAPI, *chkAuthentication;
-    QGroupBox* grpSmtp;
-    QLabel *lblLoginID, *lblPassword, *lblHost, *lblFrom, *lblDomain, *lblPort;
-    QLineEdit *edtLoginID, *edtPassword, *edtHost, *edtFrom, *edtDomain, *edtPort;
-    QLabel *lblSMTPSecurity, *lblPasswordPlace;
-    QComboBox* cboSMTPSecurity;  // in the order of SmtpSecurity
+    QLabel* lblPasswordPlace;
     QPushButton *btnTestEmail, *btnViewLog;
-    // Network
-    QLineEdit* edtTimeServer;
-
     QPushButton *btnOK, *btnCancel, *btnHelp;
+
+    // The table's controls that the window's own rules use.
+    TOptionControl<QCheckBox> chkSecurity{this, "chkSecurity"}, chkLimitToWkgrp{this, "chkLimitToWkgrp"},
+        chkDataReadOnly{this, "chkDataReadOnly"}, chkForceLogin{this, "chkForceLogin"},
+        chkUsersViewReports{this, "chkUsersViewReports"}, chkAllowManualTimeEdits{this, "chkAllowManualTimeEdits"},
+        chkAutoBackup{this, "chkAutoBackup"}, chkForceTask{this, "chkForceTask"},
+        chkForceProject{this, "chkForceProject"}, chkAllowMultPunchIn{this, "chkAllowMultPunchIn"},
+        chkTrackPrograms{this, "chkTrackPrograms"}, chkPunchInOnStart{this, "chkPunchInOnStart"},
+        chkNotifyOnNearProjectCompletion{this, "chkNotifyOnNearProjectCompletion"}, chkUseMAPI{this, "chkUseMAPI"},
+        chkAuthentication{this, "chkAuthentication"};
+    TOptionControl<QLineEdit> edtDayStart{this, "edtDayStart"}, edtLunchStart{this, "edtLunchStart"},
+        edtLunchEnd{this, "edtLunchEnd"}, edtDayEnd{this, "edtDayEnd"}, edtDayHours{this, "edtDayHours"},
+        edtBackupEvery{this, "edtBackupEvery"}, edtSalesTax{this, "edtSalesTax"},
+        edtInvoicePrefix{this, "edtInvoicePrefix"}, edtProjectTerm{this, "edtProjectTerm"},
+        edtTaskTerm{this, "edtTaskTerm"}, edtClientTerm{this, "edtClientTerm"}, edtProjRank{this, "edtProjRank"},
+        edtTaskRank{this, "edtTaskRank"}, edtClientRank{this, "edtClientRank"}, edtMinBill{this, "edtMinBill"},
+        edtHost{this, "edtHost"}, edtPort{this, "edtPort"}, edtFrom{this, "edtFrom"}, edtDomain{this, "edtDomain"},
+        edtLoginID{this, "edtLoginID"}, edtPassword{this, "edtPassword"}, edtTimeServer{this, "edtTimeServer"};
+    TOptionControl<QComboBox> cboWeekStart{this, "cboWeekStart"}, cboSMTPSecurity{this, "cboSMTPSecurity"};
 
     // The controls' contents as the rules read them.
     OptionsEntries Entries() const;
@@ -86,19 +92,27 @@ public slots:
     void btnViewLogClick();
     void btnChangeFontClick();
 
-protected:
-    void showEvent(QShowEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    void done(int r) override;
-
 private:
+    // A control of the option table, with its label and what stands in its form's field column.
+    struct Built {
+        const OptionSpec* spec;
+        QWidget* control = nullptr;
+        QLabel* label = nullptr;
+        QWidget* field = nullptr;
+    };
+    void BuildOptions();
+    std::vector<const Built*> Placed(OptionsTab tab, int place) const;
+    // The place's options as rows of a form: a box and the words after it share a line.
+    void AddRows(QFormLayout* form, QWidget* page, OptionsTab tab, int place);
+    QGroupBox* Group(QWidget* page, const char* name, const QString& caption, int place);
+    const Built* Option(const char* id) const;
     void Fill();
     void ApplyGates();
     void FollowMailBoxes();
     void LoadTimesheet();
     bool WriteTimesheet();
     void TimeLeft(QLineEdit* edit, QLineEdit* earlier);
-    QHash<QString, QWidget*> m_fields;
+    std::vector<Built> m_options;
     QFont m_chosenFont;
     int m_fontColor = 0;
     bool m_leaving = false;

@@ -19,6 +19,7 @@
 #include "base/Prompt.h"
 #include "settings/IniFile.h"
 #include "settings/Localizer.h"
+#include "settings/OptionTable.h"
 
 TConfig* Config = nullptr;
 
@@ -26,7 +27,6 @@ namespace {
 const QString kOptions = QStringLiteral("Options");
 const QString kDefaults = QStringLiteral("Defaults");
 const QString kMail = QStringLiteral("MailOptions");
-const QString kKeys = QStringLiteral("Keys");
 
 QString ZandrelFolder(QStandardPaths::StandardLocation loc)
 {
@@ -46,8 +46,6 @@ void MoveFileReplacing(const QString& from, const QString& to)
         AtomicFile::Copy(from, to, AtomicFile::Access::Private))
         QFile::remove(from);
 }
-
-quint16 U16(int v) { return static_cast<quint16>(v); }
 
 QString ShowError(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
@@ -286,46 +284,14 @@ void TConfig::LoadMachineSettings()
     try {
         IniFile ini(QFileInfo::exists(CommonDefaultIniFile) ? CommonDefaultIniFile : DefaultIniFile);
         ini.Load();
-        DBPasswordShift = static_cast<quint8>(ini.ReadInteger(kKeys, QStringLiteral("DBPasswordShift"), 0x5A));
+        ReadOptions(*this, ini, OptionFile::Machine);
         DBPassword = UnscrambleDBPassword(ini.ReadString(kOptions, QStringLiteral("DBPassword"), {}));
-        MinimizeToTray = ini.ReadBool(kDefaults, QStringLiteral("Tray"), false);
-        LoadOnStart = ini.ReadBool(kDefaults, QStringLiteral("StartUp"), false);
-        StartMinimized = ini.ReadBool(kDefaults, QStringLiteral("StartMin"), false);
-        AutoFill = ini.ReadBool(kOptions, QStringLiteral("AutoFill"), true);
-        IDsInFirstColumn = ini.ReadBool(kOptions, QStringLiteral("IDInPullDowns"), false);
-        PunchOutOnNewProject = ini.ReadBool(kDefaults, QStringLiteral("AutoOut"), false);
-        PunchOutOnNewTask = ini.ReadBool(kOptions, QStringLiteral("PunchOutOnNewTask"),
-                                         ini.ReadBool(kOptions, QStringLiteral("PunchOutJob"), false));
-        PunchOutOnProgramClose = ini.ReadBool(kDefaults, QStringLiteral("PunchOutOnProgramClose"), false);
-        PunchOutOnWindowsClose = ini.ReadBool(kDefaults, QStringLiteral("PunchOutOnWindowsClose"), false);
-        PunchInOnStart = ini.ReadBool(kDefaults, QStringLiteral("PunchInOnStart"), false);
-        ClearFieldsOnNewProject = ini.ReadBool(kOptions, QStringLiteral("ClearFieldsOnNewProject"), false);
-        ClearFieldsOnPunchOut = ini.ReadBool(kOptions, QStringLiteral("ClearFieldsOnPunchOut"), false);
-        AlwaysOnTop = ini.ReadBool(kDefaults, QStringLiteral("OnTop"), false);
+        // Read from this machine's file, kept in the user's own.
         strExportDir = ini.ReadString(kDefaults, QStringLiteral("ExportDir"), {});
-        ProjUpdateInterval = U16(ini.ReadInteger(kOptions, QStringLiteral("ProjUpdateInterval"), 60));
-        PunchOutAfterXHours = ini.ReadFloat(kOptions, QStringLiteral("PunchOutAfterXHours"), 0);
-        DayStart = ini.ReadString(kDefaults, QStringLiteral("DayStart"), {});
-        LunchStart = ini.ReadString(kDefaults, QStringLiteral("LunchStart"), {});
-        LunchEnd = ini.ReadString(kDefaults, QStringLiteral("LunchEnd"), {});
-        DayEnd = ini.ReadString(kDefaults, QStringLiteral("DayEnd"), {});
-        DayHours = ini.ReadString(kDefaults, QStringLiteral("HolHrs"), QStringLiteral("8"));
-        Round = ini.ReadFloat(kDefaults, QStringLiteral("Round"), 0.001);
-        IncludeLunchInDayPunch = ini.ReadBool(kOptions, QStringLiteral("IncludeLunchInDayPunch"), true);
         ResolveDataPath(ini.ReadString(kOptions, QStringLiteral("DataPath"), {}),
                         ini.HasKey(kOptions, QStringLiteral("DataPath")));
-        const QString sep = ini.ReadString(kOptions, QStringLiteral("CSVFieldSeparator"), QStringLiteral(","));
-        CSVFieldSeparator = sep.isEmpty() ? QLatin1Char(',') : sep.at(0);
-        Language = ini.ReadString(kOptions, QStringLiteral("Language"), QStringLiteral("English"));
         if (Localizer)
             Localizer->LanguageFile = LanguageFilePath();
-        Rounding = ini.ReadBool(kOptions, QStringLiteral("Rounding"), true);
-        RoundUp = ini.ReadBool(kOptions, QStringLiteral("RoundUp"), false);
-        DefaultPrevWeek = ini.ReadBool(kOptions, QStringLiteral("DefaultPrevWeek"), false);
-        AllowPrintedEdits = ini.ReadBool(kOptions, QStringLiteral("AllowPrintedEdits"), true);
-        ShowSplash = ini.ReadBool(kOptions, QStringLiteral("ShowSplash"), true);
-        wrdDOW = U16(ini.ReadInteger(kDefaults, QStringLiteral("DayOfWeek"), 1));
-        LastVersionCheck = ini.ReadFloat(kDefaults, QStringLiteral("LastVersionCheck"), 1);
     } catch (const std::exception& e) {
         ShowCaptionedBox(Translate(QStringLiteral("Write error")), ShowError(e), MsgIcon::Warning);
     }
@@ -339,40 +305,9 @@ void TConfig::SaveMachineSettings()
     try {
         IniFile ini(CommonDefaultIniFile);
         ini.Load();
-        ini.WriteInteger(kKeys, QStringLiteral("DBPasswordShift"), DBPasswordShift);
+        WriteOptions(*this, ini, OptionFile::Machine);
         ini.WriteString(kOptions, QStringLiteral("DBPassword"), ScrambleDBPassword(DBPassword));
-        ini.WriteBool(kDefaults, QStringLiteral("Tray"), MinimizeToTray);
-        ini.WriteBool(kDefaults, QStringLiteral("StartUp"), LoadOnStart);
-        ini.WriteBool(kDefaults, QStringLiteral("StartMin"), StartMinimized);
-        ini.WriteBool(kOptions, QStringLiteral("AutoFill"), AutoFill);
-        ini.WriteBool(kOptions, QStringLiteral("IDInPullDowns"), IDsInFirstColumn);
-        ini.WriteBool(kDefaults, QStringLiteral("AutoOut"), PunchOutOnNewProject);
-        ini.WriteBool(kOptions, QStringLiteral("PunchOutOnNewTask"), PunchOutOnNewTask);
-        ini.WriteBool(kDefaults, QStringLiteral("PunchOutOnProgramClose"), PunchOutOnProgramClose);
-        ini.WriteBool(kDefaults, QStringLiteral("PunchOutOnWindowsClose"), PunchOutOnWindowsClose);
-        ini.WriteBool(kDefaults, QStringLiteral("PunchInOnStart"), PunchInOnStart);
-        ini.WriteBool(kOptions, QStringLiteral("ClearFieldsOnNewProject"), ClearFieldsOnNewProject);
-        ini.WriteBool(kOptions, QStringLiteral("ClearFieldsOnPunchOut"), ClearFieldsOnPunchOut);
-        ini.WriteBool(kDefaults, QStringLiteral("OnTop"), AlwaysOnTop);
-        ini.WriteInteger(kOptions, QStringLiteral("ProjUpdateInterval"), ProjUpdateInterval);
-        ini.WriteFloat(kOptions, QStringLiteral("PunchOutAfterXHours"), PunchOutAfterXHours);
-        ini.WriteString(kDefaults, QStringLiteral("DayStart"), DayStart);
-        ini.WriteString(kDefaults, QStringLiteral("LunchStart"), LunchStart);
-        ini.WriteString(kDefaults, QStringLiteral("LunchEnd"), LunchEnd);
-        ini.WriteString(kDefaults, QStringLiteral("DayEnd"), DayEnd);
-        ini.WriteString(kDefaults, QStringLiteral("HolHrs"), DayHours);
-        ini.WriteFloat(kDefaults, QStringLiteral("Round"), Round);
-        ini.WriteBool(kOptions, QStringLiteral("IncludeLunchInDayPunch"), IncludeLunchInDayPunch);
         ini.WriteString(kOptions, QStringLiteral("DataPath"), DataPath);
-        ini.WriteString(kOptions, QStringLiteral("CSVFieldSeparator"), QString(CSVFieldSeparator));
-        ini.WriteString(kOptions, QStringLiteral("Language"), Language);
-        ini.WriteBool(kOptions, QStringLiteral("Rounding"), Rounding);
-        ini.WriteBool(kOptions, QStringLiteral("RoundUp"), RoundUp);
-        ini.WriteBool(kOptions, QStringLiteral("DefaultPrevWeek"), DefaultPrevWeek);
-        ini.WriteBool(kOptions, QStringLiteral("AllowPrintedEdits"), AllowPrintedEdits);
-        ini.WriteBool(kOptions, QStringLiteral("ShowSplash"), ShowSplash);
-        ini.WriteInteger(kDefaults, QStringLiteral("DayOfWeek"), wrdDOW);
-        ini.WriteFloat(kDefaults, QStringLiteral("LastVersionCheck"), LastVersionCheck);
         ini.Save();
     } catch (const std::exception& e) {
         ShowCaptionedBox(Translate(QStringLiteral("Machine settings write error")), ShowError(e), MsgIcon::Warning);
@@ -384,20 +319,7 @@ void TConfig::LoadUserSettings()
     try {
         IniFile ini(DefaultIniFile);
         ini.Load();
-        ShowTips = ini.ReadBool(kDefaults, QStringLiteral("ShowTips"), true);
-        StartingTip = U16(ini.ReadInteger(kDefaults, QStringLiteral("StartingTip"), 1));
-        OldStartupChecked = ini.ReadBool(QStringLiteral("Checks"), QStringLiteral("OldStartupChecked"), false);
-        // No accounting program install folder exists here, so an empty value stays empty.
-        QRCompanyFile = ini.ReadString(kDefaults, QStringLiteral("QRCompanyFile"), {});
-        CurrentProject = ini.ReadString(kDefaults, QStringLiteral("LastProject"), {});
-        CurrentTask = ini.ReadString(kDefaults, QStringLiteral("LastTask"), {});
-        CurrentClient = ini.ReadString(kDefaults, QStringLiteral("LastClient"), {});
-        LastTable = U16(ini.ReadInteger(kDefaults, QStringLiteral("LastTable"), 0));
-        LastTableTab = U16(ini.ReadInteger(kDefaults, QStringLiteral("LastTableTab"), 0));
-        LastReport = U16(ini.ReadInteger(kDefaults, QStringLiteral("LastReport"), 0));
-        LastLogin = ini.ReadString(kDefaults, QStringLiteral("LastLogin"), QStringLiteral("Administrator"));
-        NewExpenseRecordAfterSave = ini.ReadBool(kOptions, QStringLiteral("NewExpenseRecordAfterSave"), false);
-        ClearFieldsOnNewExpenseRecord = ini.ReadBool(kOptions, QStringLiteral("ClearFieldsOnNewExpenseRecord"), false);
+        ReadOptions(*this, ini, OptionFile::User);
     } catch (const std::exception& e) {
         ShowCaptionedBox(Translate(QStringLiteral("Write error")), ShowError(e), MsgIcon::Warning);
     }
@@ -408,19 +330,7 @@ void TConfig::SaveUserSettings()
     try {
         IniFile ini(DefaultIniFile);
         ini.Load();
-        ini.WriteBool(kDefaults, QStringLiteral("ShowTips"), ShowTips);
-        ini.WriteInteger(kDefaults, QStringLiteral("StartingTip"), StartingTip);
-        ini.WriteBool(QStringLiteral("Checks"), QStringLiteral("OldStartupChecked"), OldStartupChecked);
-        ini.WriteString(kDefaults, QStringLiteral("QRCompanyFile"), QRCompanyFile);
-        ini.WriteString(kDefaults, QStringLiteral("LastProject"), CurrentProject);
-        ini.WriteString(kDefaults, QStringLiteral("LastTask"), CurrentTask);
-        ini.WriteString(kDefaults, QStringLiteral("LastClient"), CurrentClient);
-        ini.WriteInteger(kDefaults, QStringLiteral("LastTable"), LastTable);
-        ini.WriteInteger(kDefaults, QStringLiteral("LastTableTab"), LastTableTab);
-        ini.WriteInteger(kDefaults, QStringLiteral("LastReport"), LastReport);
-        ini.WriteString(kDefaults, QStringLiteral("LastLogin"), LastLogin);
-        ini.WriteBool(kOptions, QStringLiteral("NewExpenseRecordAfterSave"), NewExpenseRecordAfterSave);
-        ini.WriteBool(kOptions, QStringLiteral("ClearFieldsOnNewExpenseRecord"), ClearFieldsOnNewExpenseRecord);
+        WriteOptions(*this, ini, OptionFile::User);
         ini.WriteString(kDefaults, QStringLiteral("ExportDir"), strExportDir);
         ini.Save();
     } catch (const std::exception& e) {
@@ -458,23 +368,11 @@ void TConfig::LoadSettings()
     ConfigLockUser = lock.user;
     ConfigLockTime = lock.time;
 
-    MailCipherStart = U16(ini.ReadInteger(kKeys, QStringLiteral("MailCipherStart"), 0x4D21));
-    MailCipherMultiplier = U16(ini.ReadInteger(kKeys, QStringLiteral("MailCipherMultiplier"), 0x6F35));
-    MailCipherAddend = U16(ini.ReadInteger(kKeys, QStringLiteral("MailCipherAddend"), 0x2B9B));
-    DefaultAdminPassword = ini.ReadString(QStringLiteral("Security"), QStringLiteral("DefaultAdminPassword"),
-                                          QStringLiteral("tulip"));
-
-    Mail.HostAddress = ini.ReadString(kMail, QStringLiteral("HostAddress"), QStringLiteral("mail"));
-    Mail.SMTPPort = U16(ini.ReadInteger(kMail, QStringLiteral("SMTPPort"), 25));
-    NotifyOnNearProjectCompletion = ini.ReadBool(kMail, QStringLiteral("NotifyOnNearProjectCompletion"),
-                                                 ini.ReadBool(kMail, QStringLiteral("AutoNotifyAttendees"), false));
-    Mail.UseMAPI = ini.ReadBool(kMail, QStringLiteral("UseMAPI"), false);
-    Mail.Authentication = ini.ReadBool(kMail, QStringLiteral("Authentication"), false);
-    Mail.EMailLoginID = ini.ReadString(kMail, QStringLiteral("EMailLoginID"), {});
-    DefaultFromEMailAddress = ini.ReadString(kMail, QStringLiteral("DefaultFromEMailAddress"), {});
+    ReadOptions(*this, ini, OptionFile::Shared);
     // One host value: the later "Domain" read wins, as both are written alike.
     Mail.HostAddress = ini.ReadString(kMail, QStringLiteral("Domain"), Mail.HostAddress);
     Mail.Security = SmtpSecurityFromName(ini.ReadString(kMail, QStringLiteral("SMTPSecurity"), {}), Mail.SMTPPort);
+    ReportsPath = ini.ReadString(kOptions, QStringLiteral("ReportsPath"), {});
     const MailCipherKey mailKey{MailCipherStart, MailCipherMultiplier, MailCipherAddend};
     QString userStored = UserMailPassword(DefaultIniFile);
     // Earlier versions kept the password in the shared file, which everybody with the data folder
@@ -513,49 +411,6 @@ void TConfig::LoadSettings()
             return LookupMailPassword(host, login).value_or(DecipherMail(key, stored));
         });
 
-    ClientVis = ini.ReadBool(kOptions, QStringLiteral("ClientVis"), true);
-    TaskVis = ini.ReadBool(kOptions, QStringLiteral("TaskVis"), true);
-    ItemVis = ini.ReadBool(kOptions, QStringLiteral("ItemVis"), true);
-    AllowManualTimeEdits = ini.ReadBool(kOptions, QStringLiteral("AllowManualTimeEdits"), true);
-    AllowDateChange = ini.ReadBool(kOptions, QStringLiteral("AllowDateChange"), true);
-    ShowAllTasksIfUnassigned = ini.ReadBool(kOptions, QStringLiteral("ShowAllTasksIfUnassigned"), true);
-    FontColor = ini.ReadInteger(kOptions, QStringLiteral("FontColor"), -16777208);
-    FontName = ini.ReadString(kOptions, QStringLiteral("FontName"), QStringLiteral("Segoe UI"));
-    FontSize = ini.ReadInteger(kOptions, QStringLiteral("FontSize"), 8);
-    TrackPrograms = ini.ReadBool(kOptions, QStringLiteral("TrackPrograms"), false);
-    ForceLogin = ini.ReadBool(kOptions, QStringLiteral("ForceLogin"), false);
-    LimitToWkgrp = ini.ReadBool(kOptions, QStringLiteral("LimitToWkgrp"), false);
-    DataReadOnly = ini.ReadBool(kOptions, QStringLiteral("DataReadOnly"), false);
-    UsersViewReports = ini.ReadBool(kOptions, QStringLiteral("UsersViewReports"), true);
-    AutoBackup = ini.ReadBool(kOptions, QStringLiteral("AutoBackup"), true);
-    DataBackupPath = ini.ReadString(kOptions, QStringLiteral("DataBackupPath"), {});
-    BackupTimerInterval = U16(ini.ReadInteger(kOptions, QStringLiteral("BackupTimerInterval"), 60));
-    BackupDays = U16(ini.ReadInteger(kOptions, QStringLiteral("BackupDays"), 30));
-    LogTimeHistoryChanges = ini.ReadBool(kOptions, QStringLiteral("LogTimeHistoryChanges"), false);
-    UseFieldNamesInCSVExport = ini.ReadBool(kOptions, QStringLiteral("UseFieldNamesInCSVExport"), false);
-    ReportInterval = U16(ini.ReadInteger(kOptions, QStringLiteral("ReportInterval"), 7));
-    SalesTax = ini.ReadFloat(kOptions, QStringLiteral("SalesTax"), 0);
-    ArchiveAfterInvoice = ini.ReadBool(kOptions, QStringLiteral("ArchiveAfterInvoice"), false);
-    InvoicePrefix = ini.ReadString(kOptions, QStringLiteral("InvoicePrefix"), QStringLiteral("yyyy"));
-    LateInterestRate = ini.ReadFloat(kOptions, QStringLiteral("LateInterestRate"), 10);
-    InterestDays = U16(ini.ReadInteger(kOptions, QStringLiteral("InterestDays"), 30));
-    ReportsPath = ini.ReadString(kOptions, QStringLiteral("ReportsPath"), {});
-    ProjectTerm = ini.ReadString(kOptions, QStringLiteral("ProjectTerm"), QStringLiteral("Project"));
-    TaskTerm = ini.ReadString(kOptions, QStringLiteral("TaskTerm"), QStringLiteral("Task"));
-    ClientTerm = ini.ReadString(kOptions, QStringLiteral("ClientTerm"), QStringLiteral("Client"));
-    ClientRank = U16(ini.ReadInteger(kOptions, QStringLiteral("ClientRank"), 1));
-    ProjRank = U16(ini.ReadInteger(kOptions, QStringLiteral("ProjRank"), 2));
-    TaskRank = U16(ini.ReadInteger(kOptions, QStringLiteral("TaskRank"), 3));
-    ForceProject = ini.ReadBool(kOptions, QStringLiteral("ForceProject"), true);
-    ForceTask = ini.ReadBool(kOptions, QStringLiteral("ForceTask"), false);
-    ForceClient = ini.ReadBool(kOptions, QStringLiteral("ForceClient"), false);
-    ForceComments = ini.ReadBool(kOptions, QStringLiteral("ForceComments"), false);
-    AllowMultPunchIn = ini.ReadBool(kOptions, QStringLiteral("AllowMultPunchIn"), true);
-    AllowProjectChangeAfterPunchIn = ini.ReadBool(kOptions, QStringLiteral("AllowProjectChangeAfterPunchIn"), false);
-    SimultaneousBilling = ini.ReadBool(kOptions, QStringLiteral("SimultaneousBilling"), false);
-    MinBill = ini.ReadFloat(kOptions, QStringLiteral("MinBill"), 0);
-    TimeServer = ini.ReadString(kOptions, QStringLiteral("TimeServer"), {});
-
     if (DataBackupPath.isEmpty())
         DataBackupPath = DataPath + QStringLiteral("Backup");
     DataBackupPath = IncludeTrailingDelimiter(DataBackupPath);
@@ -592,67 +447,17 @@ void TConfig::SaveSettings()
     try {
         IniFile ini(SharedIniFile());
         ini.Load();
-        ini.WriteInteger(kKeys, QStringLiteral("MailCipherStart"), MailCipherStart);
-        ini.WriteInteger(kKeys, QStringLiteral("MailCipherMultiplier"), MailCipherMultiplier);
-        ini.WriteInteger(kKeys, QStringLiteral("MailCipherAddend"), MailCipherAddend);
-        ini.WriteString(QStringLiteral("Security"), QStringLiteral("DefaultAdminPassword"), DefaultAdminPassword);
-        ini.WriteString(kMail, QStringLiteral("HostAddress"), Mail.HostAddress);
+        WriteOptions(*this, ini, OptionFile::Shared);
         ini.WriteString(kMail, QStringLiteral("Domain"), Mail.HostAddress);
-        ini.WriteInteger(kMail, QStringLiteral("SMTPPort"), Mail.SMTPPort);
-        ini.WriteBool(kMail, QStringLiteral("NotifyOnNearProjectCompletion"), NotifyOnNearProjectCompletion);
-        ini.WriteBool(kMail, QStringLiteral("UseMAPI"), Mail.UseMAPI);
-        ini.WriteBool(kMail, QStringLiteral("Authentication"), Mail.Authentication);
-        ini.WriteString(kMail, QStringLiteral("EMailLoginID"), Mail.EMailLoginID);
         ini.WriteString(kMail, QStringLiteral("SMTPSecurity"), SmtpSecurityName(Mail.Security));
         ini.DeleteKey(kMail, kMailPassword);  // never in the shared file
-        ini.WriteString(kMail, QStringLiteral("DefaultFromEMailAddress"), DefaultFromEMailAddress);
-        ini.WriteBool(kOptions, QStringLiteral("ClientVis"), ClientVis);
-        ini.WriteBool(kOptions, QStringLiteral("TaskVis"), TaskVis);
-        ini.WriteBool(kOptions, QStringLiteral("ItemVis"), ItemVis);
-        ini.WriteBool(kOptions, QStringLiteral("AllowManualTimeEdits"), AllowManualTimeEdits);
-        ini.WriteBool(kOptions, QStringLiteral("AllowDateChange"), AllowDateChange);
-        ini.WriteBool(kOptions, QStringLiteral("ShowAllTasksIfUnassigned"), ShowAllTasksIfUnassigned);
-        ini.WriteInteger(kOptions, QStringLiteral("FontColor"), FontColor);
-        ini.WriteString(kOptions, QStringLiteral("FontName"), FontName);
-        ini.WriteInteger(kOptions, QStringLiteral("FontSize"), FontSize);
-        ini.WriteBool(kOptions, QStringLiteral("TrackPrograms"), TrackPrograms);
-        ini.WriteBool(kOptions, QStringLiteral("ForceLogin"), ForceLogin);
-        ini.WriteBool(kOptions, QStringLiteral("LimitToWkgrp"), LimitToWkgrp);
-        ini.WriteBool(kOptions, QStringLiteral("DataReadOnly"), DataReadOnly);
-        ini.WriteBool(kOptions, QStringLiteral("UsersViewReports"), UsersViewReports);
-        ini.WriteBool(kOptions, QStringLiteral("AutoBackup"), AutoBackup);
-        ini.WriteString(kOptions, QStringLiteral("DataBackupPath"), DataBackupPath);
-        ini.WriteInteger(kOptions, QStringLiteral("BackupTimerInterval"), BackupTimerInterval);
-        ini.WriteInteger(kOptions, QStringLiteral("BackupDays"), BackupDays);
-        ini.WriteBool(kOptions, QStringLiteral("LogTimeHistoryChanges"), LogTimeHistoryChanges);
-        ini.WriteBool(kOptions, QStringLiteral("UseFieldNamesInCSVExport"), UseFieldNamesInCSVExport);
-        ini.WriteInteger(kOptions, QStringLiteral("ReportInterval"), ReportInterval);
-        ini.WriteFloat(kOptions, QStringLiteral("SalesTax"), SalesTax);
-        ini.WriteBool(kOptions, QStringLiteral("ArchiveAfterInvoice"), ArchiveAfterInvoice);
-        ini.WriteString(kOptions, QStringLiteral("InvoicePrefix"), InvoicePrefix);
-        ini.WriteFloat(kOptions, QStringLiteral("LateInterestRate"), LateInterestRate);
-        ini.WriteInteger(kOptions, QStringLiteral("InterestDays"), InterestDays);
+        // The default place is stored empty, so that it follows the data folder.
         QString rp = ReportsPath;
         if (rp == DataPath + QStringLiteral("Reports/"))
             rp.clear();
         else if (rp.endsWith(QLatin1Char('/')))
             rp.chop(1);
         ini.WriteString(kOptions, QStringLiteral("ReportsPath"), rp);
-        ini.WriteString(kOptions, QStringLiteral("ProjectTerm"), ProjectTerm);
-        ini.WriteString(kOptions, QStringLiteral("TaskTerm"), TaskTerm);
-        ini.WriteString(kOptions, QStringLiteral("ClientTerm"), ClientTerm);
-        ini.WriteInteger(kOptions, QStringLiteral("ClientRank"), ClientRank);
-        ini.WriteInteger(kOptions, QStringLiteral("ProjRank"), ProjRank);
-        ini.WriteInteger(kOptions, QStringLiteral("TaskRank"), TaskRank);
-        ini.WriteBool(kOptions, QStringLiteral("ForceProject"), ForceProject);
-        ini.WriteBool(kOptions, QStringLiteral("ForceTask"), ForceTask);
-        ini.WriteBool(kOptions, QStringLiteral("ForceClient"), ForceClient);
-        ini.WriteBool(kOptions, QStringLiteral("ForceComments"), ForceComments);
-        ini.WriteBool(kOptions, QStringLiteral("AllowMultPunchIn"), AllowMultPunchIn);
-        ini.WriteBool(kOptions, QStringLiteral("AllowProjectChangeAfterPunchIn"), AllowProjectChangeAfterPunchIn);
-        ini.WriteBool(kOptions, QStringLiteral("SimultaneousBilling"), SimultaneousBilling);
-        ini.WriteFloat(kOptions, QStringLiteral("MinBill"), MinBill);
-        ini.WriteString(kOptions, QStringLiteral("TimeServer"), TimeServer);
         ini.WriteFloat(QStringLiteral("Settings"), QStringLiteral("Build"), Build);
         ini.Save();
         const QString password = Mail.EMailPassword;

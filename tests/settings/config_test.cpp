@@ -7,6 +7,7 @@
 #include "data/DM.h"
 #include "settings/Config.h"
 #include "settings/IniFile.h"
+#include "settings/OptionTable.h"
 #include "TestEnv.h"
 
 namespace {
@@ -415,4 +416,59 @@ TEST(ConfigShared, UnreadableSharedFileIsNamedOnceAndDefaultsServe)
     EXPECT_TRUE(env.messages[0].text.contains(shared));
     EXPECT_EQ(Config->Mail.SMTPPort, 25);
     EXPECT_TRUE(QFileInfo(shared).isDir());
+}
+
+// A value of the option's kind other than its default that the loading rules keep: ranks and
+// the week day stay in range and apart, folders keep their closing "/".
+template <class V>
+V OtherThanDefault(const OptionSpec& o)
+{
+    if constexpr (std::is_same_v<V, bool>)
+        return o.number == 0;
+    else if constexpr (std::is_same_v<V, quint16>)
+        return static_cast<quint16>(int(o.number) % 3 + 1);
+    else if constexpr (std::is_same_v<V, quint8> || std::is_same_v<V, int>)
+        return static_cast<V>(int(o.number) + 1);
+    else if constexpr (std::is_same_v<V, double>)
+        return o.number + 0.25;
+    else if constexpr (std::is_same_v<V, QChar>)
+        return QChar(';');
+    else
+        return qstrcmp(o.key, "Language") == 0 ? QStringLiteral("German") : QString::fromLatin1(o.key) + "/";
+}
+
+// Every option of the table goes into its settings file and comes back from it.
+TEST(ConfigTable, EveryStoredOptionComesBackFromItsFile)
+{
+    TestEnv env(false);
+    QDir().mkpath(Config->DataPath);
+    QList<QPair<const OptionSpec*, QVariant>> stored;
+    const auto each = [](const OptionSpec& o, const auto& f) {
+        std::visit(
+            [&](auto m) {
+                if constexpr (!std::is_same_v<decltype(m), std::monostate>)
+                    f(SettingOf(*Config, m));
+            },
+            o.setting);
+    };
+    for (const OptionSpec& o : OptionTable()) {
+        if (o.file == OptionFile::None)
+            continue;
+        each(o, [&](auto& v) {
+            v = OtherThanDefault<std::decay_t<decltype(v)>>(o);
+            stored.append({&o, QVariant::fromValue(v)});
+        });
+    }
+    ASSERT_GT(stored.size(), 80);
+    Config->SaveMachineSettings();
+    Config->SaveUserSettings();
+    Config->SaveSettings();
+    EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('|').toStdString();
+    for (const auto& [o, value] : stored)
+        each(*o, [&](auto& v) { v = {}; });
+    Config->LoadMachineSettings();
+    Config->LoadUserSettings();
+    Config->LoadSettings();
+    for (const auto& [o, value] : stored)
+        each(*o, [&](auto& v) { EXPECT_EQ(QVariant::fromValue(v), value) << o->section << '/' << o->key; });
 }

@@ -412,6 +412,61 @@ TEST_F(OptionsWindow, EveryTab)
     }
 }
 
+// What OK takes from the window's boxes is stored and shows again in them, as the window shows it.
+TEST_F(OptionsWindow, EveryOptionComesBackInItsControl)
+{
+    struct Case {
+        const char* id;
+        const char* typed;
+        const char* shown;
+    };
+    const Case texts[] = {{"DayStart", "08:00:00 AM", "08:00:00 AM"},   {"LunchStart", "12:00:00 PM", "12:00:00 PM"},
+                          {"LunchEnd", "01:00:00 PM", "01:00:00 PM"},   {"DayEnd", "05:00:00 PM", "05:00:00 PM"},
+                          {"DayHours", " 7 ", "7"},                     {"WeekStart", "Wednesday", "Wednesday"},
+                          {"BackupEvery", "15", "15"},                  {"BackupDays", "9", "9"},
+                          {"CSVFieldSeparator", ";  (semicolon)", ";  (semicolon)"},
+                          {"SalesTax", "7.5", "7.5000"},                {"ReportInterval", "14", "14"},
+                          {"InvoicePrefix", "INV-", "INV-"},            {"LateInterestRate", "2.5", "2.5000"},
+                          {"InterestDays", "45", "45"},                 {"ProjectTerm", "Job", "Job"},
+                          {"ProjRank", "3", "3"},                       {"TaskRank", "1", "1"},
+                          {"ClientRank", "2", "2"},                     {"MinBill", "0.25", "0.25"},
+                          {"ProjUpdateInterval", "30", "30"},           {"PunchOutAfter", "9.5", "9.50"},
+                          {"HostAddress", " smtp.example.com ", "smtp.example.com"},
+                          {"SMTPPort", "587", "587"},                   {"DefaultFromEMailAddress", "me@example.com", "me@example.com"},
+                          {"EMailLoginID", "ann", "ann"},               {"TimeServer", "time.example.com", "time.example.com"}};
+    const auto text = [](QWidget* w) {
+        if (auto* cbo = qobject_cast<QComboBox*>(w))
+            return cbo->currentText();
+        return qobject_cast<QLineEdit*>(w)->text();
+    };
+    QMap<QString, bool> flipped;
+    {
+        TfrmOptions frm;
+        for (const Case& c : texts) {
+            QWidget* w = frm.FieldWidget(QString::fromLatin1(c.id));
+            ASSERT_NE(w, nullptr) << c.id;
+            if (auto* cbo = qobject_cast<QComboBox*>(w))
+                cbo->setCurrentText(QString::fromLatin1(c.typed));
+            else
+                qobject_cast<QLineEdit*>(w)->setText(QString::fromLatin1(c.typed));
+        }
+        for (const OptionSpec& o : OptionTable())
+            if (o.control && o.shown != OptionText::Own)
+                if (auto* box = frm.findChild<QCheckBox*>(QString::fromLatin1(o.control))) {
+                    box->setChecked(!box->isChecked());
+                    flipped[QString::fromLatin1(o.control)] = box->isChecked();
+                }
+        ASSERT_GT(flipped.size(), 35);
+        frm.btnOK->click();
+        ASSERT_EQ(frm.result(), QDialog::Accepted) << env.messageTexts().join(QLatin1Char('|')).toStdString();
+    }
+    TfrmOptions again;
+    for (const Case& c : texts)
+        EXPECT_EQ(text(again.FieldWidget(QString::fromLatin1(c.id))), QString::fromLatin1(c.shown)) << c.id;
+    for (const auto& [name, on] : flipped.asKeyValueRange())
+        EXPECT_EQ(again.findChild<QCheckBox*>(name)->isChecked(), on) << name.toStdString();
+}
+
 TEST_F(OptionsWindow, OKFromTheToolsMenuRefreshesTheMainWindow)
 {
     AllowClose = false;
