@@ -1,5 +1,7 @@
 #include "settings/Files.h"
 
+#include "DesktopEntry.h"  // generated
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -144,9 +146,28 @@ bool CreateStartupShortcut(const QString& name, const QString& target, const QSt
     QString exec = quoted(target);
     if (!arguments.isEmpty())
         exec += QLatin1Char(' ') + arguments;
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nPath=%3\n"
-                                        "X-GNOME-Autostart-enabled=true\n")
-                             .arg(name, exec, QFileInfo(target).absolutePath());
+    // The entry the package installs in the application menu, started from this program file.
+    QStringList lines;
+    bool main = false;
+    for (const QString& line : QString::fromUtf8(kDesktopEntry).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('['))) {
+            if (main)
+                lines << QStringLiteral("Path=") + QFileInfo(target).absolutePath()
+                      << QStringLiteral("X-GNOME-Autostart-enabled=true") << QString();
+            main = line == QLatin1String("[Desktop Entry]");
+        }
+        if (main && line.startsWith(QLatin1String("Exec=")))
+            lines << QStringLiteral("Exec=") + exec;
+        else if (main && line.startsWith(QLatin1String("Name=")))
+            lines << QStringLiteral("Name=") + name;
+        else if (!(main && line.isEmpty()))
+            lines << line;
+    }
+    if (main)
+        lines << QStringLiteral("Path=") + QFileInfo(target).absolutePath() << QStringLiteral("X-GNOME-Autostart-enabled=true");
+    // The actions run the same program file.
+    const QString text = lines.join(QLatin1Char('\n')).replace(QStringLiteral("Exec=hourvane "),
+                                                                 QStringLiteral("Exec=") + quoted(target) + QLatin1Char(' '));
     if (const auto r = AtomicFile::Write(path, text.toUtf8(), AtomicFile::Access::Private); !r) {
         ShowCaptionedBox(QStringLiteral("Exception"), r.error, MsgIcon::Error);
         return false;

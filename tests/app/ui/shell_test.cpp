@@ -282,6 +282,10 @@ TEST(Autostart, EntryCreatedAndDeleted)
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(text.contains("Exec=\"/opt/hour vane/bin/hourvane\""));
     EXPECT_TRUE(text.contains("Path=/opt/hour vane/bin"));
+    // The menu's entry, with its icon and its actions on the same program file.
+    EXPECT_TRUE(text.contains("\nIcon=hourvane\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Exec=\"/opt/hour vane/bin/hourvane\" punch in\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("X-GNOME-Autostart-enabled=true")) << text.toStdString();
     DeleteStartupShortcut("Hourvane");
     EXPECT_FALSE(QFile::exists(path));
 }
