@@ -122,6 +122,8 @@ TfrmManageEmployeeAccounts::TfrmManageEmployeeAccounts(AccountKind accountType, 
     setObjectName(QStringLiteral("frmManageEmployeeAccounts"));
     setWindowTitle(QStringLiteral("Manage User Accounts"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // Shown again, it reads the table again: others may have changed it meanwhile.
+    SetFilledOnEveryShow(true);
 
     tvUsers = new TUserTree(this);
     tvUsers->setObjectName(QStringLiteral("tvUsers"));

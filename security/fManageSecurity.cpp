@@ -40,6 +40,8 @@ TfrmManageSecurity::TfrmManageSecurity(QWidget* parent) : TRecordWindow(parent)
     setObjectName(QStringLiteral("frmManageSecurity"));
     setWindowTitle(QStringLiteral("Manage Security"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // Shown again, it reads the table again: others may have changed it meanwhile.
+    SetFilledOnEveryShow(true);
 
     cboLoginID = new QComboBox(this);
     cboLoginID->setObjectName(QStringLiteral("cboLoginID"));
