@@ -5,15 +5,14 @@
 #include <QVBoxLayout>
 
 #include "ui/Icons.h"
-#include "ui/Shell.h"
 #include "settings/Config.h"
-#include "ui/LangForms.h"
 #include "settings/Localizer.h"
 
-TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
+TfrmAbout::TfrmAbout(QWidget* parent) : TRecordWindow(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Hourvane"));
+    SetPlaceKept(false);
     auto* lay = new QVBoxLayout(this);
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcon().pixmap(64, 64));
@@ -42,13 +41,6 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     lay->addWidget(buttons);
-}
-
-void TfrmAbout::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    TranslateOnShow(this);
-    KeepFormOnScreen(this);
 }
 
 #include "ui/fAddField.h"

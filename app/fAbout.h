@@ -1,11 +1,8 @@
 #pragma once
-#include <QDialog>
+#include "ui/RecordWindow.h"
 
-class TfrmAbout : public QDialog {
+class TfrmAbout : public TRecordWindow {
     Q_OBJECT
 public:
     explicit TfrmAbout(QWidget* parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent* e) override;
 };

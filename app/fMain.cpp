@@ -17,6 +17,7 @@
 
 #include "base/Clock.h"
 #include "ui/Messages.h"
+#include "ui/RecordWindow.h"
 #include "ui/Shell.h"
 #include "app/fAbout.h"
 #include "app/fOptions.h"
@@ -64,18 +65,11 @@ const char kProductPage[] = "https://www.zandrel.example/hourvane/";
 const char kOnlineHelp[] = "https://www.zandrel.example/hourvane/help/";
 const char kHomePage[] = "https://www.zandrel.example/";
 
-QAction* AddAction(QMenu* menu, const char* name, const QString& text, bool enabled = true)
-{
-    auto* a = menu->addAction(text);
-    a->setObjectName(QLatin1String(name));
-    a->setEnabled(enabled);
-    return a;
-}
-
 // An entry whose window is not part of the program yet: shown, but never enabled.
-QAction* AddPendingAction(QMenu* menu, const char* name, const QString& text)
+QAction* AddPendingAction(QMenu* menu, const char* name, const char* text)
 {
-    QAction* a = AddAction(menu, name, text, false);
+    QAction* a = AddNamedAction(menu, name, text);
+    a->setEnabled(false);
     a->setProperty("notBuilt", true);
     return a;
 }
@@ -140,120 +134,99 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::BuildMenus()
 {
-    mnuFile = menuBar()->addMenu(Translate(QStringLiteral("&File")));
-    mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    connect(AddAction(mnuFile, "mnuLogin", QStringLiteral("&Login"), false), &QAction::triggered, this,
-            [this] { LoginCommand(LoginHost()); });
-    connect(AddAction(mnuFile, "mnuLogout", QStringLiteral("L&ogout"), false), &QAction::triggered, this,
-            [this] { LogoutCommand(LoginHost()); });
-    connect(AddAction(mnuFile, "mnuChangePassword", QStringLiteral("&Change password"), false), &QAction::triggered,
-            this, [this] { ChangePasswordCommand(LoginHost()); });
+    mnuFile = AddNamedMenu(menuBar(), "mnuFile", "&File");
+    AddNamedAction(mnuFile, "mnuLogin", "&Login", this, [this] { LoginCommand(LoginHost()); })
+        ->setEnabled(false);
+    AddNamedAction(mnuFile, "mnuLogout", "L&ogout", this, [this] { LogoutCommand(LoginHost()); })
+        ->setEnabled(false);
+    AddNamedAction(mnuFile, "mnuChangePassword", "&Change password", this,
+                            [this] { ChangePasswordCommand(LoginHost()); })
+        ->setEnabled(false);
     mnuFile->addSeparator();
-    connect(AddAction(mnuFile, "mnuMinimize", QStringLiteral("&Minimize")), &QAction::triggered, this, [this] {
+    AddNamedAction(mnuFile, "mnuMinimize", "&Minimize", this, [this] {
         if (Config->MinimizeToTray)
             HideToTray();
         else
             MinimizeWindow();
     });
-    auto* exitAction = AddAction(mnuFile, "mnuExit", QStringLiteral("E&xit"));
-    exitAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    connect(exitAction, &QAction::triggered, this, [this] {
+    AddNamedAction(mnuFile, "mnuExit", "E&xit", this, [this] {
         AllowClose = true;
         close();
-    });
+    })->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
 
     // Entries of windows still to come are present but disabled.
-    mnuView = menuBar()->addMenu(QStringLiteral("&View"));
-    mnuView->setObjectName(QStringLiteral("mnuView"));
-    QAction* reports = AddAction(mnuView, "mnuReports", QStringLiteral("&Reports"), GateReports());
-    connect(reports, &QAction::triggered, this, [this] { OpenReportsWindow(this); });
+    mnuView = AddNamedMenu(menuBar(), "mnuView", "&View");
+    QAction* reports = AddNamedAction(mnuView, "mnuReports", "&Reports", this, [this] { OpenReportsWindow(this); });
+    reports->setEnabled(GateReports());
     connect(mnuView, &QMenu::aboutToShow, this, [reports] { reports->setEnabled(GateReports()); });
     TfrmHours::OpenReports = [](QWidget* owner) { OpenReportsWindow(owner); };
-    AddPendingAction(mnuView, "mnuDataManager", QStringLiteral("&Data Manager"));
+    AddPendingAction(mnuView, "mnuDataManager", "&Data Manager");
 
-    mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    mnuTools->setObjectName(QStringLiteral("mnuTools"));
-    connect(AddAction(mnuTools, "mnuOptions", QStringLiteral("&Options")), &QAction::triggered, this, [this] {
+    mnuTools = AddNamedMenu(menuBar(), "mnuTools", "&Tools");
+    AddNamedAction(mnuTools, "mnuOptions", "&Options", this, [this] {
         if (ShowOptions(this))
             RefreshControls();
     });
-    connect(AddAction(mnuTools, "mnuBilling", QStringLiteral("&Billing")), &QAction::triggered, this,
-            [this] { ShowBilling(this, m_clock->SelectedClientID()); });
+    AddNamedAction(mnuTools, "mnuBilling", "&Billing", this, [this] { ShowBilling(this, m_clock->SelectedClientID()); });
     mnuTools->addSeparator();
     // The clock refills its lists and quick-punch menus from the managers' change notices once they close.
     for (const auto& [name, text, kind] : {std::tuple{"mnuManageClients", "Manage &Clients", ManagerKind::Clients},
                                            std::tuple{"mnuManageProjects", "Manage &Projects", ManagerKind::Projects},
                                            std::tuple{"mnuManageTasks", "Manage &Tasks", ManagerKind::Tasks},
                                            std::tuple{"mnuManageItems", "Manage &Items", ManagerKind::Items}})
-        connect(AddAction(mnuTools, name, QString::fromLatin1(text)), &QAction::triggered, this,
-                [this, kind = kind] { ShowAccountManager(this, kind); });
-    connect(AddAction(mnuTools, "mnuManageTimeHistory", QStringLiteral("Manage Time &History")), &QAction::triggered,
-            this, [this] { ShowManageTimeHistory(this); });
-    connect(AddAction(mnuTools, "mnuManageEstimates", QStringLiteral("Manage Esti&mates")), &QAction::triggered, this,
-            [this] {
-                ShowManageEstimates(this, m_clock->SelectedClientID(), m_clock->SelectedProjectID(),
-                                    m_clock->SelectedTaskID());
-            });
-    connect(AddAction(mnuTools, "mnuManageExpenses", QStringLiteral("Manage E&xpenses")), &QAction::triggered, this,
-            [this] { ShowClockExpenses(this, m_clock); });
+        AddNamedAction(mnuTools, name, text, this, [this, kind = kind] { ShowAccountManager(this, kind); });
+    AddNamedAction(mnuTools, "mnuManageTimeHistory", "Manage Time &History", this,
+                   [this] { ShowManageTimeHistory(this); });
+    AddNamedAction(mnuTools, "mnuManageEstimates", "Manage Esti&mates", this, [this] {
+        ShowManageEstimates(this, m_clock->SelectedClientID(), m_clock->SelectedProjectID(), m_clock->SelectedTaskID());
+    });
+    AddNamedAction(mnuTools, "mnuManageExpenses", "Manage E&xpenses", this, [this] { ShowClockExpenses(this, m_clock); });
     mnuTools->addSeparator();
-    connect(AddAction(mnuTools, "mnuManagePrograms", QStringLiteral("Manage P&rograms"), false), &QAction::triggered,
-            this, [this] { ShowManagePrograms(this, Tracker); });
-    connect(AddAction(mnuTools, "mnuBackup", QStringLiteral("&Backup Data")), &QAction::triggered, this,
-            [this] { BackupDataClick(this); });
-    AddPendingAction(mnuTools, "mnuSyncWithApp", QStringLiteral("Sync with &app"));
+    AddNamedAction(mnuTools, "mnuManagePrograms", "Manage P&rograms", this,
+                            [this] { ShowManagePrograms(this, Tracker); })
+        ->setEnabled(false);
+    AddNamedAction(mnuTools, "mnuBackup", "&Backup Data", this, [this] { BackupDataClick(this); });
+    AddPendingAction(mnuTools, "mnuSyncWithApp", "Sync with &app");
     mnuTools->addSeparator();
-    connect(AddAction(mnuTools, "mnuManageSecurity", QStringLiteral("Manage &Security")), &QAction::triggered, this,
-            [this] { ShowManageSecurity(this); });
-    AddPendingAction(mnuTools, "mnuManageWorkGroups", QStringLiteral("Manage &WorkGroups"));
+    AddNamedAction(mnuTools, "mnuManageSecurity", "Manage &Security", this, [this] { ShowManageSecurity(this); });
+    AddPendingAction(mnuTools, "mnuManageWorkGroups", "Manage &WorkGroups");
     for (const auto& [name, text, kind] : {std::tuple{"mnuManageUserClients", "Manage User C&lients", AccountKind::Client},
                                            std::tuple{"mnuManageUserProjects", "Manage User Pr&ojects", AccountKind::Project},
                                            std::tuple{"mnuManageUserTasks", "Manage User T&asks", AccountKind::Task}})
-        connect(AddAction(mnuTools, name, QString::fromLatin1(text)), &QAction::triggered, this,
-                [this, kind = kind] { ShowManageEmployeeAccounts(this, kind); });
+        AddNamedAction(mnuTools, name, text, this, [this, kind = kind] { ShowManageEmployeeAccounts(this, kind); });
     mnuTools->addSeparator();
-    mnuLanguage = mnuTools->addMenu(QStringLiteral("&Language"));
-    mnuLanguage->setObjectName(QStringLiteral("mnuLanguage"));
+    mnuLanguage = AddNamedMenu(mnuTools, "mnuLanguage", "&Language");
 
-    mnuClock = menuBar()->addMenu(QStringLiteral("&Clock"));
-    mnuClock->setObjectName(QStringLiteral("mnuClock"));
+    mnuClock = AddNamedMenu(menuBar(), "mnuClock", "&Clock");
 
-    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
-    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    auto* contents = AddAction(mnuHelp, "mnuContents", QStringLiteral("&Contents"));
-    contents->setShortcut(QKeySequence::HelpContents);
-    connect(contents, &QAction::triggered, this, [] { OpenHelpTopic({}); });
-    connect(AddAction(mnuHelp, "mnuKeywordSearch", QStringLiteral("&Keyword Search")), &QAction::triggered, this,
-            [] { OpenHelpTopic(QStringLiteral("index")); });
-    connect(AddAction(mnuHelp, "mnuCommonQuestions", QStringLiteral("Common &Questions")), &QAction::triggered,
-            this, [] { OpenHelpTopic(QStringLiteral("topic1360")); });
+    mnuHelp = AddNamedMenu(menuBar(), "mnuHelp", "&Help");
+    AddNamedAction(mnuHelp, "mnuContents", "&Contents", this, [] { OpenHelpTopic({}); })
+        ->setShortcut(QKeySequence::HelpContents);
+    AddNamedAction(mnuHelp, "mnuKeywordSearch", "&Keyword Search", this, [] { OpenHelpTopic(QStringLiteral("index")); });
+    AddNamedAction(mnuHelp, "mnuCommonQuestions", "Common &Questions", this,
+                   [] { OpenHelpTopic(QStringLiteral("topic1360")); });
     mnuHelp->addSeparator();
-    connect(AddAction(mnuHelp, "mnuWebPage", QStringLiteral("&Hourvane Web Page")), &QAction::triggered, this,
-            [] { OpenWebPage(QLatin1String(kProductPage), false); });
-    connect(AddAction(mnuHelp, "mnuOnlineHelp", QStringLiteral("Hourvane On-line &Help")), &QAction::triggered,
-            this, [] { OpenWebPage(QLatin1String(kOnlineHelp), false); });
-    connect(AddAction(mnuHelp, "mnuFeedback", QStringLiteral("&E-mail Feedback")), &QAction::triggered, this,
-            &TfrmMain::FeedbackClick);
-    AddPendingAction(mnuHelp, "mnuCheckVersion", QStringLiteral("Check for New &Version"));
-    connect(AddAction(mnuHelp, "mnuOtherSoftware", QStringLiteral("&Other Zandrel Software")),
-            &QAction::triggered, this, [] {
-                if (!OpenWebPage(QLatin1String(kHomePage), true))
-                    OpenHelpTopic(QStringLiteral("topic10020"));
-            });
+    AddNamedAction(mnuHelp, "mnuWebPage", "&Hourvane Web Page", this,
+                   [] { OpenWebPage(QLatin1String(kProductPage), false); });
+    AddNamedAction(mnuHelp, "mnuOnlineHelp", "Hourvane On-line &Help", this,
+                   [] { OpenWebPage(QLatin1String(kOnlineHelp), false); });
+    AddNamedAction(mnuHelp, "mnuFeedback", "&E-mail Feedback", this, &TfrmMain::FeedbackClick);
+    AddPendingAction(mnuHelp, "mnuCheckVersion", "Check for New &Version");
+    AddNamedAction(mnuHelp, "mnuOtherSoftware", "&Other Zandrel Software", this, [] {
+        if (!OpenWebPage(QLatin1String(kHomePage), true))
+            OpenHelpTopic(QStringLiteral("topic10020"));
+    });
     mnuHelp->addSeparator();
-    connect(AddAction(mnuHelp, "mnuAbout", QStringLiteral("&About")), &QAction::triggered, this,
-            &TfrmMain::AboutClick);
+    AddNamedAction(mnuHelp, "mnuAbout", "&About", this, &TfrmMain::AboutClick);
 
     TrayMenu = new QMenu(this);
     TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
-    connect(AddAction(TrayMenu, "mnuTrayHelp", QStringLiteral("&Help")), &QAction::triggered, this,
-            [] { OpenHelpTopic({}); });
+    AddNamedAction(TrayMenu, "mnuTrayHelp", "&Help", this, [] { OpenHelpTopic({}); });
     TrayMenu->addSeparator();
     m_clock->BuildMenus(mnuClock, TrayMenu);
     TrayMenu->addSeparator();
-    connect(AddAction(TrayMenu, "mnuTrayRestore", QStringLiteral("&Restore")), &QAction::triggered, this,
-            &TfrmMain::RestoreWindow);
-    connect(AddAction(TrayMenu, "mnuTrayClose", QStringLiteral("&Close")), &QAction::triggered, this, [this] {
+    AddNamedAction(TrayMenu, "mnuTrayRestore", "&Restore", this, &TfrmMain::RestoreWindow);
+    AddNamedAction(TrayMenu, "mnuTrayClose", "&Close", this, [this] {
         AllowClose = true;
         close();
     });

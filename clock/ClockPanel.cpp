@@ -24,6 +24,7 @@
 #include "base/Clock.h"
 #include "ui/Icons.h"
 #include "ui/Messages.h"
+#include "ui/RecordWindow.h"
 #include "ui/Shell.h"
 #include "ui/AccountCombo.h"
 #include "ui/AccountRows.h"
@@ -314,62 +315,45 @@ void TClockPanel::BuildControls()
 
 void TClockPanel::BuildMenus(QMenu* clockMenu, QMenu* trayMenu)
 {
-    auto add = [this](QMenu* m, const char* name, const char* text) {
-        QAction* a = m->addAction(Tr(text));
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
     if (clockMenu) {
-        m_mnuRecent = clockMenu->addMenu(Tr("&Recent Accounts"));
-        m_mnuRecent->setObjectName(QStringLiteral("mnuRecentAccounts"));
+        m_mnuRecent = AddNamedMenu(clockMenu, "mnuRecentAccounts", "&Recent Accounts");
         m_mnuRecent->menuAction()->setObjectName(QStringLiteral("mnuRecentAccountsItem"));
-        mnuPunchIn = add(clockMenu, "mnuPunchIn", "Punch &In");
-        mnuPunchOut = add(clockMenu, "mnuPunchOut", "Punch &Out");
-        mnuCancelTimeCharge = add(clockMenu, "mnuCancelTimeCharge", "&Cancel time charge");
-        mnuEditLastTimeCharge = add(clockMenu, "mnuEditLastTimeCharge", "&Edit last time charge");
+        mnuPunchIn = AddNamedAction(clockMenu, "mnuPunchIn", "Punch &In", this, [this] { m_commands.PunchIn(); });
+        mnuPunchOut = AddNamedAction(clockMenu, "mnuPunchOut", "Punch &Out", this, [this] { m_commands.PunchOut(); });
+        mnuCancelTimeCharge = AddNamedAction(clockMenu, "mnuCancelTimeCharge", "&Cancel time charge", this,
+                                             &TClockPanel::cancelTimeChargeRequested);
+        mnuEditLastTimeCharge = AddNamedAction(clockMenu, "mnuEditLastTimeCharge", "&Edit last time charge", this,
+                                               &TClockPanel::editLastTimeChargeRequested);
         mnuEditLastTimeCharge->setEnabled(false);
-        mnuPreviousAccount = add(clockMenu, "mnuPreviousAccount", "Pre&vious Account");
-        mnuAddHours = add(clockMenu, "mnuAddHours", "Add Hou&rs");
-        mnuTimesheetEntry = add(clockMenu, "mnuTimesheetEntry", "&Timesheet Entry");
+        mnuPreviousAccount = AddNamedAction(clockMenu, "mnuPreviousAccount", "Pre&vious Account", this,
+                                            [this] { m_commands.PreviousAccount(true); });
+        mnuAddHours = AddNamedAction(clockMenu, "mnuAddHours", "Add Hou&rs", this, &TClockPanel::addHoursRequested);
+        mnuTimesheetEntry = AddNamedAction(clockMenu, "mnuTimesheetEntry", "&Timesheet Entry", this,
+                                           &TClockPanel::timesheetRequested);
         mnuTimesheetEntry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
         clockMenu->addSeparator();
-        mnuPause = add(clockMenu, "mnuPause", "&Pause");
+        mnuPause = AddNamedAction(clockMenu, "mnuPause", "&Pause", this, &TClockPanel::pauseRequested);
         mnuPause->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
         mnuPause->setEnabled(false);
-        mnuBreakForLunch = add(clockMenu, "mnuBreakForLunch", "&Break for Lunch");
-        mnuDayPunch = add(clockMenu, "mnuDayPunch", "&Day Punch");
-        mnuHolidayPunch = add(clockMenu, "mnuHolidayPunch", "&Holiday Punch");
-        mnuSickdayPunch = add(clockMenu, "mnuSickdayPunch", "&Sickday Punch");
+        mnuBreakForLunch = AddNamedAction(clockMenu, "mnuBreakForLunch", "&Break for Lunch", this,
+                                          &TClockPanel::lunchRequested);
+        mnuDayPunch = AddNamedAction(clockMenu, "mnuDayPunch", "&Day Punch", this, &TClockPanel::dayPunchRequested);
+        mnuHolidayPunch = AddNamedAction(clockMenu, "mnuHolidayPunch", "&Holiday Punch", this,
+                                         &TClockPanel::holidayPunchRequested);
+        mnuSickdayPunch = AddNamedAction(clockMenu, "mnuSickdayPunch", "&Sickday Punch", this,
+                                         &TClockPanel::sickdayPunchRequested);
         clockMenu->addSeparator();
-        mnuClearFields = add(clockMenu, "mnuClearFields", "C&lear fields");
-
-        connect(mnuPunchIn, &QAction::triggered, this, [this] { m_commands.PunchIn(); });
-        connect(mnuPunchOut, &QAction::triggered, this, [this] { m_commands.PunchOut(); });
-        connect(mnuCancelTimeCharge, &QAction::triggered, this, &TClockPanel::cancelTimeChargeRequested);
-        connect(mnuEditLastTimeCharge, &QAction::triggered, this, &TClockPanel::editLastTimeChargeRequested);
-        connect(mnuPreviousAccount, &QAction::triggered, this, [this] { m_commands.PreviousAccount(true); });
-        connect(mnuAddHours, &QAction::triggered, this, &TClockPanel::addHoursRequested);
-        connect(mnuTimesheetEntry, &QAction::triggered, this, &TClockPanel::timesheetRequested);
-        connect(mnuPause, &QAction::triggered, this, &TClockPanel::pauseRequested);
-        connect(mnuBreakForLunch, &QAction::triggered, this, &TClockPanel::lunchRequested);
-        connect(mnuDayPunch, &QAction::triggered, this, &TClockPanel::dayPunchRequested);
-        connect(mnuHolidayPunch, &QAction::triggered, this, &TClockPanel::holidayPunchRequested);
-        connect(mnuSickdayPunch, &QAction::triggered, this, &TClockPanel::sickdayPunchRequested);
-        connect(mnuClearFields, &QAction::triggered, this, [this] { m_commands.ClearFields(); });
+        mnuClearFields = AddNamedAction(clockMenu, "mnuClearFields", "C&lear fields", this,
+                                        [this] { m_commands.ClearFields(); });
     }
     if (trayMenu) {
-        tmnuPunchIn = add(trayMenu, "tmnuPunchIn", "Punch &In");
-        tmnuPunchOut = add(trayMenu, "tmnuPunchOut", "Punch &Out");
-        m_mnuProjectQuick = trayMenu->addMenu(Tr("Project &Quick Punch"));
-        m_mnuProjectQuick->setObjectName(QStringLiteral("tmnuProjectQuickPunch"));
-        m_mnuTaskQuick = trayMenu->addMenu(Tr("&Task Quick Punch"));
-        m_mnuTaskQuick->setObjectName(QStringLiteral("tmnuTaskQuickPunch"));
-        tmnuPause = add(trayMenu, "tmnuPause", "&Pause");
+        tmnuPunchIn = AddNamedAction(trayMenu, "tmnuPunchIn", "Punch &In", this, [this] { m_commands.PunchIn(); });
+        tmnuPunchOut = AddNamedAction(trayMenu, "tmnuPunchOut", "Punch &Out", this, [this] { m_commands.PunchOut(); });
+        m_mnuProjectQuick = AddNamedMenu(trayMenu, "tmnuProjectQuickPunch", "Project &Quick Punch");
+        m_mnuTaskQuick = AddNamedMenu(trayMenu, "tmnuTaskQuickPunch", "&Task Quick Punch");
+        tmnuPause = AddNamedAction(trayMenu, "tmnuPause", "&Pause", this, &TClockPanel::pauseRequested);
         tmnuPause->setEnabled(false);
 
-        connect(tmnuPunchIn, &QAction::triggered, this, [this] { m_commands.PunchIn(); });
-        connect(tmnuPunchOut, &QAction::triggered, this, [this] { m_commands.PunchOut(); });
-        connect(tmnuPause, &QAction::triggered, this, &TClockPanel::pauseRequested);
         // Thousands of entries cost more than the rest of the start together: the quick-punch
         // menus take their selector's rows only when someone opens them.
         for (const auto& [menu, kind] : {std::pair{m_mnuProjectQuick.data(), TAccountKind::Project},

@@ -9,18 +9,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "ui/Shell.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
 #include "clock/ProgramTracking.h"
 #include "data/DM.h"
 #include "data/store/ProgramRecords.h"
 #include "data/Sql.h"
-#include "settings/Config.h"
-#include "ui/LangForms.h"
 #include "settings/Localizer.h"
 
-TfrmManagePrograms::TfrmManagePrograms(TProgramTracker* tracker, QWidget* parent) : QDialog(parent), m_tracker(tracker)
+TfrmManagePrograms::TfrmManagePrograms(TProgramTracker* tracker, QWidget* parent) : TRecordWindow(parent), m_tracker(tracker)
 {
     setObjectName(QStringLiteral("frmManagePrograms"));
     setWindowTitle(QStringLiteral("Manage Programs"));
@@ -85,7 +82,7 @@ TfrmManagePrograms::TfrmManagePrograms(TProgramTracker* tracker, QWidget* parent
     // Enter on a running program adds it, as the button would.
     connect(lstRunning, &QListWidget::itemActivated, this, [this] { btnAddClick(); });
 
-    RestoreFormPosition(this, Config->DefaultIniFile);
+    RestorePlace();
     btnAdd->setEnabled(MayManagePrograms());
 }
 
@@ -145,24 +142,11 @@ void TfrmManagePrograms::btnDeleteClick()
         grdPrograms->setCurrentCell(std::min(row, grdPrograms->rowCount() - 1), 0);
 }
 
-void TfrmManagePrograms::showEvent(QShowEvent* e)
+void TfrmManagePrograms::FormShow()
 {
-    QDialog::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        TranslateOnShow(this);
-        // Filled only now: program names are not texts to translate.
-        btnRefreshClick();
-        LoadTracked();
-    }
-    KeepFormOnScreen(this);
-}
-
-void TfrmManagePrograms::done(int r)
-{
-    if (isVisible())
-        SaveFormPosition(this, Config->DefaultIniFile);
-    QDialog::done(r);
+    // Filled only now: program names are not texts to translate.
+    btnRefreshClick();
+    LoadTracked();
 }
 
 void ShowManagePrograms(QWidget* owner, TProgramTracker* tracker)

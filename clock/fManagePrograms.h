@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "ui/RecordWindow.h"
 
 class QLabel;
 class QListWidget;
@@ -8,7 +8,7 @@ class QTableWidget;
 class TProgramTracker;
 
 // Picks programs to track from the running ones and keeps the tracked list.
-class TfrmManagePrograms : public QDialog {
+class TfrmManagePrograms : public TRecordWindow {
     Q_OBJECT
 public:
     // tracker: the main window's, whose list Refresh fills; without one the list is read here.
@@ -26,12 +26,10 @@ public:
     QPushButton *btnRefresh = nullptr, *btnAdd = nullptr, *btnDelete = nullptr, *btnClose = nullptr;
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void done(int r) override;
+    void FormShow() override;
 
 private:
     TProgramTracker* m_tracker;
-    bool m_shown = false;
 };
 
 // "Manage P&rograms": refused with a message where the login may not, else the window, modal.

@@ -23,7 +23,6 @@
 #include "entry/HoursAccounts.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
-#include "ui/LangForms.h"
 #include "settings/Localizer.h"
 
 std::function<void(QWidget*)> TfrmHours::OpenReports;
@@ -36,7 +35,7 @@ QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
 // ---------------------------------------------------------------------------------------------
 // Window
 
-TfrmHours::TfrmHours(QWidget* parent, const QStringList& comments) : QDialog(parent)
+TfrmHours::TfrmHours(QWidget* parent, const QStringList& comments) : TRecordWindow(parent)
 {
     setObjectName(QStringLiteral("frmHours"));
     setWindowTitle(Tr("Hours Entry"));
@@ -63,7 +62,7 @@ TfrmHours::TfrmHours(QWidget* parent, const QStringList& comments) : QDialog(par
 
     if (parent)
         move(parent->window()->geometry().center() - rect().center());
-    RestoreFormPosition(this, Config->DefaultIniFile);
+    RestorePlace();
 }
 
 void TfrmHours::BuildControls()
@@ -75,35 +74,23 @@ void TfrmHours::BuildControls()
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
     main->setMenuBar(MainMenu);
-    auto addAction = [this](QMenu* menu, const char* name, const char* text) {
-        QAction* a = menu->addAction(Tr(text));
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    QMenu* mnuFile = MainMenu->addMenu(Tr("&File"));
-    mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuExit = addAction(mnuFile, "mnuExit", "E&xit");
-    QMenu* mnuView = MainMenu->addMenu(Tr("&View"));
-    mnuView->setObjectName(QStringLiteral("mnuView"));
-    mnuReports = addAction(mnuView, "mnuReports", "&Reports");
-    mnuDataManager = addAction(mnuView, "mnuDataManager", "&Data Manager");
-    QMenu* mnuHelp = MainMenu->addMenu(Tr("&Help"));
-    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    mnuAddHoursHelp = addAction(mnuHelp, "mnuAddHours", "&Add Hours");
-    mnuContents = addAction(mnuHelp, "mnuContents", "&Contents");
-    mnuKeywordSearch = addAction(mnuHelp, "mnuKeywordSearch", "&Keyword Search");
-    connect(mnuExit, &QAction::triggered, this, &QDialog::reject);
-    connect(mnuReports, &QAction::triggered, this, [this] {
+    QMenu* mnuFile = AddNamedMenu(MainMenu, "mnuFile", "&File");
+    mnuExit = AddNamedAction(mnuFile, "mnuExit", "E&xit", this, &QDialog::reject);
+    QMenu* mnuView = AddNamedMenu(MainMenu, "mnuView", "&View");
+    mnuReports = AddNamedAction(mnuView, "mnuReports", "&Reports", this, [this] {
         if (OpenReports)
             OpenReports(this);
     });
-    connect(mnuDataManager, &QAction::triggered, this, [this] {
+    mnuDataManager = AddNamedAction(mnuView, "mnuDataManager", "&Data Manager", this, [this] {
         if (OpenDataManager)
             OpenDataManager(this);
     });
-    connect(mnuAddHoursHelp, &QAction::triggered, this, [] { OpenHelpTopic(QStringLiteral("addhours")); });
-    connect(mnuContents, &QAction::triggered, this, [] { OpenHelpTopic({}); });
-    connect(mnuKeywordSearch, &QAction::triggered, this, [] { OpenHelpTopic(QStringLiteral("index")); });
+    QMenu* mnuHelp = AddNamedMenu(MainMenu, "mnuHelp", "&Help");
+    mnuAddHoursHelp = AddNamedAction(mnuHelp, "mnuAddHours", "&Add Hours", this,
+                                     [] { OpenHelpTopic(QStringLiteral("addhours")); });
+    mnuContents = AddNamedAction(mnuHelp, "mnuContents", "&Contents", this, [] { OpenHelpTopic({}); });
+    mnuKeywordSearch = AddNamedAction(mnuHelp, "mnuKeywordSearch", "&Keyword Search", this,
+                                      [] { OpenHelpTopic(QStringLiteral("index")); });
 
     dtpDate = AddDateRow(this, main, "dtpDate", &lblDate);
     AccountRows = new TAccountRows(this, 150, TTaskWording::Singular);
@@ -169,34 +156,14 @@ bool TfrmHours::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edtHours && event->type() == QEvent::FocusOut)
         edtHoursExit();
-    return QDialog::eventFilter(watched, event);
+    return TRecordWindow::eventFilter(watched, event);
 }
 
-void TfrmHours::showEvent(QShowEvent* e)
+void TfrmHours::FormShow()
 {
-    QDialog::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        TranslateOnShow(this);
-        // The clock's rule for the row labels: the firm's terms in English; another language
-        // keeps the words its file just gave them.
-        AccountRows->ApplyTerms();
-    }
-    KeepFormOnScreen(this);
-}
-
-void TfrmHours::changeEvent(QEvent* e)
-{
-    QDialog::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
-        KeepFormOnScreen(this);
-}
-
-void TfrmHours::done(int r)
-{
-    if (isVisible())
-        SaveFormPosition(this, Config->DefaultIniFile);
-    QDialog::done(r);
+    // The clock's rule for the row labels: the firm's terms in English; another language
+    // keeps the words its file just gave them.
+    AccountRows->ApplyTerms();
 }
 
 // ---------------------------------------------------------------------------------------------

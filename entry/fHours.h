@@ -1,10 +1,10 @@
 #pragma once
-#include <QDialog>
 #include <QStringList>
 #include <functional>
 
 #include "clock/AccountRules.h"
 #include "entry/HoursEntry.h"
+#include "ui/RecordWindow.h"
 
 class QAction;
 class QComboBox;
@@ -19,7 +19,7 @@ class TAccountRows;
 
 // Manual entry of whole hours on a day: each save books one finished time record that
 // starts at midnight of the picked day. Stays open for further entries until closed.
-class TfrmHours : public QDialog {
+class TfrmHours : public TRecordWindow {
     Q_OBJECT
 public:
     // comments: the main window's comment list, offered here as well.
@@ -59,16 +59,12 @@ signals:
     void commentsChanged(const QStringList& items);
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    void done(int r) override;
+    void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
     void AccountAdded(TAccountKind kind);
-
-    bool m_shown = false;
 };
 
 // The "Add Hou&rs" command of the main window: the window runs modally with the clock's comment

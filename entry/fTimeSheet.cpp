@@ -25,7 +25,6 @@
 #include "ui/Doors.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
-#include "ui/LangForms.h"
 #include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
@@ -57,7 +56,7 @@ int RowOfText(const TAccountCombo* cbo, const QString& text)
 }
 }  // namespace
 
-TfrmTimeSheet::TfrmTimeSheet(QWidget* parent) : QDialog(parent)
+TfrmTimeSheet::TfrmTimeSheet(QWidget* parent) : TRecordWindow(parent)
 {
     setObjectName(QStringLiteral("frmTimeSheet"));
     setWindowTitle(Tr("Timesheet entry form"));
@@ -91,7 +90,7 @@ TfrmTimeSheet::TfrmTimeSheet(QWidget* parent) : QDialog(parent)
 
     if (parent)
         move(parent->window()->geometry().center() - rect().center());
-    RestoreFormPosition(this, Config->DefaultIniFile);
+    RestorePlace();
 }
 
 void TfrmTimeSheet::BuildControls()
@@ -103,27 +102,18 @@ void TfrmTimeSheet::BuildControls()
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
     main->setMenuBar(MainMenu);
-    auto addAction = [this](QMenu* menu, const char* name, const char* text) {
-        QAction* a = menu->addAction(Tr(text));
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    QMenu* mnuFile = MainMenu->addMenu(Tr("&File"));
-    mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuExit = addAction(mnuFile, "mnuExit", "E&xit");
-    QMenu* mnuTools = MainMenu->addMenu(Tr("&Tools"));
-    mnuTools->setObjectName(QStringLiteral("mnuTools"));
-    mnuManageClients = addAction(mnuTools, "mnuManageClients", "Manage &Clients");
-    mnuManageProjects = addAction(mnuTools, "mnuManageProjects", "Manage &Projects");
-    mnuManageTasks = addAction(mnuTools, "mnuManageTasks", "Manage &Tasks");
-    QMenu* mnuHelp = MainMenu->addMenu(Tr("&Help"));
-    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    mnuTimesheetHelp = addAction(mnuHelp, "mnuTimesheetHelp", "Help with &Timesheet");
-    connect(mnuExit, &QAction::triggered, this, &QDialog::reject);
-    connect(mnuManageClients, &QAction::triggered, this, [this] { ManagerClick(TAccountKind::Client); });
-    connect(mnuManageProjects, &QAction::triggered, this, [this] { ManagerClick(TAccountKind::Project); });
-    connect(mnuManageTasks, &QAction::triggered, this, [this] { ManagerClick(TAccountKind::Task); });
-    connect(mnuTimesheetHelp, &QAction::triggered, this, [] { OpenHelpTopic(QStringLiteral("timesheet")); });
+    QMenu* mnuFile = AddNamedMenu(MainMenu, "mnuFile", "&File");
+    mnuExit = AddNamedAction(mnuFile, "mnuExit", "E&xit", this, &QDialog::reject);
+    QMenu* mnuTools = AddNamedMenu(MainMenu, "mnuTools", "&Tools");
+    mnuManageClients = AddNamedAction(mnuTools, "mnuManageClients", "Manage &Clients", this,
+                                      [this] { ManagerClick(TAccountKind::Client); });
+    mnuManageProjects = AddNamedAction(mnuTools, "mnuManageProjects", "Manage &Projects", this,
+                                       [this] { ManagerClick(TAccountKind::Project); });
+    mnuManageTasks = AddNamedAction(mnuTools, "mnuManageTasks", "Manage &Tasks", this,
+                                    [this] { ManagerClick(TAccountKind::Task); });
+    QMenu* mnuHelp = AddNamedMenu(MainMenu, "mnuHelp", "&Help");
+    mnuTimesheetHelp = AddNamedAction(mnuHelp, "mnuTimesheetHelp", "Help with &Timesheet", this,
+                                      [] { OpenHelpTopic(QStringLiteral("timesheet")); });
 
     auto* top = new QHBoxLayout;
     lblWeekStart = new QLabel(Tr("Week start date:"), this);
@@ -155,10 +145,8 @@ void TfrmTimeSheet::BuildControls()
 
     pmGrid = new QMenu(this);
     pmGrid->setObjectName(QStringLiteral("pmGrid"));
-    mnuAddRow = addAction(pmGrid, "mnuAddRow", "&Add row");
-    mnuDeleteRow = addAction(pmGrid, "mnuDeleteRow", "&Delete row");
-    connect(mnuAddRow, &QAction::triggered, this, &TfrmTimeSheet::AddRowClick);
-    connect(mnuDeleteRow, &QAction::triggered, this, &TfrmTimeSheet::DeleteRowClick);
+    mnuAddRow = AddNamedAction(pmGrid, "mnuAddRow", "&Add row", this, &TfrmTimeSheet::AddRowClick);
+    mnuDeleteRow = AddNamedAction(pmGrid, "mnuDeleteRow", "&Delete row", this, &TfrmTimeSheet::DeleteRowClick);
     connect(sgTimesheet, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmGrid->popup(sgTimesheet->viewport()->mapToGlobal(at)); });
 
@@ -232,28 +220,13 @@ void TfrmTimeSheet::ApplyColumnWidths()
     }
 }
 
-void TfrmTimeSheet::showEvent(QShowEvent* e)
+void TfrmTimeSheet::Closing()
 {
-    QDialog::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        TranslateOnShow(this);
-    }
-    KeepFormOnScreen(this);
-}
-
-void TfrmTimeSheet::done(int r)
-{
-    if (!SaveIfModified())
-        return;  // the save was wanted and did not happen: nothing typed is lost
     try {
         sgTimesheet->SaveColWidths(Config->DefaultIniFile);
     } catch (const std::exception& e) {
         Warn(QString::fromUtf8(e.what()));
     }
-    if (isVisible())
-        SaveFormPosition(this, Config->DefaultIniFile);
-    QDialog::done(r);
 }
 
 bool TfrmTimeSheet::SaveIfModified()
@@ -332,7 +305,7 @@ bool TfrmTimeSheet::eventFilter(QObject* watched, QEvent* event)
         else if (event->type() == QEvent::FocusOut &&
                  static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
             dtpExit();
-        return QDialog::eventFilter(watched, event);
+        return TRecordWindow::eventFilter(watched, event);
     }
     auto* cbo = qobject_cast<TAccountCombo*>(watched);
     if (cbo && cbo->parentWidget() == sgTimesheet->viewport()) {
@@ -358,7 +331,7 @@ bool TfrmTimeSheet::eventFilter(QObject* watched, QEvent* event)
             SelectorExit(cbo);
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return TRecordWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,9 +1,9 @@
 #pragma once
 #include <QDate>
-#include <QDialog>
 
 #include "clock/AccountRules.h"
 #include "entry/TimeSheet.h"
+#include "ui/RecordWindow.h"
 
 class QAction;
 class QDateEdit;
@@ -17,7 +17,7 @@ class TMFStringGrid;
 
 // One week of the login's time as a grid: a row per client, project, task and comment, a
 // column per day. Saving replaces the login's records of the week by the grid.
-class TfrmTimeSheet : public QDialog {
+class TfrmTimeSheet : public TRecordWindow {
     Q_OBJECT
 public:
     explicit TfrmTimeSheet(QWidget* parent = nullptr);
@@ -41,6 +41,7 @@ public:
     // The selector is left: it hides and the cell takes its choice.
     void SelectorExit(TAccountCombo* cbo);
     TAccountCombo* Selector(int col) const;
+    bool MayClose() override { return SaveIfModified(); }
 
     QMenuBar* MainMenu = nullptr;
     QAction *mnuExit = nullptr, *mnuManageClients = nullptr, *mnuManageProjects = nullptr, *mnuManageTasks = nullptr,
@@ -53,8 +54,7 @@ public:
     QPushButton *btnSave = nullptr, *btnCancel = nullptr;
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void done(int r) override;
+    void Closing() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -68,7 +68,6 @@ private:
     bool SaveIfModified();
 
     TSheetExact m_exact;  // the loaded week's hours before rounding
-    bool m_shown = false;
     bool m_placing = false;  // the program moves the selection: no selector opens
 };
 

@@ -19,7 +19,6 @@
 #include "mail/MailSender.h"
 #include "settings/Config.h"
 #include "settings/Files.h"
-#include "ui/LangForms.h"
 #include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
@@ -35,10 +34,11 @@ QLineEdit* NamedEdit(QWidget* parent, const char* name)
 }
 }  // namespace
 
-TfrmMail::TfrmMail(QWidget* parent) : QDialog(parent)
+TfrmMail::TfrmMail(QWidget* parent) : TRecordWindow(parent)
 {
     setObjectName(QStringLiteral("frmMail"));
     setWindowTitle(QStringLiteral("Mailer"));
+    SetPlaceKept(false);
     resize(560, 520);
     auto* lay = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -95,10 +95,8 @@ TfrmMail::TfrmMail(QWidget* parent) : QDialog(parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TfrmMail::showEvent(QShowEvent* e)
+void TfrmMail::FormShow()
 {
-    QDialog::showEvent(e);
-    TranslateOnShow(this);
     const TMail& mail = Config->Mail;
     setWindowTitle(Translate(QStringLiteral("Mailer")) + QStringLiteral(" - ") + mail.Too);
     edtEMail->setText(mail.Too);
@@ -107,8 +105,6 @@ void TfrmMail::showEvent(QShowEvent* e)
     edtCC->clear();
     edtBCC->clear();
     edtFile->setText(mail.Attachment);
-    raise();
-    activateWindow();
 }
 
 QString TfrmMail::DialogFilter(const QString& pairs)
@@ -197,11 +193,12 @@ void TfrmMail::Send()
     AppendLineToFile(Config->DataPath + QStringLiteral("Quillpost.log"), LogEntry(), false);
 }
 
-TfrmMailProgress::TfrmMailProgress(QWidget* parent) : QDialog(parent)
+TfrmMailProgress::TfrmMailProgress(QWidget* parent) : TRecordWindow(parent)
 {
     setObjectName(QStringLiteral("frmMailProgress"));
     setWindowTitle(QStringLiteral("Sending mail"));
     setModal(true);
+    SetPlaceKept(false);
     auto* lay = new QVBoxLayout(this);
     lblSending = new QLabel(QStringLiteral("Sending the message to the mail server..."), this);
     lblSending->setObjectName(QStringLiteral("lblSending"));
@@ -227,12 +224,6 @@ TfrmMailProgress::TfrmMailProgress(QWidget* parent) : QDialog(parent)
     connect(btnCancel, &QPushButton::clicked, this, &TfrmMailProgress::reject);
 }
 
-void TfrmMailProgress::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    TranslateOnShow(this);
-}
-
 void TfrmMailProgress::AddStatus(const QString& line)
 {
     // One line: a long server reply must not widen the window.
@@ -242,13 +233,13 @@ void TfrmMailProgress::AddStatus(const QString& line)
 void TfrmMailProgress::Finish()
 {
     m_finished = true;
-    QDialog::accept();
+    TRecordWindow::accept();
 }
 
 void TfrmMailProgress::reject()
 {
     if (m_finished) {
-        QDialog::reject();
+        TRecordWindow::reject();
         return;
     }
     if (!btnCancel->isEnabled())
@@ -261,7 +252,7 @@ void TfrmMailProgress::reject()
 void TfrmMailProgress::closeEvent(QCloseEvent* e)
 {
     if (m_finished) {
-        QDialog::closeEvent(e);
+        TRecordWindow::closeEvent(e);
         return;
     }
     e->ignore();

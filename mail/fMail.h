@@ -1,7 +1,6 @@
 #pragma once
-#include <QDialog>
-
 #include "mail/MailSender.h"
+#include "ui/RecordWindow.h"
 
 class QLabel;
 class QLineEdit;
@@ -11,7 +10,7 @@ class QPushButton;
 
 // Shows the message the caller put into the shared mail object for the user to check, change
 // and send. Stays open after sending; Cancel closes it.
-class TfrmMail : public QDialog {
+class TfrmMail : public TRecordWindow {
     Q_OBJECT
 public:
     explicit TfrmMail(QWidget* parent = nullptr);
@@ -27,7 +26,7 @@ public:
     QPushButton *btnFile, *btnSend, *btnCancel;
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FormShow() override;
 
 private:
     void ChooseFile();
@@ -36,7 +35,7 @@ private:
 // Shown while a message goes out on a worker thread: the dialogue's latest step and Cancel.
 // Closes itself when the send ends; Cancel (or Escape, or closing it) asks the send to stop and
 // the window stays until it has.
-class TfrmMailProgress : public QDialog {
+class TfrmMailProgress : public TRecordWindow {
     Q_OBJECT
 public:
     explicit TfrmMailProgress(QWidget* parent = nullptr);
@@ -53,7 +52,6 @@ signals:
     void cancelRequested();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QShowEvent>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTextBrowser>
@@ -18,13 +17,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "ui/Shell.h"
 #include "base/Prompt.h"
 #include "reports/ReportCharts.h"
 #include "reports/ReportPrint.h"
 #include "reports/ScriptHighlighter.h"
 #include "settings/Config.h"
-#include "ui/LangForms.h"
 #include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
@@ -52,7 +49,7 @@ const char* const kNewReport =
 }  // namespace
 
 TfrmReportDesigner::TfrmReportDesigner(QWidget* parent, const QString& fileName, const ReportFilters& filters)
-    : QDialog(parent), m_file(fileName), m_filters(filters)
+    : TRecordWindow(parent), m_file(fileName), m_filters(filters)
 {
     setObjectName(QStringLiteral("frmReportDesigner"));
     auto* outer = new QVBoxLayout(this);
@@ -151,19 +148,12 @@ TfrmReportDesigner::TfrmReportDesigner(QWidget* parent, const QString& fileName,
     m_modified = false;
     UpdateCaption();
     resize(1100, 720);
-    RestoreFormPosition(this, Config->DefaultIniFile);
+    RestorePlace();
     RefreshPreview();
 }
 
-TfrmReportDesigner::~TfrmReportDesigner() { SaveFormPosition(this, Config->DefaultIniFile); }
-
-void TfrmReportDesigner::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    TranslateForm(this);
-    UpdateCaption();
-    KeepFormOnScreen(this);
-}
+// The caption names the file, which the translation's fixed caption does not.
+void TfrmReportDesigner::FormShow() { UpdateCaption(); }
 
 void TfrmReportDesigner::UpdateCaption()
 {

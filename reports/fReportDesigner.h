@@ -1,9 +1,9 @@
 #pragma once
-#include <QDialog>
 #include <QString>
 
 #include "reports/ReportFilters.h"
 #include "reports/ReportRunner.h"
+#include "ui/RecordWindow.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -14,14 +14,13 @@ class QTimer;
 
 // The report designer: the template's source with its colours, its variables, and a preview
 // that follows the typing. A script error shows its line and message under the preview.
-class TfrmReportDesigner : public QDialog {
+class TfrmReportDesigner : public TRecordWindow {
     Q_OBJECT
 public:
     // fileName empty: a new report over the time records.
     TfrmReportDesigner(QWidget* parent, const QString& fileName, const ReportFilters& filters);
-    ~TfrmReportDesigner() override;
 
-    bool Save();
+    bool Save() override;
     bool SaveAs(const QString& fileName);
     // Runs the preview at once (the typing waits a moment first).
     void RefreshPreview();
@@ -37,7 +36,7 @@ public:
     QPushButton *btnSave, *btnSaveAs, *btnClose;
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FormShow() override;
 
 private:
     void UpdateCaption();

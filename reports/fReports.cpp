@@ -24,7 +24,6 @@
 #include <QShortcut>
 #include <QCompleter>
 #include <QToolButton>
-#include <QShowEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -44,7 +43,6 @@
 #include "security/Secure.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
-#include "ui/LangForms.h"
 #include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
@@ -100,7 +98,7 @@ void InstallShippedReports(const QString& reportsPath)
 
 QString InvoiceReportFile() { return Config->ReportsPath + QStringLiteral("Invoice Report") + QLatin1String(kReportExtension); }
 
-TfrmReports::TfrmReports(QWidget* parent, bool hidden) : QDialog(parent), m_hidden(hidden)
+TfrmReports::TfrmReports(QWidget* parent, bool hidden) : TRecordWindow(parent), m_hidden(hidden)
 {
     setObjectName(QStringLiteral("frmReports"));
     setWindowTitle(QStringLiteral("Time Reporting"));
@@ -108,32 +106,24 @@ TfrmReports::TfrmReports(QWidget* parent, bool hidden) : QDialog(parent), m_hidd
     auto* menuBar = new QMenuBar(this);
     outer->setMenuBar(menuBar);
 
-    mnuFile = menuBar->addMenu(QStringLiteral("&File"));
-    mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    auto add = [this](QMenu* menu, const char* name, const QString& text, const QString& keys, auto slot) {
-        QAction* a = menu->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        if (!keys.isEmpty())
-            a->setShortcut(QKeySequence(keys));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    add(mnuFile, "mnuPrintSetup", QStringLiteral("Print &Setup"), {}, [this] {
+    mnuFile = AddNamedMenu(menuBar, "mnuFile", "&File");
+    AddNamedAction(mnuFile, "mnuPrintSetup", "Print &Setup", this, [this] {
         QPrinter printer(QPrinterInfo::defaultPrinter());
         QPageSetupDialog(&printer, this).exec();
     });
-    add(mnuFile, "mnuPrint", QStringLiteral("&Print"), QStringLiteral("Alt+P"), [this] { PrintSelected(TPrintType::ptPrint); });
-    add(mnuFile, "mnuPreview", QStringLiteral("Print Pre&view"), QStringLiteral("Alt+V"),
-        [this] { PrintSelected(TPrintType::ptPreview); });
-    add(mnuFile, "mnuEMail", QStringLiteral("EMail Report"), {}, [this] { PrintSelected(TPrintType::ptEMail); });
-    add(mnuFile, "mnuRefresh", QStringLiteral("&Refresh reports"), QStringLiteral("F5"), [this] { FillReportTree(); });
+    AddNamedAction(mnuFile, "mnuPrint", "&Print", this, [this] { PrintSelected(TPrintType::ptPrint); })
+        ->setShortcut(QKeySequence(QStringLiteral("Alt+P")));
+    AddNamedAction(mnuFile, "mnuPreview", "Print Pre&view", this, [this] { PrintSelected(TPrintType::ptPreview); })
+        ->setShortcut(QKeySequence(QStringLiteral("Alt+V")));
+    AddNamedAction(mnuFile, "mnuEMail", "EMail Report", this, [this] { PrintSelected(TPrintType::ptEMail); });
+    AddNamedAction(mnuFile, "mnuRefresh", "&Refresh reports", this, [this] { FillReportTree(); })
+        ->setShortcut(QKeySequence(QStringLiteral("F5")));
     mnuFile->addSeparator();
-    add(mnuFile, "mnuClose", QStringLiteral("&Close"), {}, [this] { close(); });
+    AddNamedAction(mnuFile, "mnuClose", "&Close", this, [this] { close(); });
 
-    mnuCustom = menuBar->addMenu(QStringLiteral("Custom &Reports"));
-    mnuCustom->setObjectName(QStringLiteral("mnuCustom"));
-    add(mnuCustom, "mnuNewReport", QStringLiteral("&New Report"), {}, [this] { NewReport(); });
-    add(mnuCustom, "mnuEditReport", QStringLiteral("E&dit Report"), {}, [this] {
+    mnuCustom = AddNamedMenu(menuBar, "mnuCustom", "Custom &Reports");
+    AddNamedAction(mnuCustom, "mnuNewReport", "&New Report", this, [this] { NewReport(); });
+    AddNamedAction(mnuCustom, "mnuEditReport", "E&dit Report", this, [this] {
         const QString f = PickReportFile(this);
         if (!f.isEmpty())
             DesignReportFile(f);
@@ -146,16 +136,18 @@ TfrmReports::TfrmReports(QWidget* parent, bool hidden) : QDialog(parent), m_hidd
             EnableFiltersFor(t->Statement(QStringLiteral("SQL")));
         PrintReport(f, {}, type);
     };
-    add(mnuCustom, "mnuPrintReport", QStringLiteral("&Print Report"), QStringLiteral("Ctrl+Alt+P"),
-        [pickAndRun] { pickAndRun(TPrintType::ptPrint); });
-    add(mnuCustom, "mnuPreviewReport", QStringLiteral("Pre&view Report"), QStringLiteral("Ctrl+Alt+V"),
-        [pickAndRun] { pickAndRun(TPrintType::ptPreview); });
+    AddNamedAction(mnuCustom, "mnuPrintReport", "&Print Report", this, [pickAndRun] { pickAndRun(TPrintType::ptPrint); })
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+P")));
+    AddNamedAction(mnuCustom, "mnuPreviewReport", "Pre&view Report", this,
+                   [pickAndRun] { pickAndRun(TPrintType::ptPreview); })
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+V")));
 
-    mnuHelp = menuBar->addMenu(QStringLiteral("&Help"));
-    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    add(mnuHelp, "mnuHelpReporting", QStringLiteral("&Reporting"), {}, [] { OpenHelpTopic(QStringLiteral("reporting")); });
-    add(mnuHelp, "mnuHelpCustom", QStringLiteral("Getting Started with &Custom Reporting"), {}, [] { OpenHelpTopic(QStringLiteral("custom-reporting")); });
-    add(mnuHelp, "mnuHelpDesigner", QStringLiteral("Report &Designer"), {}, [] { OpenHelpTopic(QStringLiteral("custom-reporting")); });
+    mnuHelp = AddNamedMenu(menuBar, "mnuHelp", "&Help");
+    AddNamedAction(mnuHelp, "mnuHelpReporting", "&Reporting", this, [] { OpenHelpTopic(QStringLiteral("reporting")); });
+    AddNamedAction(mnuHelp, "mnuHelpCustom", "Getting Started with &Custom Reporting", this,
+                   [] { OpenHelpTopic(QStringLiteral("custom-reporting")); });
+    AddNamedAction(mnuHelp, "mnuHelpDesigner", "Report &Designer", this,
+                   [] { OpenHelpTopic(QStringLiteral("custom-reporting")); });
 
     auto* body = new QHBoxLayout;
     outer->addLayout(body, 1);
@@ -283,7 +275,7 @@ TfrmReports::TfrmReports(QWidget* parent, bool hidden) : QDialog(parent), m_hidd
     DefaultReportDates(Now().date(), &from, &to);
     dtpFrom->setDate(from);
     dtpTo->setDate(to);
-    RestoreFormPosition(this, Config->DefaultIniFile);
+    RestorePlace();
 }
 
 TfrmReports::~TfrmReports()
@@ -293,18 +285,14 @@ TfrmReports::~TfrmReports()
     // What the setting holds is free: the selected node's kind (0 a template, 2 a folder).
     QTreeWidgetItem* item = tvReports->currentItem();
     Config->LastReport = item && item->data(0, Qt::UserRole + 1).toBool() ? 2 : 0;
-    SaveFormPosition(this, Config->DefaultIniFile);
     Config->SaveUserSettings();
 }
 
-void TfrmReports::showEvent(QShowEvent* e)
+void TfrmReports::FormShow()
 {
-    QDialog::showEvent(e);
-    TranslateForm(this);
     rows->ApplyTerms();
     cboUser->setInsertPolicy(QComboBox::NoInsert);
     cboUser->setCompleter(Config->AutoFill ? new QCompleter(cboUser->model(), cboUser) : nullptr);
-    KeepFormOnScreen(this);
 }
 
 void TfrmReports::AskOldReports()

@@ -1,6 +1,5 @@
 #pragma once
 #include <QDate>
-#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -8,6 +7,7 @@
 #include <optional>
 
 #include "reports/ReportFilters.h"
+#include "ui/RecordWindow.h"
 #include "ui/ReportsEntry.h"
 
 class QComboBox;
@@ -25,7 +25,7 @@ struct PreparedReport;
 
 // "Time Reporting": the templates of the reports folder as a tree, the filters, and print,
 // preview, e-mail and the designer.
-class TfrmReports : public QDialog {
+class TfrmReports : public TRecordWindow {
     Q_OBJECT
 public:
     // hidden: the billing window's instance, which shows nothing but the report.
@@ -59,7 +59,7 @@ public:
     QString lastInvoice;  // the invoice number the last invoice report printed
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FormShow() override;
 
 private:
     void AddNodes(QTreeWidgetItem* parent, const ReportNode& node);

@@ -1,6 +1,5 @@
 #include "security/fChangePassword.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,10 +7,7 @@
 #include <QPushButton>
 
 #include "ui/Messages.h"
-#include "ui/Shell.h"
 #include "security/Login.h"
-#include "settings/Config.h"
-#include "ui/LangForms.h"
 #include "settings/Localizer.h"
 
 namespace {
@@ -33,11 +29,12 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, QWidget* b
 }
 }  // namespace
 
-TfrmChangePassword::TfrmChangePassword(const QString& loginID, QWidget* parent) : QDialog(parent), m_login(loginID)
+TfrmChangePassword::TfrmChangePassword(const QString& loginID, QWidget* parent) : TRecordWindow(parent), m_login(loginID)
 {
     setObjectName(QStringLiteral("frmChangePassword"));
     setWindowTitle(QStringLiteral("Change Password"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    SetPlaceKept(false);
 
     edtOldPassword = PasswordBox(this, "edtOldPassword");
     edtNewPassword = PasswordBox(this, "edtNewPassword");
@@ -74,19 +71,7 @@ TfrmChangePassword::TfrmChangePassword(const QString& loginID, QWidget* parent) 
     connect(btnHelp, &QPushButton::clicked, this, [this] { emit helpRequested(HelpTopic); });
 }
 
-void TfrmChangePassword::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    TranslateOnShow(this);
-    edtOldPassword->setFocus();
-}
-
-bool TfrmChangePassword::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate)
-        KeepFormOnScreen(this);
-    return QDialog::event(e);
-}
+void TfrmChangePassword::FormShow() { edtOldPassword->setFocus(); }
 
 void TfrmChangePassword::Refuse(const QString& message)
 {
@@ -97,13 +82,11 @@ void TfrmChangePassword::Refuse(const QString& message)
 void TfrmChangePassword::btnOKClick()
 {
     QString refusal;
-    try {
-        refusal = ChangePasswordChecked(m_login, edtOldPassword->text(), edtNewPassword->text(),
-                                        edtConfirmPassword->text());
-    } catch (const std::exception& ex) {
-        ShowMessageBox(QString::fromUtf8(ex.what()), MsgIcon::Warning);
+    if (!Guarded([&] {
+            refusal = ChangePasswordChecked(m_login, edtOldPassword->text(), edtNewPassword->text(),
+                                            edtConfirmPassword->text());
+        }))
         return;
-    }
     if (!refusal.isEmpty())
         return Refuse(refusal);
     ShowMessageBox(Translate(QStringLiteral("Password changed.")), MsgIcon::Information);

@@ -1,12 +1,12 @@
 #pragma once
-#include <QDialog>
+#include "ui/RecordWindow.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // "Change Password" for one login.
-class TfrmChangePassword : public QDialog {
+class TfrmChangePassword : public TRecordWindow {
     Q_OBJECT
 public:
     static constexpr int HelpTopic = 280;
@@ -30,8 +30,7 @@ public slots:
     void btnOKClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    bool event(QEvent* e) override;
+    void FormShow() override;
 
 private:
     void Refuse(const QString& message);

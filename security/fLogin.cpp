@@ -10,19 +10,20 @@
 #include <QPushButton>
 
 #include "ui/Messages.h"
-#include "ui/Shell.h"
 #include "security/Login.h"
 #include "settings/Config.h"
-#include "ui/LangForms.h"
 #include "settings/Localizer.h"
 
 bool TfrmLogin::LoginFocussed = false;
 
-TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent)
+TfrmLogin::TfrmLogin(QWidget* parent) : TRecordWindow(parent)
 {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("Login Dialog"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // Asked again after a wrong password: the list and the boxes start over on every show.
+    SetPlaceKept(false);
+    SetFilledOnEveryShow(true);
 
     lblLoginID = new QLabel(QStringLiteral("Login:"), this);
     lblLoginID->setObjectName(QStringLiteral("lblLoginID"));
@@ -61,33 +62,22 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TfrmLogin::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    FormShow();
-}
-
 bool TfrmLogin::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate) {
-        KeepFormOnScreen(this);
+    if (e->type() == QEvent::WindowActivate)
         LoginFocussed = true;
-    }
-    return QDialog::event(e);
+    return TRecordWindow::event(e);
 }
 
 void TfrmLogin::FormShow()
 {
-    TranslateOnShow(this);
     cboLoginID->clear();
-    try {
-        // The built-in Administrator always exists, so a new database offers it at once.
-        EnsureAdministrator();
-        m_listed = LoginList();
-    } catch (const std::exception& ex) {
+    if (!Guarded([this] {
+            // The built-in Administrator always exists, so a new database offers it at once.
+            EnsureAdministrator();
+            m_listed = LoginList();
+        }))
         m_listed.clear();
-        ShowMessageBox(QString::fromUtf8(ex.what()), MsgIcon::Warning);
-    }
     cboLoginID->addItems(m_listed);
     cboLoginID->setCurrentIndex(Config ? m_listed.indexOf(Config->LastLogin) : -1);
     if (cboLoginID->currentIndex() < 0)
@@ -103,12 +93,8 @@ void TfrmLogin::btnOKClick()
 {
     const QString name = MatchListedLogin(m_listed, cboLoginID->currentText());
     int result = LoginNoSuchLogin;
-    try {
-        result = CheckLogin(name, edtPassword->text());
-    } catch (const std::exception& ex) {
-        ShowMessageBox(QString::fromUtf8(ex.what()), MsgIcon::Warning);
+    if (!Guarded([&] { result = CheckLogin(name, edtPassword->text()); }))
         return;
-    }
     if (result == LoginAccepted)
         done(Accepted);
     else if (result == LoginWrongPassword)

@@ -1,6 +1,7 @@
 #pragma once
-#include <QDialog>
 #include <QStringList>
+
+#include "ui/RecordWindow.h"
 
 class QComboBox;
 class QLabel;
@@ -8,7 +9,7 @@ class QLineEdit;
 class QPushButton;
 
 // "Login Dialog": a login name from the list and its password.
-class TfrmLogin : public QDialog {
+class TfrmLogin : public TRecordWindow {
     Q_OBJECT
 public:
     // Results besides Accepted and Rejected.
@@ -30,11 +31,10 @@ public slots:
     void btnOKClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FormShow() override;
     bool event(QEvent* e) override;
 
 private:
-    void FormShow();
     QStringList m_listed;
 };
 

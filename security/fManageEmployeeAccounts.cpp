@@ -11,13 +11,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
-#include <QShowEvent>
 
 #include "ui/Shell.h"
 #include "base/Prompt.h"
 #include "data/store/Assignments.h"
-#include "settings/Config.h"
-#include "ui/LangForms.h"
 #include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
@@ -120,11 +117,13 @@ void TUserTree::contextMenuEvent(QContextMenuEvent* e)
 // ---------------------------------------------------------------------------------------------
 
 TfrmManageEmployeeAccounts::TfrmManageEmployeeAccounts(AccountKind accountType, QWidget* parent)
-    : QDialog(parent), AccountType(accountType)
+    : TRecordWindow(parent), AccountType(accountType)
 {
     setObjectName(QStringLiteral("frmManageEmployeeAccounts"));
     setWindowTitle(QStringLiteral("Manage User Accounts"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // Shown again, it reads the table again: others may have changed it meanwhile.
+    SetFilledOnEveryShow(true);
 
     tvUsers = new TUserTree(this);
     tvUsers->setObjectName(QStringLiteral("tvUsers"));
@@ -200,17 +199,8 @@ TfrmManageEmployeeAccounts::TfrmManageEmployeeAccounts(AccountKind accountType, 
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TfrmManageEmployeeAccounts::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
-}
-
 void TfrmManageEmployeeAccounts::FormShow()
 {
-    TranslateOnShow(this);
-    RestoreFormPosition(this, Config->DefaultIniFile);
     setWindowTitle(AssignmentCaption(AccountType));
     lblAccounts->setText(AssignmentListLabel(AccountType));
     lstAccounts->setAccessibleName(lblAccounts->text());
@@ -220,13 +210,11 @@ void TfrmManageEmployeeAccounts::FormShow()
 
     QStringList accounts, logins;
     std::vector<std::pair<QString, QString>> rows;
-    try {
+    Guarded([&] {
         accounts = Assignments::ActiveAccounts(AccountType);
         logins = Assignments::LoginsOf(AssignmentLoginSource());
         rows = Assignments::All(AccountType);
-    } catch (const std::exception& ex) {
-        ShowMessageBox(QString::fromUtf8(ex.what()), MsgIcon::Warning);
-    }
+    });
     Accounts->setStringList(accounts);
     m_nodes = BuildUserNodes(logins, rows);
     tvUsers->clear();
@@ -283,12 +271,8 @@ void TfrmManageEmployeeAccounts::AssignTo(QTreeWidgetItem* user, const QStringLi
     UserNode& node = m_nodes[size_t(index)];
     const QStringList add = AccountsToAdd(node.accounts, accounts);
     if (!add.isEmpty()) {
-        try {
-            Assignments::Add(AccountType, node.loginID, add);
-        } catch (const std::exception& ex) {
-            ShowMessageBox(QString::fromUtf8(ex.what()), MsgIcon::Warning);
+        if (!Guarded([&] { Assignments::Add(AccountType, node.loginID, add); }))
             return;
-        }
         node.accounts << add;
         if (user->data(0, kFilledRole).toBool())
             for (const QString& account : add)
@@ -307,12 +291,8 @@ void TfrmManageEmployeeAccounts::DeleteAssignment(QTreeWidgetItem* item)
         return;
     UserNode& node = m_nodes[size_t(index)];
     const QString account = item->text(0);
-    try {
-        Assignments::Remove(AccountType, node.loginID, account);
-    } catch (const std::exception& ex) {
-        ShowMessageBox(QString::fromUtf8(ex.what()), MsgIcon::Warning);
+    if (!Guarded([&] { Assignments::Remove(AccountType, node.loginID, account); }))
         return;
-    }
     // Every row of that account went, so every node showing it goes too.
     node.accounts.removeAll(account);
     for (int i = user->childCount() - 1; i >= 0; --i)
@@ -326,17 +306,8 @@ void TfrmManageEmployeeAccounts::ShowMenu(QTreeWidgetItem* item, const QPoint& g
         return;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("pmAccount"));
-    QAction* del = menu.addAction(Translate(QStringLiteral("&Delete")));
-    del->setObjectName(QStringLiteral("mnuDelete"));
-    connect(del, &QAction::triggered, this, [this, item] { DeleteAssignment(item); });
+    AddNamedAction(&menu, "mnuDelete", "&Delete", this, [this, item] { DeleteAssignment(item); });
     menu.exec(globalPos);
-}
-
-void TfrmManageEmployeeAccounts::done(int r)
-{
-    if (isVisible())
-        SaveFormPosition(this, Config->DefaultIniFile);
-    QDialog::done(r);
 }
 
 void ShowManageEmployeeAccounts(QWidget* parent, AccountKind accountType)

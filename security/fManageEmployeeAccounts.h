@@ -1,11 +1,11 @@
 #pragma once
-#include <QDialog>
 #include <QStringListModel>
 #include <QTreeWidget>
 #include <vector>
 
 #include "data/store/Accounts.h"
 #include "security/Managers.h"
+#include "ui/RecordWindow.h"
 
 class QLabel;
 class QListView;
@@ -47,7 +47,7 @@ private:
 };
 
 // "Manage User Clients/Projects/Tasks": which accounts each user may charge time to.
-class TfrmManageEmployeeAccounts : public QDialog {
+class TfrmManageEmployeeAccounts : public TRecordWindow {
     Q_OBJECT
 public:
     explicit TfrmManageEmployeeAccounts(AccountKind accountType = AccountKind::Project, QWidget* parent = nullptr);
@@ -68,11 +68,9 @@ public:
     void DeleteAssignment(QTreeWidgetItem* item);
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void done(int r) override;
+    void FormShow() override;
 
 private:
-    void FormShow();
     void FillChildren(QTreeWidgetItem* user);
     void ShowMenu(QTreeWidgetItem* item, const QPoint& globalPos);
     QTreeWidgetItem* UserOf(QTreeWidgetItem* item) const;

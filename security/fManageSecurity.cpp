@@ -1,8 +1,5 @@
 #include "security/fManageSecurity.h"
 
-#include "ui/SaveQuestion.h"
-
-#include <QShowEvent>
 #include <QComboBox>
 #include <QCompleter>
 #include <QGridLayout>
@@ -16,7 +13,6 @@
 #include "data/store/Logins.h"
 #include "security/Managers.h"
 #include "settings/Config.h"
-#include "ui/LangForms.h"
 #include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
 
@@ -37,25 +33,15 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, QWidget* b
     l->setBuddy(buddy);
     return l;
 }
-// Runs a storage call; a database failure is shown and reported as false.
-template <typename F>
-bool Guarded(F&& f)
-{
-    try {
-        f();
-        return true;
-    } catch (const std::exception& ex) {
-        ShowMessageBox(QString::fromUtf8(ex.what()), MsgIcon::Warning);
-        return false;
-    }
-}
 }  // namespace
 
-TfrmManageSecurity::TfrmManageSecurity(QWidget* parent) : QDialog(parent)
+TfrmManageSecurity::TfrmManageSecurity(QWidget* parent) : TRecordWindow(parent)
 {
     setObjectName(QStringLiteral("frmManageSecurity"));
     setWindowTitle(QStringLiteral("Manage Security"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // Shown again, it reads the table again: others may have changed it meanwhile.
+    SetFilledOnEveryShow(true);
 
     cboLoginID = new QComboBox(this);
     cboLoginID->setObjectName(QStringLiteral("cboLoginID"));
@@ -122,19 +108,11 @@ TfrmManageSecurity::TfrmManageSecurity(QWidget* parent) : QDialog(parent)
     connect(btnDelete, &QPushButton::clicked, this, &TfrmManageSecurity::btnDeleteClick);
     connect(btnHelp, &QPushButton::clicked, this, [] { OpenHelpTopic(QStringLiteral("topic%1").arg(HelpTopic)); });
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void TfrmManageSecurity::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
+    SetEditFields({edtPassword, cboLevel});
 }
 
 void TfrmManageSecurity::FormShow()
 {
-    TranslateOnShow(this);
-    RestoreFormPosition(this, Config->DefaultIniFile);
     const bool autoFill = Config->AutoFill;
     if (!autoFill)
         cboLevel->setCompleter(nullptr);
@@ -170,19 +148,13 @@ void TfrmManageSecurity::LoadLogin()
     btnDelete->setEnabled(row.has_value());
 }
 
-void TfrmManageSecurity::EnableFields(bool on)
-{
-    edtPassword->setEnabled(on);
-    cboLevel->setEnabled(on);
-}
-
 void TfrmManageSecurity::Browse()
 {
     edtLoginID->setVisible(false);
     cboLoginID->setVisible(true);
     lblLoginID->setBuddy(cboLoginID);
     btnSave->setEnabled(false);
-    EnableFields(false);
+    SetEditing(false);
     edtPassword->setPlaceholderText({});
 }
 
@@ -196,7 +168,7 @@ void TfrmManageSecurity::btnNewClick()
     edtPassword->clear();
     edtPassword->setPlaceholderText({});
     cboLevel->setEditText(QString());
-    EnableFields(true);
+    SetEditing(true);
     btnEdit->setEnabled(false);
     btnSave->setEnabled(false);
     sOldLoginID.clear();
@@ -222,7 +194,7 @@ void TfrmManageSecurity::btnEditClick()
     lblLoginID->setBuddy(edtLoginID);
     btnEdit->setEnabled(false);
     btnSave->setEnabled(true);
-    EnableFields(true);
+    SetEditing(true);
     edtPassword->clear();
     edtPassword->setPlaceholderText(Translate(QStringLiteral("(unchanged)")));
     edtLoginID->setFocus();
@@ -268,20 +240,7 @@ void TfrmManageSecurity::btnDeleteClick()
     cboLoginID->setFocus();
 }
 
-bool TfrmManageSecurity::MayClose()
-{
-    return MayLeaveUnsaved(btnSave->isEnabled(), [this] { return btnSaveClick(); });
-}
-
-void TfrmManageSecurity::done(int r)
-{
-    // Every way out comes here: OK, Escape and the title bar's close.
-    if (!MayClose())
-        return;
-    if (isVisible())
-        SaveFormPosition(this, Config->DefaultIniFile);
-    QDialog::done(r);
-}
+bool TfrmManageSecurity::HasUnsaved() const { return btnSave->isEnabled(); }
 
 void ShowManageSecurity(QWidget* parent)
 {

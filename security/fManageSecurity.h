@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "ui/RecordWindow.h"
 
 class QComboBox;
 class QLabel;
@@ -7,7 +7,7 @@ class QLineEdit;
 class QPushButton;
 
 // "Manage Security": logins, their passwords and levels (table Security).
-class TfrmManageSecurity : public QDialog {
+class TfrmManageSecurity : public TRecordWindow {
     Q_OBJECT
 public:
     explicit TfrmManageSecurity(QWidget* parent = nullptr);
@@ -32,18 +32,15 @@ public slots:
     void btnDeleteClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void done(int r) override;
+    void FormShow() override;
+    bool HasUnsaved() const override;
+    bool Save() override { return btnSaveClick(); }
 
 private:
-    void FormShow();
     void FillList(const QString& select);
     void LoadLogin();
     void Browse();
-    void EnableFields(bool on);
     void LoginBoxLeft();
-    // The close question; true when the window may close.
-    bool MayClose();
 };
 
 // The Tools menu command: the gate, then the window.

@@ -58,13 +58,29 @@ QAction* AddNamedAction(QMenu* menu, const char* name, const char* text)
 
 TRecordWindow::TRecordWindow(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
 
+void TRecordWindow::TranslateNow()
+{
+    m_translated = true;
+    TranslateOnShow(this);
+}
+
+void TRecordWindow::RestorePlace()
+{
+    m_placed = true;
+    RestoreFormPosition(this, Config->DefaultIniFile);
+}
+
 void TRecordWindow::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (!m_shown && !e->spontaneous()) {
-        m_shown = true;
-        TranslateOnShow(this);
-        RestoreFormPosition(this, Config->DefaultIniFile);
+    if (!e->spontaneous() && (!m_shown || m_fillEveryShow)) {
+        if (!m_shown) {
+            m_shown = true;
+            if (!m_translated)
+                TranslateNow();
+            if (m_placeKept && !m_placed)
+                RestorePlace();
+        }
         raise();
         activateWindow();
         FormShow();
@@ -89,7 +105,8 @@ void TRecordWindow::done(int r)
     // Every way out comes here: OK, Escape and the title bar's close.
     if (!MayClose())
         return;
-    if (isVisible())
+    Closing();
+    if (m_placeKept && isVisible())
         SaveFormPosition(this, Config->DefaultIniFile);
     QDialog::done(r);
 }

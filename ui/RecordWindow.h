@@ -1,4 +1,5 @@
 #pragma once
+#include <QAction>
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -30,6 +31,14 @@ bool Guarded(F&& f)
 QMenu* AddNamedMenu(QMenuBar* bar, const char* name, const char* text);
 QMenu* AddNamedMenu(QMenu* menu, const char* name, const char* text);
 QAction* AddNamedAction(QMenu* menu, const char* name, const char* text);
+// The same entry, running f (a slot of context, or a function living as long as context) when chosen.
+template <class R, class F>
+QAction* AddNamedAction(QMenu* menu, const char* name, const char* text, const R* context, F&& f)
+{
+    QAction* a = AddNamedAction(menu, name, text);
+    QObject::connect(a, &QAction::triggered, context, std::forward<F>(f));
+    return a;
+}
 // The accessible name for a caption: "&Save" reads "Save".
 QString AccessibleCaption(const QString& caption);
 
@@ -42,8 +51,9 @@ class TRecordWindow : public QDialog {
 public:
     explicit TRecordWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
 
-    // False keeps the window open: the save question was cancelled or the save failed.
-    bool MayClose();
+    // False keeps the window open: the save question was cancelled or the save failed. A window
+    // with a question of its own asks it here instead.
+    virtual bool MayClose();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -55,6 +65,19 @@ protected:
     virtual bool HasUnsaved() const { return false; }
     // True when saved; false after the window has told the user why not.
     virtual bool Save() { return true; }
+    // The window closes: what else of the user's it keeps (column widths), before its place.
+    virtual void Closing() {}
+
+    // A window that opens where the desktop puts it (a login, a message) keeps no place.
+    void SetPlaceKept(bool kept) { m_placeKept = kept; }
+    // A window shown again and again (a login asked until it is right) fills on every show;
+    // translation and place stay a first show's work.
+    void SetFilledOnEveryShow(bool every) { m_fillEveryShow = every; }
+    // Translates at once, for a window that composes texts from translated ones before it shows.
+    void TranslateNow();
+    // Puts the window where the user left it at once, not on its first show: for a window whose
+    // place counts before it shows (placed over its owner first, or asked for it unshown).
+    void RestorePlace();
 
     // Field locking: the edit fields are open while a record is edited, the browse controls
     // (the list, New, Edit, Delete) while none is.
@@ -67,6 +90,10 @@ protected:
 
 private:
     bool m_shown = false;
+    bool m_translated = false;
+    bool m_placed = false;
+    bool m_placeKept = true;
+    bool m_fillEveryShow = false;
     bool m_editing = false;
     QList<QWidget*> m_editFields;
     QList<QWidget*> m_browseControls;

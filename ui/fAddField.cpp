@@ -1,7 +1,6 @@
 #include "ui/fAddField.h"
 
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,10 +10,8 @@
 #include "ui/Messages.h"
 #include "ui/AccountCombo.h"
 #include "data/store/Accounts.h"
-#include "ui/Shell.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
-#include "ui/LangForms.h"
 #include "settings/Localizer.h"
 
 namespace {
@@ -28,11 +25,12 @@ QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
 }  // namespace
 
 TfrmAddField::TfrmAddField(int term, QWidget* parent, const QString& projectToSelect)
-    : QDialog(parent), iTerm(term), sID2(projectToSelect)
+    : TRecordWindow(parent), iTerm(term), sID2(projectToSelect)
 {
     setObjectName(QStringLiteral("frmAddField"));
     setWindowTitle(Tr("Add field"));
     setModal(true);
+    SetPlaceKept(false);
 
     lblHeading = new QLabel(this);
     lblHeading->setObjectName(QStringLiteral("lblHeading"));
@@ -87,15 +85,12 @@ TfrmAddField::TfrmAddField(int term, QWidget* parent, const QString& projectToSe
     main->addWidget(buttons);
     setMinimumWidth(320);
 
-    FormShow();
+    Prepare();
 }
 
-void TfrmAddField::FormShow()
+void TfrmAddField::Prepare()
 {
-    if (m_prepared)
-        return;
-    m_prepared = true;
-    TranslateOnShow(this);
+    TranslateNow();
     if (!Config->IDsInFirstColumn && cboParent->Column(0).Width < cboParent->Column(2).Width)
         SwapListColumns(cboParent, 0, 2);
     QString term;
@@ -121,19 +116,6 @@ void TfrmAddField::FormShow()
     cboParent->SetAutoFill(Config->AutoFill);
     lblHeading->setText(Tr("Enter the new") + QLatin1Char(' ') + term + QLatin1Char(' ') +
                         Tr("ID and description."));
-}
-
-void TfrmAddField::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    KeepFormOnScreen(this);
-}
-
-void TfrmAddField::changeEvent(QEvent* e)
-{
-    QDialog::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
-        KeepFormOnScreen(this);
 }
 
 void TfrmAddField::btnOKClick()

@@ -1,6 +1,7 @@
 #pragma once
-#include <QDialog>
 #include <QString>
+
+#include "ui/RecordWindow.h"
 
 class QLabel;
 class QLineEdit;
@@ -8,7 +9,7 @@ class QPushButton;
 class TAccountCombo;
 
 // Quick creation of one client, project or task (ID, name and rate) from the clock windows.
-class TfrmAddField : public QDialog {
+class TfrmAddField : public TRecordWindow {
     Q_OBJECT
 public:
     enum Term { Project = 1, Task = 2, Client = 3 };
@@ -29,14 +30,10 @@ public:
     // Checks the fields and writes the record; the dialog closes with Accepted on success.
     void btnOKClick();
 
-protected:
-    void showEvent(QShowEvent* e) override;
-    void changeEvent(QEvent* e) override;
-
 private:
-    void FormShow();
+    // Translates, then writes the texts made of the firm's terms over the translated ones.
+    void Prepare();
     QString m_newID;
-    bool m_prepared = false;
 };
 
 // Shows the dialog modally and gives the new ID, or an empty text when it was cancelled.
