@@ -314,7 +314,7 @@ void TfrmBilling::ShowRows(TPagedList* rows, const QString& column, const QStrin
 {
     Guarded([&] {
         if (value.isEmpty())
-            rows->Show({});
+            rows->Show(QString());
         else
             rows->Show(column + QStringLiteral(" = ?"), {value});
     });

@@ -471,7 +471,7 @@ TEST(PagedRows, LoadsAPageAtATimeInKeyOrder)
     EXPECT_EQ(rows.Value(0, QStringLiteral("StartTime")).toString(), QStringLiteral("2025-01-01 12:00:01.000"));
 
     // Finding a row past the first page loads the pages before it.
-    rows.Show({});
+    rows.Show(QString());
     const int found = rows.FindRow(QStringLiteral("ID"), last);
     EXPECT_GT(found, TPagedList::DefaultPageSize);
     EXPECT_EQ(rows.Value(found, QStringLiteral("ID")).toLongLong(), last);
@@ -486,7 +486,7 @@ TEST(PagedRows, GridsShowDatesInTheUsersFormatYesAndNoAsChecksAndAmountsAsMoney)
     ExecSql(DM->Db(), QStringLiteral("INSERT INTO Invoices (Invoice, Client, InvoiceDate, Paid) VALUES (?, ?, ?, ?)"),
             {QStringLiteral("2026000001"), QStringLiteral("C1"), QStringLiteral("2026-12-14"), false});
     TPagedList rows(QStringLiteral("Invoices"), QStringLiteral("Invoice"));
-    rows.Show({});
+    rows.Show(QString());
     ASSERT_EQ(rows.rowCount(), 1);
     const auto at = [&rows](const char* column) {
         for (int c = 0; c < rows.columnCount(); ++c)
