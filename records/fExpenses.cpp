@@ -113,7 +113,7 @@ void TfrmExpenses::BuildControls()
     btnDelete = button("btnDelete", QStringLiteral("&Delete"), QStringLiteral("Delete expense record"));
     btnHelp = button("btnHelp", QStringLiteral("&Help"), {});
     btnOK = button("btnOK", QStringLiteral("&OK"), QStringLiteral("Save changes and close"));
-    btnClose = button("btnClose", QStringLiteral("&Close"), QStringLiteral("Close without saving"));
+    btnClose = button("btnClose", QStringLiteral("&Close"), {});
     chkNewAfterSave = new QCheckBox(QStringLiteral("New record after save"), this);
     chkNewAfterSave->setObjectName(QStringLiteral("chkNewAfterSave"));
     chkClearFields = new QCheckBox(QStringLiteral("Clear fields on new record"), this);

@@ -41,7 +41,15 @@ qint64 AddExpense(const QString& description, const QString& project, const QDat
 
 class ExpensesWindow : public ::testing::Test {
 protected:
-    ExpensesWindow() { Config->LoginID = "ann"; }
+    ExpensesWindow()
+    {
+        Config->LoginID = "ann";
+        ExecSql(DM->Db(), "INSERT INTO Clients (ClientID, Name, Active) VALUES ('C1', 'Acme', ?)", {true});
+        for (const char* p : {"P1", "P2"})
+            ExecSql(DM->Db(), "INSERT INTO Projects (ProjectID, Description, ClientID, Active) VALUES (?, ?, 'C1', ?)",
+                    {p, QString("Project ") + p, true});
+        ExecSql(DM->Db(), "INSERT INTO Tasks (TaskID, Description, ProjectID, Active) VALUES ('T1', 'Design', 'P1', ?)", {true});
+    }
     ~ExpensesWindow() override { Secure->Security = false; }
 
     // The window of 5 March for P1, shown.
@@ -208,14 +216,8 @@ TEST_F(ExpensesWindow, ReadOnlyDataLetsAUserLookOnly)
 
 TEST_F(ExpensesWindow, TheAccountIsChosenInTheRowsAndSavedWithTheExpense)
 {
-    for (const char* c : {"C1", "C2"})
-        ExecSql(DM->Db(), "INSERT INTO Clients (ClientID, Name, Active) VALUES (?, ?, ?)", {c, QString("Client ") + c, true});
-    for (const char* p : {"P1", "P2"})
-        ExecSql(DM->Db(), "INSERT INTO Projects (ProjectID, Description, ClientID, Active) VALUES (?, ?, 'C1', ?)",
-                {p, QString("Project ") + p, true});
-    for (const char* t : {"T1", "T2"})
-        ExecSql(DM->Db(), "INSERT INTO Tasks (TaskID, Description, ProjectID, Active) VALUES (?, ?, 'P1', ?)",
-                {t, QString("Task ") + t, true});
+    ExecSql(DM->Db(), "INSERT INTO Clients (ClientID, Name, Active) VALUES ('C2', 'Globex', ?)", {true});
+    ExecSql(DM->Db(), "INSERT INTO Tasks (TaskID, Description, ProjectID, Active) VALUES ('T2', 'Rollout', 'P2', ?)", {true});
     const qint64 taxi = AddExpense("Taxi", "P1", kMarch5, 12.5);
     auto frm = Open();
     ASSERT_EQ(frm->AccountRows->SelectedProjectID(), "P1");
