@@ -122,10 +122,13 @@ void TPagedList::Read(int limit)
         if (!where.isEmpty())
             condition = AddAnd(condition, where);
         QVariantList bound = m_condition.values;
-        bound << values << qlonglong(limit - int(page.size()));
+        bound << values;
+        // The limit written out: the planner weighs an index that serves the order against a
+        // sort of the whole table by it, which a bound limit hides.
         QSqlQuery q = ExecSqlList(db,
                                   head + (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition) +
-                                      QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ?"),
+                                      QStringLiteral(" ORDER BY ") + order +
+                                      QStringLiteral(" LIMIT %1").arg(limit - int(page.size())),
                                   bound);
         while (q.next()) {
             Row row(m_select.size());

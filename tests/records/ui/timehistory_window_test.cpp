@@ -328,6 +328,19 @@ TEST_F(TimeHistoryWindow, TheQuickFilterNarrowsTheGridAndClearGivesEverythingBac
     EXPECT_EQ(GridIDs().size(), 3);
 }
 
+TEST_F(TimeHistoryWindow, AHeaderClickSortsTheGridAndTheShownRecordStaysSelected)
+{
+    Open();
+    ASSERT_EQ(GridIDs(), (QList<qint64>{newer, older}));
+    frm->grdHist->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(GridIDs(), (QList<qint64>{older, newer}));
+    EXPECT_EQ(frm->edtID->text(), QString::number(newer));
+    EXPECT_EQ(frm->grdHist->currentIndex().row(), 1);
+    frm->grdHist->sortByColumn(7, Qt::DescendingOrder);
+    EXPECT_EQ(GridIDs(), (QList<qint64>{older, newer})) << "comments \"older\" before \"newer\"";
+    EXPECT_TRUE(env.messages.empty());
+}
+
 TEST_F(TimeHistoryWindow, TheGridReadsMoreRowsOnlyWhenScrolledToTheEnd)
 {
     {
