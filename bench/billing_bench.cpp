@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ui/Messages.h"
-#include "billing/PagedRows.h"
+#include "data/PagedList.h"
 #include "billing/fBilling.h"
 #include "ui/AccountCombo.h"
 #include "ui/AccountRows.h"
@@ -72,7 +72,7 @@ void BM_LoadAnotherInvoice(benchmark::State& state)
     w.show();
     int row = 0;
     for (auto _ : state) {
-        row = (row + 37) % TPagedRows::PageSize;
+        row = (row + 37) % TPagedList::DefaultPageSize;
         w.grdInvoices->setCurrentIndex(w.qryInvoices->index(row, 0));
         w.repaint();
         QApplication::processEvents();

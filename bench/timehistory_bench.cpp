@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 #include "ui/Messages.h"
 #include "data/DM.h"
@@ -71,10 +72,11 @@ void BM_FindOneDayOfOneLogin(benchmark::State& state)
 {
     Setup();
     AsAdministrator();
-    TTimeHistoryModel model;
+    std::unique_ptr<TPagedList> list(NewTimeHistoryList());
+    TPagedList& model = *list;
     const QDate day(2020, 3, 10);
     for (auto _ : state) {
-        model.SetFilter({.login = FirmLogin(7), .from = day, .to = day});
+        model.Show(TimeHistoryCondition({.login = FirmLogin(7), .from = day, .to = day}));
         if (model.rowCount() == 0)
             state.SkipWithError("nothing found");
     }
@@ -85,9 +87,10 @@ void BM_ScrollFivePages(benchmark::State& state)
 {
     Setup();
     AsAdministrator();
-    TTimeHistoryModel model;
+    std::unique_ptr<TPagedList> list(NewTimeHistoryList());
+    TPagedList& model = *list;
     for (auto _ : state) {
-        model.SetFilter({});
+        model.Show(TimeHistoryCondition({}));
         for (int i = 0; i < 5; ++i)
             model.fetchMore();
     }

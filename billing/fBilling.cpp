@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QShowEvent>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -22,7 +21,7 @@
 #include "ui/Shell.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
-#include "billing/PagedRows.h"
+#include "data/PagedList.h"
 #include "ui/AccountCombo.h"
 #include "ui/AccountRows.h"
 #include "data/Sql.h"
@@ -56,7 +55,7 @@ QDateEdit* DatePicker(QWidget* parent, const char* name, const char* accessibleN
     return d;
 }
 
-QTableView* Grid(QWidget* parent, const char* name, TPagedRows* rows)
+QTableView* Grid(QWidget* parent, const char* name, TPagedList* rows)
 {
     auto* g = new QTableView(parent);
     g->setObjectName(QLatin1String(name));
@@ -68,6 +67,8 @@ QTableView* Grid(QWidget* parent, const char* name, TPagedRows* rows)
     g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
     g->verticalHeader()->hide();
     g->horizontalHeader()->setDefaultSectionSize(110);
+    g->horizontalHeader()->setSortIndicator(rows->SortColumn(), rows->SortOrder());
+    g->setSortingEnabled(true);
     return g;
 }
 
@@ -81,22 +82,9 @@ QAction* Action(QObject* parent, const char* name, const char* text, const char*
         a->setShortcut(keys);
     return a;
 }
-
-// Runs a storage call; a database failure is shown and reported as false.
-template <typename F>
-bool Guarded(F&& f)
-{
-    try {
-        f();
-        return true;
-    } catch (const DbError& e) {
-        ShowMessageBox(e.message(), MsgIcon::Warning);
-        return false;
-    }
-}
 }  // namespace
 
-TfrmBilling::TfrmBilling(QWidget* parent, const QString& client) : QDialog(parent), Client(client)
+TfrmBilling::TfrmBilling(QWidget* parent, const QString& client) : TRecordWindow(parent), Client(client)
 {
     setObjectName(QStringLiteral("frmBilling"));
     setWindowTitle(Tr("Billing"));
@@ -174,9 +162,9 @@ TfrmBilling::TfrmBilling(QWidget* parent, const QString& client) : QDialog(paren
     filters->addWidget(chkAllOutstanding, 2, 0, 1, 2);
     filters->setRowStretch(3, 1);
 
-    qryInvoices = new TPagedRows(QStringLiteral("Invoices"), QStringLiteral("Invoice"), this);
-    qryHist = new TPagedRows(QStringLiteral("TimeHist"), QStringLiteral("ID"), this);
-    qExpenses = new TPagedRows(QStringLiteral("Expenses"), QStringLiteral("ExpenseID"), this);
+    qryInvoices = new TPagedList(QStringLiteral("Invoices"), QStringLiteral("Invoice"), {}, this);
+    qryHist = new TPagedList(QStringLiteral("TimeHist"), QStringLiteral("ID"), {}, this);
+    qExpenses = new TPagedList(QStringLiteral("Expenses"), QStringLiteral("ExpenseID"), {}, this);
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));
     grdInvoices = Grid(tabs, "grdInvoices", qryInvoices);
@@ -249,8 +237,9 @@ TfrmBilling::TfrmBilling(QWidget* parent, const QString& client) : QDialog(paren
     // The greyed state means "not set yet": a click sets it, and it does not come back.
     connect(chkPaid, &QCheckBox::clicked, this, [this] { chkPaid->setTristate(false); });
     connect(chkAllOutstanding, &QCheckBox::toggled, this, &TfrmBilling::AllOutstandingChanged);
-    for (TPagedRows* rows : {qryInvoices, qryHist, qExpenses})
-        connect(rows, &TPagedRows::fetchFailed, this, [](const QString& m) { ShowMessageBox(m, MsgIcon::Warning); });
+    for (TPagedList* rows : {qryInvoices, qryHist, qExpenses})
+        connect(rows, &TPagedList::fetchFailed, this, [](const QString& m) { ShowMessageBox(m, MsgIcon::Warning); });
+    SetEditFields({dtpInvoiceDate, dtpPaidDate, chkPaid, AccountRows->btnNewClient});
     AllOutstandingChanged();
     LockInvoiceFields(true);
 }
@@ -259,18 +248,15 @@ void TfrmBilling::BuildMenus()
 {
     mnuMain = new QMenuBar(this);
     mnuMain->setObjectName(QStringLiteral("mnuMain"));
-    QMenu* file = mnuMain->addMenu(Tr("&File"));
-    file->setObjectName(QStringLiteral("mnuFile"));
+    QMenu* file = AddNamedMenu(mnuMain, "mnuFile", "&File");
     file->addActions({actNew, actSave});
     file->addSeparator();
     file->addActions({actPreview, actPrint});
     file->addSeparator();
     file->addAction(actClose);
-    QMenu* edit = mnuMain->addMenu(Tr("&Edit"));
-    edit->setObjectName(QStringLiteral("mnuEdit"));
+    QMenu* edit = AddNamedMenu(mnuMain, "mnuEdit", "&Edit");
     edit->addActions({actEdit, actDelete});
-    QMenu* help = mnuMain->addMenu(Tr("&Help"));
-    help->setObjectName(QStringLiteral("mnuHelp"));
+    QMenu* help = AddNamedMenu(mnuMain, "mnuHelp", "&Help");
     help->addAction(actHelp);
 
     tbMain = new QToolBar(this);
@@ -293,19 +279,8 @@ void TfrmBilling::BuildMenus()
     }
 }
 
-void TfrmBilling::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void TfrmBilling::FormShow()
 {
-    TranslateOnShow(this);
-    RestoreFormPosition(this, Config->DefaultIniFile);
     Modified = false;
     DblClicked = false;
     ++m_quiet;
@@ -335,11 +310,11 @@ void TfrmBilling::FormShow()
     cboClient->setFocus();
 }
 
-void TfrmBilling::ShowRows(TPagedRows* rows, const QString& column, const QString& value)
+void TfrmBilling::ShowRows(TPagedList* rows, const QString& column, const QString& value)
 {
     Guarded([&] {
         if (value.isEmpty())
-            rows->Show({});
+            rows->Show(QString());
         else
             rows->Show(column + QStringLiteral(" = ?"), {value});
     });
@@ -437,9 +412,7 @@ void TfrmBilling::ClearInvoiceFields()
 void TfrmBilling::LockInvoiceFields(bool lock)
 {
     // The client selector stays: while browsing it filters the lists.
-    for (QWidget* w : {static_cast<QWidget*>(dtpInvoiceDate), static_cast<QWidget*>(dtpPaidDate),
-                       static_cast<QWidget*>(chkPaid), static_cast<QWidget*>(AccountRows->btnNewClient)})
-        w->setEnabled(!lock);
+    SetEditing(!lock);
     edtInvoice->setEnabled(false);
 }
 
@@ -602,29 +575,7 @@ void TfrmBilling::PrintInvoice(TPrintType type)
     }
 }
 
-bool TfrmBilling::MayClose()
-{
-    if (!actSave->isEnabled())
-        return true;
-    switch (AskConfirmation(Tr("Save changes?"), Btn::Yes | Btn::No | Btn::Cancel)) {
-    case Btn::Yes: return SaveInvoice();
-    case Btn::No: return true;
-    default: return false;
-    }
-}
-
-void TfrmBilling::done(int r)
-{
-    // Every way out comes here: Close, Escape and the title bar's close.
-    if (!MayClose())
-        return;
-    if (isVisible())
-        SaveFormPosition(this, Config->DefaultIniFile);
-    qryInvoices->Clear();
-    qryHist->Clear();
-    qExpenses->Clear();
-    QDialog::done(r);
-}
+bool TfrmBilling::HasUnsaved() const { return actSave->isEnabled(); }
 
 void ShowBilling(QWidget* parent, const QString& client)
 {

@@ -1,7 +1,6 @@
 #pragma once
-#include <QDialog>
-
 #include "billing/Invoices.h"
+#include "ui/RecordWindow.h"
 #include "ui/ReportsEntry.h"
 
 class QAction;
@@ -17,10 +16,10 @@ class QTableView;
 class QToolBar;
 class TAccountCombo;
 class TAccountRows;
-class TPagedRows;
+class TPagedList;
 
 // "Billing": invoices, the time records and expenses on them, and the printing of one.
-class TfrmBilling : public QDialog {
+class TfrmBilling : public TRecordWindow {
     Q_OBJECT
 public:
     // client: the client the window opens with ("" or "All": every client).
@@ -45,7 +44,7 @@ public:
     QCheckBox *chkPaid, *chkAllOutstanding;
     QTabWidget* tabs;
     QTableView *grdInvoices, *grdTime, *grdExpenses;
-    TPagedRows *qryInvoices, *qryHist, *qExpenses;
+    TPagedList *qryInvoices, *qryHist, *qExpenses;
 
     static constexpr int HelpTopic = 135;
 
@@ -65,21 +64,19 @@ public:
     BillingFilter Filter() const;
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void done(int r) override;
+    void FormShow() override;
+    bool HasUnsaved() const override;
+    bool Save() override { return SaveInvoice(); }
 
 private:
-    void FormShow();
     void BuildMenus();
-    void ShowRows(TPagedRows* rows, const QString& column, const QString& value);
+    void ShowRows(TPagedList* rows, const QString& column, const QString& value);
     void SelectInvoiceRow(int row);
     void DetailChanged();
     void ClientChosen();
     void AllOutstandingChanged();
     void Browse();
-    bool MayClose();
     int m_quiet = 0;  // fields set by the window itself: no change to mark
-    bool m_shown = false;
 };
 
 // The Tools menu command: the gate, then the window over the client selected in the main window.

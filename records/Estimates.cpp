@@ -78,16 +78,26 @@ bool Unsigned(const QString& text)
 
 namespace Estimates {
 
-ListQuery ListStatement()
+TPagedList* NewList(QObject* parent)
 {
-    const QSqlDatabase db = DM->Db();
-    ListQuery l{QStringLiteral("SELECT ") + Columns(db) + QStringLiteral(" FROM Estimate"), {}};
-    if (RestrictedNotAdmin()) {
-        l.sql += QStringLiteral(" WHERE LoginID=?");
-        l.values << Config->LoginID.left(kMaxLoginID);
-    }
-    l.sql += QStringLiteral(" ORDER BY EstID");
-    return l;
+    static const char* const columns[][2] = {
+        {"EstID", "Estimate ID"},        {"Description", "Description"}, {"LoginID", "Login ID"},
+        {"ClientID", "Client"},          {"ProjectID", "Project"},       {"TaskID", "Task"},
+        {"EstHrs", "Estimated hours"},   {"ActHrs", "Actual hours"},     {"EstCost", "Estimated cost"},
+        {"ActCost", "Actual cost"},      {"EstStart", "Estimated start"}, {"EstFinish", "Estimated end"},
+        {"ActStart", "Actual start"},    {"ActFinish", "Actual end"},    {"Priority", "Priority"},
+        {"Status", "Status"},            {"EMail", "E-mail"},            {"Notified", "Notified"}};
+    std::vector<TPagedList::Column> list;
+    for (const auto& [name, caption] : columns)
+        list.push_back({QLatin1String(name), Translate(QLatin1String(caption))});
+    return new TPagedList(kTable, QStringLiteral("EstID"), std::move(list), parent);
+}
+
+SqlCondition ListCondition()
+{
+    if (RestrictedNotAdmin())
+        return {QStringLiteral("LoginID=?"), {Config->LoginID.left(kMaxLoginID)}};
+    return {};
 }
 
 std::optional<EstimateRow> Find(qint64 id)

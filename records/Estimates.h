@@ -4,6 +4,8 @@
 #include <QVariantList>
 #include <optional>
 
+#include "data/PagedList.h"
+
 // Estimates of a login's work on an account, and the notice mailed when one nears completion.
 // Storage throws DbError; the checks say their warning themselves (base/Prompt.h).
 
@@ -25,13 +27,10 @@ namespace Estimates {
 
 // The list the window shows, in ID order: every estimate, or the login's own when security is
 // on and the login is no administrator. Columns: EstID, Description, LoginID, ClientID,
-// ProjectID, TaskID, EstHrs, ActHrs, EstCost, ActCost, the four dates as "yyyy-MM-dd",
-// Priority, Status, EMail, Notified.
-struct ListQuery {
-    QString sql;
-    QVariantList values;
-};
-ListQuery ListStatement();
+// ProjectID, TaskID, EstHrs, ActHrs, EstCost, ActCost, the four dates, Priority, Status, EMail,
+// Notified.
+TPagedList* NewList(QObject* parent = nullptr);
+SqlCondition ListCondition();
 
 std::optional<EstimateRow> Find(qint64 id);
 // Writes row id, or appends a row when id is -1 or no longer stored; the stored ID.

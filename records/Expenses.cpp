@@ -81,23 +81,29 @@ ExpenseFilter ExpenseFilterFor(const QDate& day, const QString& projectID, const
 
 namespace Expenses {
 
-std::vector<ExpenseRow> List(const ExpenseFilter& f)
+TPagedList* NewList(QObject* parent)
 {
-    const QSqlDatabase db = DM->Db();
-    QString sql = QStringLiteral("SELECT ") + Columns(db) + QStringLiteral(" FROM Expenses WHERE ExpenseDate=?");
-    QVariantList values{SQLDateLiteral(f.day)};
+    static const char* const columns[][2] = {
+        {"ExpenseID", "ID"},     {"Description", "Description"}, {"ClientID", "Client"},    {"ProjectID", "Project"},
+        {"TaskID", "Task"},      {"LoginID", "Login ID"},        {"Invoice", "Invoice"},    {"Amount", "Amount"},
+        {"Currency", "Currency"}, {"ExpenseDate", "Date"}};
+    std::vector<TPagedList::Column> list;
+    for (const auto& [name, caption] : columns)
+        list.push_back({QLatin1String(name), Translate(QLatin1String(caption))});
+    return new TPagedList(kTable, QStringLiteral("ExpenseID"), std::move(list), parent);
+}
+
+SqlCondition ListCondition(const ExpenseFilter& f)
+{
+    SqlCondition c{QStringLiteral("ExpenseDate=?"), {SQLDateLiteral(f.day)}};
     for (const auto& [column, value] : {std::pair{"LoginID", f.loginID}, std::pair{"ProjectID", f.projectID},
                                         std::pair{"TaskID", f.taskID}, std::pair{"ClientID", f.clientID}}) {
         if (value.isEmpty())
             continue;
-        sql += QStringLiteral(" AND %1=?").arg(QLatin1String(column));
-        values << value;
+        c.text += QStringLiteral(" AND %1=?").arg(QLatin1String(column));
+        c.values << value;
     }
-    QSqlQuery q = ExecSqlList(db, sql + QStringLiteral(" ORDER BY ExpenseID"), values);
-    std::vector<ExpenseRow> rows;
-    while (q.next())
-        rows.push_back(RowOf(q));
-    return rows;
+    return c;
 }
 
 std::optional<ExpenseRow> Find(qint64 id)

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "data/PagedList.h"
+
 // Expenses of a day and account: an amount in a numbered currency. Storage throws DbError;
 // the rules say their warnings themselves (base/Prompt.h).
 
@@ -32,8 +34,11 @@ ExpenseFilter ExpenseFilterFor(const QDate& day, const QString& projectID, const
 
 namespace Expenses {
 
-// The filter's expenses in ID order.
-std::vector<ExpenseRow> List(const ExpenseFilter& filter);
+// The list the window shows, in ID order: ID, Description, Client, Project, Task, Login ID,
+// Invoice, Amount, Currency and Date.
+TPagedList* NewList(QObject* parent = nullptr);
+// The filter's expenses.
+SqlCondition ListCondition(const ExpenseFilter& filter);
 std::optional<ExpenseRow> Find(qint64 id);
 // Appends a row; its ID.
 qint64 Insert(const ExpenseRow& row);

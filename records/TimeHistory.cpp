@@ -47,29 +47,6 @@ QString ContainsPattern(const QString& text)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
-TimeHistoryRow RowOf(const QSqlQuery& q)
-{
-    const auto stamp = [&q](int i) { return q.value(i).isNull() ? QString() : Engine::StoredText(q.value(i)); };
-    TimeHistoryRow r;
-    r.id = q.value(0).toLongLong();
-    r.login = q.value(1).toString();
-    r.client = q.value(2).toString();
-    r.project = q.value(3).toString();
-    r.task = q.value(4).toString();
-    r.start = stamp(5);
-    r.end = stamp(6);
-    r.comments = q.value(7).toString();
-    r.synch = q.value(8).toBool();
-    r.invoice = q.value(9).toString();
-    r.printed = q.value(10).toBool();
-    r.billable = q.value(11).toBool();
-    r.item = q.value(12).toString();
-    if (!q.value(13).isNull())
-        r.numItems = q.value(13).toLongLong();
-    r.billingType = q.value(14).toInt();
-    return r;
-}
-
 // The user's short date with the year in four digits: a two-digit year would read back a century off.
 QString FieldDateFormat()
 {
@@ -110,10 +87,8 @@ QString RestrictedLogin()
 
 // ---------------------------------------------------------------- the list
 
-std::vector<TimeHistoryRow> ReadTimeHistoryPage(const TimeHistoryFilter& filter, const std::optional<TimeHistoryKey>& after,
-                                                int limit)
+SqlCondition TimeHistoryCondition(const TimeHistoryFilter& filter)
 {
-    const QSqlDatabase db = Db();
     QStringList conditions;
     QVariantList values;
     AddLoginCondition(conditions, values, filter.login);
@@ -136,47 +111,54 @@ std::vector<TimeHistoryRow> ReadTimeHistoryPage(const TimeHistoryFilter& filter,
         conditions << QStringLiteral("lower(Comments) LIKE lower(?) ESCAPE '!'");
         values << ContainsPattern(filter.text);
     }
+    return {conditions.join(QStringLiteral(" AND ")), values};
+}
 
-    const QString select = QStringLiteral("SELECT ID,LoginID,ClientID,ProjectID,TaskID,") +
-                           Engine::TimestampText(db, QStringLiteral("StartTime")) + QLatin1Char(',') +
-                           Engine::TimestampText(db, QStringLiteral("EndTime")) +
-                           QStringLiteral(",Comments,Synch,Invoice,Printed,Billable,Item,NumItems,BillingType FROM TimeHist");
-    std::vector<TimeHistoryRow> rows;
-    const auto run = [&](QStringList cond, QVariantList vals, const QString& order) {
-        vals << static_cast<qlonglong>(limit - static_cast<int>(rows.size()));
-        QSqlQuery q = ExecSqlList(db, select + QStringLiteral(" WHERE ") + cond.join(QStringLiteral(" AND ")) + order +
-                                          QStringLiteral(" LIMIT ?"),
-                                  vals);
-        while (q.next())
-            rows.push_back(RowOf(q));
-    };
+TPagedList* NewTimeHistoryList(QObject* parent)
+{
+    const auto stamp = [](const QVariant& v) { return DateTimeFieldText(v.toString()); };
+    std::vector<TPagedList::Column> columns;
+    for (const ColumnInfo& c : TableColumns(QStringLiteral("TimeHist")))
+        columns.push_back({c.name});
+    for (TPagedList::Column& c : columns) {
+        if (c.name == QLatin1String("StartTime") || c.name == QLatin1String("EndTime"))
+            c.text = stamp;
+        else if (c.name == QLatin1String("Comments")) {
+            c.text = [](const QVariant& v) { return CommentDisplayText(v.toString()); };
+            c.toolTip = true;
+        } else if (c.name == QLatin1String("BillingType"))
+            c.text = [](const QVariant& v) {
+                const int type = v.toInt();
+                return type >= 0 && type < BillingTypeNames().size() ? Translate(BillingTypeNames().at(type))
+                                                                     : QString::number(type);
+            };
+    }
+    auto* list = new TPagedList(QStringLiteral("TimeHist"), QStringLiteral("ID"), std::move(columns), parent);
+    // Keyset pages over (StartTime, ID), which the start indexes serve.
+    list->SetSort(QStringLiteral("StartTime"), Qt::DescendingOrder);
+    return list;
+}
 
-    // Keyset pages over (StartTime, ID), which the start indexes serve: no page counts the
-    // rows before it. Records without a start follow, by ID.
-    const bool inStarted = !after || !after->start.isNull();
-    if (inStarted) {
-        QStringList cond = conditions;
-        QVariantList vals = values;
-        if (after) {
-            cond << QStringLiteral("StartTime<=?") << QStringLiteral("(StartTime<? OR ID<?)");
-            vals << after->start << after->start << after->id;
-        } else {
-            cond << QStringLiteral("StartTime IS NOT NULL");
-        }
-        run(cond, vals, QStringLiteral(" ORDER BY StartTime DESC, ID DESC"));
-    }
-    const bool datesFilter = filter.from.isValid() || filter.to.isValid();
-    if (static_cast<int>(rows.size()) < limit && !datesFilter) {
-        QStringList cond = conditions;
-        QVariantList vals = values;
-        cond << QStringLiteral("StartTime IS NULL");
-        if (after && !inStarted) {
-            cond << QStringLiteral("ID<?");
-            vals << after->id;
-        }
-        run(cond, vals, QStringLiteral(" ORDER BY ID DESC"));
-    }
-    return rows;
+TimeHistoryRow TimeHistoryRowAt(const TPagedList& list, int row)
+{
+    const auto text = [&](const char* column) { return list.Value(row, QLatin1String(column)).toString(); };
+    TimeHistoryRow r;
+    r.id = list.Value(row, QStringLiteral("ID")).toLongLong();
+    r.login = text("LoginID");
+    r.client = text("ClientID");
+    r.project = text("ProjectID");
+    r.task = text("TaskID");
+    r.start = text("StartTime");
+    r.end = text("EndTime");
+    r.comments = text("Comments");
+    r.synch = list.Value(row, QStringLiteral("Synch")).toBool();
+    r.invoice = text("Invoice");
+    r.printed = list.Value(row, QStringLiteral("Printed")).toBool();
+    r.billable = list.Value(row, QStringLiteral("Billable")).toBool();
+    r.item = text("Item");
+    r.numItems = list.Value(row, QStringLiteral("NumItems"));
+    r.billingType = list.Value(row, QStringLiteral("BillingType")).toInt();
+    return r;
 }
 
 // ---------------------------------------------------------------- the date-time fields
@@ -291,133 +273,4 @@ bool DeleteTimeHistoryRecord(qint64 id)
     if (!Visible(id))
         return false;
     return TimeRecords::Delete(id);
-}
-
-// ---------------------------------------------------------------- the model
-
-TTimeHistoryModel::TTimeHistoryModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-const QStringList& TTimeHistoryModel::ColumnNames()
-{
-    static const QStringList names = {
-        QStringLiteral("ID"),       QStringLiteral("LoginID"),   QStringLiteral("ClientID"), QStringLiteral("ProjectID"),
-        QStringLiteral("TaskID"),   QStringLiteral("StartTime"), QStringLiteral("EndTime"),  QStringLiteral("Comments"),
-        QStringLiteral("Synch"),    QStringLiteral("Invoice"),   QStringLiteral("Printed"),  QStringLiteral("Billable"),
-        QStringLiteral("Item"),     QStringLiteral("NumItems"),  QStringLiteral("BillingType")};
-    return names;
-}
-
-void TTimeHistoryModel::SetFilter(const TimeHistoryFilter& filter)
-{
-    m_filter = filter;
-    ReadFirst(PageSize);
-}
-
-void TTimeHistoryModel::Reload() { ReadFirst(std::max(PageSize, static_cast<int>(m_rows.size()))); }
-
-void TTimeHistoryModel::ReadFirst(int atLeast)
-{
-    beginResetModel();
-    m_rows.clear();
-    m_atEnd = true;
-    try {
-        m_rows = ReadTimeHistoryPage(m_filter, std::nullopt, atLeast);
-        m_atEnd = static_cast<int>(m_rows.size()) < atLeast;
-        m_error.clear();
-    } catch (const std::exception& e) {
-        m_error = QString::fromUtf8(e.what());
-    }
-    endResetModel();
-    if (!m_error.isEmpty())
-        emit readFailed(m_error);
-}
-
-int TTimeHistoryModel::RowOfID(qint64 id) const
-{
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].id == id)
-            return static_cast<int>(i);
-    return -1;
-}
-
-int TTimeHistoryModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
-
-int TTimeHistoryModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(ColumnNames().size());
-}
-
-QVariant TTimeHistoryModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const TimeHistoryRow& r = RowAt(index.row());
-    const auto flag = [role](bool on) -> QVariant {
-        return role == Qt::CheckStateRole ? QVariant(on ? Qt::Checked : Qt::Unchecked) : QVariant();
-    };
-    switch (index.column()) {
-    case 8: return flag(r.synch);
-    case 10: return flag(r.printed);
-    case 11: return flag(r.billable);
-    default: break;
-    }
-    if (role == Qt::ToolTipRole && index.column() == 7)
-        return r.comments;
-    if (role != Qt::DisplayRole)
-        return {};
-    switch (index.column()) {
-    case 0: return r.id;
-    case 1: return r.login;
-    case 2: return r.client;
-    case 3: return r.project;
-    case 4: return r.task;
-    case 5: return DateTimeFieldText(r.start);
-    case 6: return DateTimeFieldText(r.end);
-    case 7: return CommentDisplayText(r.comments);
-    case 9: return r.invoice;
-    case 12: return r.item;
-    case 13: return r.numItems;
-    case 14:
-        return r.billingType >= 0 && r.billingType < BillingTypeNames().size()
-                   ? Translate(BillingTypeNames().at(r.billingType))
-                   : QString::number(r.billingType);
-    default: return {};
-    }
-}
-
-QVariant TTimeHistoryModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnNames().size())
-        return ColumnNames().at(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-bool TTimeHistoryModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && !m_atEnd; }
-
-void TTimeHistoryModel::fetchMore(const QModelIndex& parent)
-{
-    if (parent.isValid() || m_atEnd)
-        return;
-    std::vector<TimeHistoryRow> page;
-    try {
-        std::optional<TimeHistoryKey> after;
-        if (!m_rows.empty())
-            after = TimeHistoryKey{m_rows.back().start, m_rows.back().id};
-        page = ReadTimeHistoryPage(m_filter, after, PageSize);
-        m_error.clear();
-    } catch (const std::exception& e) {
-        m_atEnd = true;
-        m_error = QString::fromUtf8(e.what());
-        emit readFailed(m_error);
-        return;
-    }
-    m_atEnd = static_cast<int>(page.size()) < PageSize;
-    if (page.empty())
-        return;
-    beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(page.size()) - 1);
-    m_rows.insert(m_rows.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
-    endInsertRows();
 }

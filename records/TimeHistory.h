@@ -1,5 +1,4 @@
 #pragma once
-#include <QAbstractTableModel>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -7,6 +6,8 @@
 #include <QVariant>
 #include <optional>
 #include <vector>
+
+#include "data/PagedList.h"
 
 // The time history manager as rules: the list of time records a login may see, read a page at
 // a time, the quick filter over it, and the checks and writes of one record.
@@ -38,16 +39,13 @@ struct TimeHistoryRow {
     int billingType = 0;
 };
 
-// Where a page ends; the next page starts after it.
-struct TimeHistoryKey {
-    QString start;  // null when the row has no start
-    qint64 id = -1;
-};
-
-// Up to limit records after `after` (from the newest when none), newest start first, records
-// without a start last. Throws DbError.
-std::vector<TimeHistoryRow> ReadTimeHistoryPage(const TimeHistoryFilter& filter,
-                                                const std::optional<TimeHistoryKey>& after, int limit);
+// The list of the filter's records as the window shows it: every column of the time table,
+// newest start first, records without a start last, read a page at a time.
+TPagedList* NewTimeHistoryList(QObject* parent = nullptr);
+// The records the filter selects (and the held login may see). Throws DbError.
+SqlCondition TimeHistoryCondition(const TimeHistoryFilter& filter);
+// One listed record.
+TimeHistoryRow TimeHistoryRowAt(const TPagedList& list, int row);
 
 // The date-time texts of the record fields: the user's short date with a four-digit year and
 // the time with seconds (milliseconds only when there are any), 12- or 24-hour as the clock shows.
@@ -79,44 +77,3 @@ struct TimeHistorySave {
 TimeHistorySave SaveTimeHistoryRecord(const TimeHistoryEdit& edit);
 // Deletes the record (one the restricted login may see); false when there was none. Throws DbError.
 bool DeleteTimeHistoryRecord(qint64 id);
-
-// The list as a table model over every column of the time table. Rows are read a page at a
-// time as a view asks for more (canFetchMore / fetchMore), never the whole table.
-class TTimeHistoryModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    static constexpr int DefaultPageSize = 200;
-    explicit TTimeHistoryModel(QObject* parent = nullptr);
-
-    // Column order of the list: the table's.
-    static const QStringList& ColumnNames();
-
-    int PageSize = DefaultPageSize;
-    // Sets the filter and reads the first page again.
-    void SetFilter(const TimeHistoryFilter& filter);
-    const TimeHistoryFilter& Filter() const { return m_filter; }
-    // Reads from the start again, at least as many rows as were there (so a view keeps its place).
-    void Reload();
-    const TimeHistoryRow& RowAt(int row) const { return m_rows[static_cast<size_t>(row)]; }
-    // The row of a record among those read; -1 when it is not (yet) read.
-    int RowOfID(qint64 id) const;
-    // A failed read: the message of the last one, empty after a good one.
-    const QString& ReadError() const { return m_error; }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    bool canFetchMore(const QModelIndex& parent = {}) const override;
-    void fetchMore(const QModelIndex& parent = {}) override;
-
-signals:
-    void readFailed(const QString& message);
-
-private:
-    void ReadFirst(int atLeast);
-    TimeHistoryFilter m_filter;
-    std::vector<TimeHistoryRow> m_rows;
-    bool m_atEnd = true;
-    QString m_error;
-};

@@ -1,46 +1,38 @@
 #include "records/fExpenses.h"
 
-#include "ui/SaveQuestion.h"
-
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
-#include <QShowEvent>
-#include <QTableWidget>
+#include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
-#include "ui/Shell.h"
 #include "base/Prompt.h"
+#include "data/store/TimeRecords.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
+#include "settings/Localizer.h"
+#include "ui/AccountCombo.h"
+#include "ui/AccountRows.h"
 #include "ui/LangForms.h"
 #include "ui/LangTemplate.h"
-#include "settings/Localizer.h"
+#include "ui/Shell.h"
 
 static const bool kTranslatable = RegisterTranslatableWindow(QStringLiteral("frmExpenses"), [] { return new TfrmExpenses; });
 
 namespace {
-template <typename F>
-bool Guarded(F&& f)
-{
-    try {
-        f();
-        return true;
-    } catch (const std::exception& ex) {
-        ShowMessageBox(QString::fromUtf8(ex.what()), MsgIcon::Warning);
-        return false;
-    }
-}
+const QString kID = QStringLiteral("ExpenseID");
 
 QString AmountText(double v)
 {
@@ -48,17 +40,11 @@ QString AmountText(double v)
     loc.setNumberOptions(QLocale::OmitGroupSeparator);
     return loc.toString(v, 'f', 2);
 }
-
-QString DateText(const QDate& d)
-{
-    return Config && !Config->ShortDateFormat.isEmpty() ? d.toString(Config->ShortDateFormat)
-                                                        : QLocale().toString(d, QLocale::ShortFormat);
-}
 }  // namespace
 
 TfrmExpenses::TfrmExpenses(QWidget* parent, const QString& project, const QString& task, const QString& client,
                            const QDate& day)
-    : QDialog(parent), Project(project), Task(task), Client(client), Day(day)
+    : TRecordWindow(parent), Project(project), Task(task), Client(client), Day(day)
 {
     setObjectName(QStringLiteral("frmExpenses"));
     setWindowTitle(QStringLiteral("Expenses Form"));
@@ -83,12 +69,21 @@ void TfrmExpenses::BuildControls()
         l->setBuddy(buddy);
         return l;
     };
+    auto button = [this](const char* name, const QString& text, const QString& hint) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        if (!hint.isEmpty())
+            b->setToolTip(hint);
+        b->setAutoDefault(false);
+        return b;
+    };
 
     edtID = edit("edtID", QStringLiteral("Expense ID"), false);
     edtDescription = edit("edtDescription", QStringLiteral("Description"), true, kMaxExpenseDescription);
-    edtClient = edit("edtClient", QStringLiteral("Client"), false);
-    edtProject = edit("edtProject", QStringLiteral("Project"), false);
-    edtTask = edit("edtTask", QStringLiteral("Task"), false);
+    AccountRows = new TAccountRows(this, 150);
+    // Accounts are added in their managers; an expense only points at them.
+    for (TAccountKind kind : {TAccountKind::Client, TAccountKind::Project, TAccountKind::Task})
+        AccountRows->Button(kind)->hide();
     edtLoginID = edit("edtLoginID", QStringLiteral("Login ID"), false);
     edtInvoice = edit("edtInvoice", QStringLiteral("Invoice"), true, kMaxExpenseInvoice);
     edtAmount = edit("edtAmount", QStringLiteral("Amount"));
@@ -105,50 +100,44 @@ void TfrmExpenses::BuildControls()
 
     lblID = label("lblID", QStringLiteral("Expense ID:"), edtID);
     lblDescription = label("lblDescription", QStringLiteral("Description:"), edtDescription);
-    lblClient = label("lblClient", QStringLiteral("Client:"), edtClient);
-    lblProject = label("lblProject", QStringLiteral("Project:"), edtProject);
-    lblTask = label("lblTask", QStringLiteral("Task:"), edtTask);
     lblLoginID = label("lblLoginID", QStringLiteral("Login ID:"), edtLoginID);
     lblInvoice = label("lblInvoice", QStringLiteral("Invoice:"), edtInvoice);
     lblAmount = label("lblAmount", QStringLiteral("Amount:"), edtAmount);
     lblCurrency = label("lblCurrency", QStringLiteral("Currency:"), edtCurrency);
     lblDate = label("lblDate", QStringLiteral("Date:"), dtpDate);
 
-    btnNew = new QPushButton(QStringLiteral("&New"), this);
-    btnNew->setObjectName(QStringLiteral("btnNew"));
-    btnNew->setToolTip(QStringLiteral("Add new expense record"));
-    btnNew->setAutoDefault(false);
-    btnSave = new QPushButton(QStringLiteral("&Save"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnSave->setToolTip(QStringLiteral("Save expense record"));
+    btnNew = button("btnNew", QStringLiteral("&New"), QStringLiteral("Add new expense record"));
+    btnSave = button("btnSave", QStringLiteral("&Save"), QStringLiteral("Save expense record"));
     btnSave->setDefault(true);
     btnSave->setEnabled(false);
-    btnDelete = new QPushButton(QStringLiteral("&Delete"), this);
-    btnDelete->setObjectName(QStringLiteral("btnDelete"));
-    btnDelete->setToolTip(QStringLiteral("Delete expense record"));
-    btnDelete->setAutoDefault(false);
+    btnDelete = button("btnDelete", QStringLiteral("&Delete"), QStringLiteral("Delete expense record"));
+    btnHelp = button("btnHelp", QStringLiteral("&Help"), {});
+    btnOK = button("btnOK", QStringLiteral("&OK"), QStringLiteral("Save changes and close"));
+    btnClose = button("btnClose", QStringLiteral("&Close"), {});
     chkNewAfterSave = new QCheckBox(QStringLiteral("New record after save"), this);
     chkNewAfterSave->setObjectName(QStringLiteral("chkNewAfterSave"));
     chkClearFields = new QCheckBox(QStringLiteral("Clear fields on new record"), this);
     chkClearFields->setObjectName(QStringLiteral("chkClearFields"));
 
-    grdExpenses = new QTableWidget(0, 10, this);
+    List = Expenses::NewList(this);
+    grdExpenses = new QTableView(this);
     grdExpenses->setObjectName(QStringLiteral("grdExpenses"));
     grdExpenses->setAccessibleName(QStringLiteral("Expenses"));
+    grdExpenses->setModel(List);
     grdExpenses->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdExpenses->setSelectionMode(QAbstractItemView::SingleSelection);
     grdExpenses->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdExpenses->verticalHeader()->setVisible(false);
     grdExpenses->verticalHeader()->setDefaultSectionSize(grdExpenses->fontMetrics().height() + 6);
     grdExpenses->horizontalHeader()->setStretchLastSection(true);
+    grdExpenses->horizontalHeader()->setSortIndicator(List->SortColumn(), List->SortOrder());
+    grdExpenses->setSortingEnabled(true);
     grdExpenses->setContextMenuPolicy(Qt::CustomContextMenu);
     grdExpenses->setMinimumHeight(120);
     mnuList = new QMenu(this);
     mnuList->setObjectName(QStringLiteral("mnuList"));
-    mnuLoadExpense = mnuList->addAction(QStringLiteral("&Load expense"));
-    mnuLoadExpense->setObjectName(QStringLiteral("mnuLoadExpense"));
-    mnuDeleteExpense = mnuList->addAction(QStringLiteral("&Delete expense"));
-    mnuDeleteExpense->setObjectName(QStringLiteral("mnuDeleteExpense"));
+    mnuLoadExpense = AddNamedAction(mnuList, "mnuLoadExpense", "&Load expense");
+    mnuDeleteExpense = AddNamedAction(mnuList, "mnuDeleteExpense", "&Delete expense");
 
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(8);
@@ -158,27 +147,21 @@ void TfrmExpenses::BuildControls()
     fields->addWidget(dtpDate, 0, 3);
     fields->addWidget(lblDescription, 1, 0);
     fields->addWidget(edtDescription, 1, 1, 1, 3);
-    fields->addWidget(lblClient, 2, 0);
-    fields->addWidget(edtClient, 2, 1);
-    fields->addWidget(lblLoginID, 2, 2);
-    fields->addWidget(edtLoginID, 2, 3);
-    fields->addWidget(lblProject, 3, 0);
-    fields->addWidget(edtProject, 3, 1);
-    fields->addWidget(lblTask, 3, 2);
-    fields->addWidget(edtTask, 3, 3);
+    fields->addWidget(AccountRows, 2, 0, 1, 4);
+    fields->addWidget(lblLoginID, 3, 0);
+    fields->addWidget(edtLoginID, 3, 1);
+    fields->addWidget(lblInvoice, 3, 2);
+    fields->addWidget(edtInvoice, 3, 3);
     fields->addWidget(lblAmount, 4, 0);
     fields->addWidget(edtAmount, 4, 1);
     fields->addWidget(lblCurrency, 4, 2);
     fields->addWidget(edtCurrency, 4, 3);
-    fields->addWidget(lblInvoice, 5, 0);
-    fields->addWidget(edtInvoice, 5, 1);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
 
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(btnNew);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnDelete);
+    for (QPushButton* b : {btnNew, btnSave, btnDelete, btnHelp, btnOK, btnClose})
+        buttons->addWidget(b);
     buttons->addStretch(1);
 
     auto* top = new QHBoxLayout;
@@ -194,126 +177,101 @@ void TfrmExpenses::BuildControls()
     main->addLayout(checks);
     main->addWidget(grdExpenses, 1);
 
-    setTabOrder(edtDescription, edtAmount);
-    setTabOrder(edtAmount, edtCurrency);
-    setTabOrder(edtCurrency, edtInvoice);
-    setTabOrder(edtInvoice, btnNew);
-    setTabOrder(btnNew, btnSave);
-    setTabOrder(btnSave, btnDelete);
-    setTabOrder(btnDelete, chkNewAfterSave);
-    setTabOrder(chkNewAfterSave, chkClearFields);
-    setTabOrder(chkClearFields, grdExpenses);
+    AccountRows->SetTabNeighbours(edtDescription, {edtInvoice, edtAmount, edtCurrency, btnNew, btnSave, btnDelete, btnHelp,
+                                                   btnOK, btnClose, chkNewAfterSave, chkClearFields, grdExpenses});
 
-    // Typing into a shown expense is a change to save.
+    // Typing into a shown expense, or choosing its account, is a change to save.
+    const auto changed = [this] {
+        if (!m_filling && !m_readOnly)
+            btnSave->setEnabled(true);
+    };
     for (QLineEdit* e : {edtDescription, edtInvoice, edtAmount, edtCurrency})
-        connect(e, &QLineEdit::textEdited, this, [this] {
-            if (!m_filling && !m_readOnly)
-                btnSave->setEnabled(true);
-        });
+        connect(e, &QLineEdit::textEdited, this, changed);
+    connect(AccountRows, &TAccountRows::clientChosen, this, changed);
+    connect(AccountRows, &TAccountRows::projectChosen, this, changed);
+    connect(AccountRows, &TAccountRows::taskChosen, this, changed);
     connect(edtAmount, &QLineEdit::editingFinished, this, [this] { edtAmount->setText(AmountBoxText(edtAmount->text())); });
     connect(btnNew, &QPushButton::clicked, this, &TfrmExpenses::NewExpense);
     connect(btnSave, &QPushButton::clicked, this, [this] { SaveExpense(); });
     connect(btnDelete, &QPushButton::clicked, this, &TfrmExpenses::DeleteExpense);
-    connect(grdExpenses, &QTableWidget::cellDoubleClicked, this, [this] { LoadExpense(); });
+    const auto help = [] { OpenHelpTopic(QStringLiteral("topic%1").arg(HelpTopic)); };
+    connect(btnHelp, &QPushButton::clicked, this, help);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmExpenses::OKClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(grdExpenses, &QTableView::doubleClicked, this, [this] { LoadExpense(); });
     connect(grdExpenses, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { mnuList->popup(grdExpenses->viewport()->mapToGlobal(p)); });
     connect(mnuLoadExpense, &QAction::triggered, this, &TfrmExpenses::LoadExpense);
     connect(mnuDeleteExpense, &QAction::triggered, this, &TfrmExpenses::mnuDeleteExpenseClick);
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    connect(help, &QShortcut::activated, this, [] { OpenHelpTopic(QStringLiteral("topic%1").arg(HelpTopic)); });
-}
-
-void TfrmExpenses::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!m_shown && !e->spontaneous()) {
-        m_shown = true;
-        FormShow();
-    }
-    KeepFormOnScreen(this);
-}
-
-void TfrmExpenses::changeEvent(QEvent* e)
-{
-    QDialog::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
-        KeepFormOnScreen(this);
+    connect(List, &TPagedList::fetchFailed, this, [](const QString& m) { ShowMessageBox(m, MsgIcon::Warning); });
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, help);
 }
 
 void TfrmExpenses::FormShow()
 {
-    TranslateOnShow(this);
-    RestoreFormPosition(this, Config->DefaultIniFile);
-    raise();
-    activateWindow();
+    // Column order, type-ahead, the firm's terms and the rows' places, as the clock has them.
+    AccountRows->ApplySettings();
+    m_filling = true;
+    Guarded([this] {
+        AccountRows->FillClientList();
+        AccountRows->FillProjectList({}, false);
+        AccountRows->FillTaskList({});
+    });
+    m_filling = false;
     chkNewAfterSave->setChecked(Config->NewExpenseRecordAfterSave);
     chkClearFields->setChecked(Config->ClearFieldsOnNewExpenseRecord);
     dtpDate->setDate(Day);
     RefreshList();
-    if (!m_rows.empty()) {
+    if (List->rowCount() > 0) {
         grdExpenses->selectRow(0);
         LoadExpense();
     } else {
         m_filling = true;
         edtID->setText(NewExpenseText());
-        edtClient->setText(Client);
-        edtProject->setText(Project);
-        edtTask->setText(Task);
+        ShowAccount(Client, Project, Task);
         edtLoginID->setText(Config->LoginID);
         m_filling = false;
     }
     // Read-only data: nothing may be added, changed or deleted here.
     m_readOnly = RestrictedNotAdmin() && Config->DataReadOnly;
     if (m_readOnly) {
-        for (QWidget* w : {static_cast<QWidget*>(btnNew), static_cast<QWidget*>(btnSave), static_cast<QWidget*>(btnDelete)})
+        for (QWidget* w : {static_cast<QWidget*>(btnNew), static_cast<QWidget*>(btnSave), static_cast<QWidget*>(btnDelete),
+                           static_cast<QWidget*>(AccountRows)})
             w->setEnabled(false);
         mnuDeleteExpense->setEnabled(false);
     }
     edtDescription->setFocus();
 }
 
+void TfrmExpenses::ShowAccount(const QString& client, const QString& project, const QString& task)
+{
+    SelectKeeping(AccountRows->cboClient, client);
+    SelectKeeping(AccountRows->cboProject, project);
+    SelectKeeping(AccountRows->cboTask, task);
+}
+
 void TfrmExpenses::RefreshList()
 {
-    m_rows.clear();
-    Guarded([this] { m_rows = Expenses::List(ExpenseFilterFor(Day, Project, Task, Client)); });
-    static const char* const headers[] = {"ID",      "Description", "Client", "Project",  "Task",
-                                          "Login ID", "Invoice",     "Amount", "Currency", "Date"};
-    QStringList labels;
-    for (const char* h : headers)
-        labels << Translate(QString::fromLatin1(h));
-    grdExpenses->setHorizontalHeaderLabels(labels);
-    grdExpenses->setRowCount(int(m_rows.size()));
-    for (int r = 0; r < int(m_rows.size()); ++r) {
-        const ExpenseRow& x = m_rows[size_t(r)];
-        const QStringList cells{QString::number(x.id), x.description, x.clientID, x.projectID, x.taskID, x.loginID,
-                                x.invoice,             AmountText(x.amount), QString::number(x.currency), DateText(x.date)};
-        for (int c = 0; c < cells.size(); ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            if (c == 0 || c == 7 || c == 8)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            grdExpenses->setItem(r, c, item);
-        }
-    }
+    if (!Guarded([this] { List->Show(Expenses::ListCondition(ExpenseFilterFor(Day, Project, Task, Client))); }))
+        List->Clear();
     grdExpenses->resizeColumnsToContents();
 }
 
 void TfrmExpenses::LoadExpense()
 {
-    const int row = grdExpenses->currentRow() >= 0 ? grdExpenses->currentRow() : 0;
-    if (row >= int(m_rows.size()))
+    const int row = std::max(0, grdExpenses->currentIndex().row());
+    if (row >= List->rowCount())
         return;
-    const ExpenseRow& x = m_rows[size_t(row)];
+    const auto text = [&](const char* column) { return List->Value(row, QLatin1String(column)).toString(); };
     m_filling = true;
-    edtID->setText(QString::number(x.id));
-    edtDescription->setText(x.description);
-    edtClient->setText(x.clientID);
-    edtProject->setText(x.projectID);
-    edtTask->setText(x.taskID);
-    edtLoginID->setText(x.loginID);
-    edtInvoice->setText(x.invoice);
-    edtAmount->setText(AmountText(x.amount));
-    edtCurrency->setText(QString::number(x.currency));
-    dtpDate->setDate(x.date);
+    edtID->setText(text("ExpenseID"));
+    edtDescription->setText(text("Description"));
+    ShowAccount(text("ClientID"), text("ProjectID"), text("TaskID"));
+    edtLoginID->setText(text("LoginID"));
+    edtInvoice->setText(text("Invoice"));
+    edtAmount->setText(AmountText(text("Amount").toDouble()));
+    edtCurrency->setText(QString::number(List->Value(row, QStringLiteral("Currency")).toLongLong()));
+    dtpDate->setDate(SQLTextToDate(text("ExpenseDate")));
     m_filling = false;
     btnSave->setEnabled(false);
 }
@@ -332,9 +290,16 @@ void TfrmExpenses::NewExpense()
 
 bool TfrmExpenses::SaveExpense()
 {
-    const ExpenseEdit e{edtID->text(),      edtDescription->text(), edtClient->text(),  edtProject->text(),
-                        edtTask->text(),    edtLoginID->text(),     edtInvoice->text(), edtAmount->text(),
-                        edtCurrency->text(), dtpDate->date()};
+    const ExpenseEdit e{edtID->text(),
+                        edtDescription->text(),
+                        AccountRows->SelectedClientID(),
+                        AccountRows->SelectedProjectID(),
+                        AccountRows->SelectedTaskID(),
+                        edtLoginID->text(),
+                        edtInvoice->text(),
+                        edtAmount->text(),
+                        edtCurrency->text(),
+                        dtpDate->date()};
     ExpenseSave saved;
     if (!Guarded([&] { saved = ::SaveExpense(e); }) || !saved.Saved())
         return false;
@@ -347,10 +312,15 @@ bool TfrmExpenses::SaveExpense()
     if (chkNewAfterSave->isChecked()) {
         NewExpense();
     } else if (saved.isNew) {
-        for (int r = 0; r < int(m_rows.size()); ++r)
-            if (m_rows[size_t(r)].id == saved.id)
-                grdExpenses->selectRow(r);
-        LoadExpense();
+        int row = -1;
+        Guarded([&] { row = List->FindRow(kID, saved.id); });
+        if (row >= 0) {
+            grdExpenses->selectRow(row);
+            LoadExpense();
+        } else {
+            // Saved for another account than the list's: the boxes go on showing it, stored.
+            edtID->setText(QString::number(saved.id));
+        }
     }
     return true;
 }
@@ -364,35 +334,38 @@ void TfrmExpenses::DeleteExpense()
 
 void TfrmExpenses::mnuDeleteExpenseClick()
 {
-    const int row = grdExpenses->currentRow();
-    if (row >= 0 && row < int(m_rows.size())) {
+    const int row = grdExpenses->currentIndex().row();
+    if (row >= 0 && row < List->rowCount()) {
         bool deleted = false;
-        if (Guarded([&] { deleted = DeleteListedExpense(QString::number(m_rows[size_t(row)].id)); }) && deleted)
+        if (Guarded([&] { deleted = DeleteListedExpense(List->Value(row, kID).toString()); }) && deleted)
             RefreshList();
     }
     btnSave->setEnabled(false);
 }
 
-bool TfrmExpenses::MayClose()
+void TfrmExpenses::OKClick()
 {
-    return MayLeaveUnsaved(btnSave->isEnabled(), [this] { return SaveExpense(); });
+    if (btnSave->isEnabled() && !SaveExpense())
+        return;
+    m_leaving = true;
+    accept();
+    m_leaving = false;
 }
+
+bool TfrmExpenses::HasUnsaved() const { return btnSave->isEnabled() && !m_leaving; }
 
 void TfrmExpenses::done(int r)
 {
     // Every way out comes here, Escape too: it closes the window and deletes nothing.
-    if (!MayClose())
+    if (!m_leaving && !MayClose())
         return;
     Config->NewExpenseRecordAfterSave = chkNewAfterSave->isChecked();
     Config->ClearFieldsOnNewExpenseRecord = chkClearFields->isChecked();
-    try {
-        Config->SaveUserSettings();
-    } catch (const std::exception& ex) {
-        ShowMessageBox(QString::fromUtf8(ex.what()), MsgIcon::Warning);
-    }
-    if (isVisible())
-        SaveFormPosition(this, Config->DefaultIniFile);
-    QDialog::done(r);
+    Guarded([] { Config->SaveUserSettings(); });
+    const bool leaving = m_leaving;
+    m_leaving = true;  // asked already
+    TRecordWindow::done(r);
+    m_leaving = leaving;
 }
 
 void ShowExpenses(QWidget* parent, const QString& project, const QString& task, const QString& client, const QDate& day)

@@ -1,9 +1,8 @@
 #pragma once
 #include <QDate>
-#include <QDialog>
-#include <vector>
 
 #include "records/Expenses.h"
+#include "ui/RecordWindow.h"
 
 class QAction;
 class QCheckBox;
@@ -12,27 +11,29 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class TAccountRows;
 
 // "Expenses Form": the expenses of the main window's day and account, one shown in the boxes.
-class TfrmExpenses : public QDialog {
+// The shown expense's client, project and task are chosen in the account rows.
+class TfrmExpenses : public TRecordWindow {
     Q_OBJECT
 public:
-    // The main window's account and day; the window cannot change them.
+    // The main window's account and day: the list's and a new expense's.
     TfrmExpenses(QWidget* parent = nullptr, const QString& project = {}, const QString& task = {},
                  const QString& client = {}, const QDate& day = {});
 
     QString Project, Task, Client;
     QDate Day;
 
-    QLabel *lblID, *lblDescription, *lblClient, *lblProject, *lblTask, *lblLoginID, *lblInvoice, *lblAmount,
-        *lblCurrency, *lblDate;
-    QLineEdit *edtID, *edtDescription, *edtClient, *edtProject, *edtTask, *edtLoginID, *edtInvoice, *edtAmount,
-        *edtCurrency;
+    QLabel *lblID, *lblDescription, *lblLoginID, *lblInvoice, *lblAmount, *lblCurrency, *lblDate;
+    QLineEdit *edtID, *edtDescription, *edtLoginID, *edtInvoice, *edtAmount, *edtCurrency;
+    TAccountRows* AccountRows;  // client, project and task
     QDateEdit* dtpDate;
-    QPushButton *btnNew, *btnSave, *btnDelete;
+    QPushButton *btnNew, *btnSave, *btnDelete, *btnHelp, *btnOK, *btnClose;
     QCheckBox *chkNewAfterSave, *chkClearFields;
-    QTableWidget* grdExpenses;
+    QTableView* grdExpenses;
+    TPagedList* List;
     QMenu* mnuList;
     QAction *mnuLoadExpense, *mnuDeleteExpense;
 
@@ -44,22 +45,22 @@ public:
     void NewExpense();
     void DeleteExpense();
     void mnuDeleteExpenseClick();
-    const std::vector<ExpenseRow>& ListedRows() const { return m_rows; }
+    // "&OK": saves the shown changes, then closes; a refused save keeps the window open.
+    void OKClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void changeEvent(QEvent* e) override;
+    void FormShow() override;
+    bool HasUnsaved() const override;
+    bool Save() override { return SaveExpense(); }
     void done(int r) override;
 
 private:
     void BuildControls();
-    void FormShow();
     void RefreshList();
-    bool MayClose();
-    std::vector<ExpenseRow> m_rows;
-    bool m_shown = false;
+    void ShowAccount(const QString& client, const QString& project, const QString& task);
     bool m_readOnly = false;
     bool m_filling = false;
+    bool m_leaving = false;  // the save question is answered: closing asks nothing more
 };
 
 // The main window's "Expense entry" button and "Manage E&xpenses" entry.

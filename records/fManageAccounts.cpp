@@ -1,7 +1,6 @@
 #include "records/fManageAccounts.h"
 #include "ui/Doors.h"
 
-#include "ui/SaveQuestion.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "ui/Shell.h"
@@ -52,19 +50,6 @@ QString Plain(QString label)
     if (label.endsWith(QLatin1Char(':')))
         label.chop(1);
     return label;
-}
-
-// Runs a storage call; a database failure is shown and reported as false.
-template <typename F>
-bool Guarded(F&& f)
-{
-    try {
-        f();
-        return true;
-    } catch (const std::exception& ex) {
-        ShowMessageBox(QString::fromUtf8(ex.what()), MsgIcon::Warning);
-        return false;
-    }
 }
 
 void SetDesignColumns(TAccountCombo* cbo, int width0, int width2)
@@ -122,7 +107,7 @@ QString SureDeleteQuestion(ManagerKind kind)
 
 }  // namespace
 
-TfrmManageAccounts::TfrmManageAccounts(ManagerKind kind, QWidget* parent) : QDialog(parent), member(Member(kind))
+TfrmManageAccounts::TfrmManageAccounts(ManagerKind kind, QWidget* parent) : TRecordWindow(parent), member(Member(kind))
 {
     setObjectName(member.windowName);
     setWindowTitle(member.caption);
@@ -260,6 +245,11 @@ TfrmManageAccounts::TfrmManageAccounts(ManagerKind kind, QWidget* parent) : QDia
     connect(btnHelp, &QPushButton::clicked, this,
             [this] { OpenHelpTopic(QStringLiteral("topic%1").arg(member.helpTopic)); });
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+
+    QList<QWidget*> editFields{cboList, edtID};
+    for (QWidget* box : std::as_const(m_boxes))
+        editFields << box;
+    SetEditFields(editFields);
 }
 
 QWidget* TfrmManageAccounts::FieldBox(const QString& column) const { return m_boxes.value(column); }
@@ -269,19 +259,8 @@ QDateEdit* TfrmManageAccounts::DatePicker(const QString& column) const
     return qobject_cast<QDateEdit*>(FieldBox(column));
 }
 
-void TfrmManageAccounts::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
-}
-
 void TfrmManageAccounts::FormShow()
 {
-    TranslateOnShow(this);
-    RestoreFormPosition(this, Config->DefaultIniFile);
-    KeepFormOnScreen(this);
-    activateWindow();
     const ManagerKind kind = member.kind;
     if (kind != ManagerKind::Items) {
         ApplyColumnOrder(cboList);
@@ -431,13 +410,7 @@ void TfrmManageAccounts::ClearFields()
     btnDelete->setEnabled(false);
 }
 
-void TfrmManageAccounts::LockFields(bool lock)
-{
-    for (QWidget* box : std::as_const(m_boxes))
-        box->setEnabled(!lock);
-    cboList->setEnabled(!lock);
-    edtID->setEnabled(!lock);
-}
+void TfrmManageAccounts::LockFields(bool lock) { SetEditing(!lock); }
 
 void TfrmManageAccounts::Browse()
 {
@@ -559,20 +532,7 @@ void TfrmManageAccounts::btnDeleteClick()
     cboList->setFocus();
 }
 
-bool TfrmManageAccounts::MayClose()
-{
-    return MayLeaveUnsaved(btnSave->isEnabled(), [this] { return SaveRecord(); });
-}
-
-void TfrmManageAccounts::done(int r)
-{
-    // Every way out comes here: OK, Escape and the title bar's close.
-    if (!MayClose())
-        return;
-    if (isVisible())
-        SaveFormPosition(this, Config->DefaultIniFile);
-    QDialog::done(r);
-}
+bool TfrmManageAccounts::HasUnsaved() const { return btnSave->isEnabled(); }
 
 namespace {
 // Other features' windows reach the managers through their door.

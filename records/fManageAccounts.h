@@ -1,8 +1,8 @@
 #pragma once
-#include <QDialog>
 #include <QHash>
 
 #include "records/AccountManager.h"
+#include "ui/RecordWindow.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -15,7 +15,7 @@ class TAccountCombo;
 // "Manage Clients", "Manage Projects", "Manage Tasks" and "Manage Items": one window whose
 // boxes come from the table's member description. A list picks a record, the boxes beside it
 // show it, and New, Edit, Save and Delete move it between browsing, entering and editing.
-class TfrmManageAccounts : public QDialog {
+class TfrmManageAccounts : public TRecordWindow {
     Q_OBJECT
 public:
     explicit TfrmManageAccounts(ManagerKind kind, QWidget* parent = nullptr);
@@ -49,17 +49,16 @@ public slots:
     void btnDeleteClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void done(int r) override;
+    void FormShow() override;
+    bool HasUnsaved() const override;
+    bool Save() override { return SaveRecord(); }
 
 private:
-    void FormShow();
     void FillList(const QString& parentOfTasks = {});
     void FillParentList();
     void IDBoxLeft();
     void Browse();
     void ListChanged();
-    bool MayClose();
     AccountValues BoxValues() const;
     void ShowValues(const AccountValues& values);
     void SetEditDelete(bool on);

@@ -1,7 +1,5 @@
 #include "records/fManageEstimates.h"
 
-#include "ui/SaveQuestion.h"
-
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,9 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QShowEvent>
-#include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -25,11 +20,8 @@
 #include "base/Prompt.h"
 #include "ui/AccountCombo.h"
 #include "ui/AccountRows.h"
-#include "data/DM.h"
-#include "data/Engine.h"
+#include "data/PagedList.h"
 #include "data/store/Logins.h"
-#include "data/Sql.h"
-#include "data/store/TimeRecords.h"
 #include "records/Estimates.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
@@ -43,22 +35,7 @@ static const bool kTranslatable =
 namespace {
 QString Tr(const char* s) { return Translate(QString::fromUtf8(s)); }
 
-// List columns as Estimates::ListStatement gives them.
-enum ListColumn { colID, colDescription, colLogin, colClient, colProject, colTask, colEstHrs, colActHrs, colEstCost,
-                  colActCost, colEstStart, colEstFinish, colActStart, colActFinish, colPriority, colStatus, colEMail,
-                  colNotified };
-
-template <typename F>
-bool Guarded(F&& f)
-{
-    try {
-        f();
-        return true;
-    } catch (const std::exception& ex) {
-        ShowMessageBox(QString::fromUtf8(ex.what()), MsgIcon::Warning);
-        return false;
-    }
-}
+const QString kID = QStringLiteral("EstID");
 
 QString Number(double v, int decimals)
 {
@@ -70,7 +47,7 @@ QString Number(double v, int decimals)
 
 TfrmManageEstimates::TfrmManageEstimates(QWidget* parent, const QString& client, const QString& project,
                                          const QString& task)
-    : QDialog(parent), Client(client), Project(project), Task(task)
+    : TRecordWindow(parent), Client(client), Project(project), Task(task)
 {
     setObjectName(QStringLiteral("frmManageEstimates"));
     setWindowTitle(QStringLiteral("Manage Estimates"));
@@ -172,11 +149,13 @@ void TfrmManageEstimates::BuildControls()
     btnSave->setEnabled(false);
     btnDelete->setEnabled(false);
 
-    m_list = new QSqlQueryModel(this);
+    List = Estimates::NewList(this);
     grdEstimates = new QTableView(this);
     grdEstimates->setObjectName(QStringLiteral("grdEstimates"));
     grdEstimates->setAccessibleName(QStringLiteral("Estimates"));
-    grdEstimates->setModel(m_list);
+    grdEstimates->setModel(List);
+    grdEstimates->horizontalHeader()->setSortIndicator(List->SortColumn(), List->SortOrder());
+    grdEstimates->setSortingEnabled(true);
     grdEstimates->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdEstimates->setSelectionMode(QAbstractItemView::SingleSelection);
     grdEstimates->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -186,10 +165,8 @@ void TfrmManageEstimates::BuildControls()
     grdEstimates->setMinimumHeight(140);
     mnuList = new QMenu(this);
     mnuList->setObjectName(QStringLiteral("mnuList"));
-    mnuLoadEstimate = mnuList->addAction(QStringLiteral("&Load estimate"));
-    mnuLoadEstimate->setObjectName(QStringLiteral("mnuLoadEstimate"));
-    mnuDeleteEstimate = mnuList->addAction(QStringLiteral("&Delete estimate"));
-    mnuDeleteEstimate->setObjectName(QStringLiteral("mnuDeleteEstimate"));
+    mnuLoadEstimate = AddNamedAction(mnuList, "mnuLoadEstimate", "&Load estimate");
+    mnuDeleteEstimate = AddNamedAction(mnuList, "mnuDeleteEstimate", "&Delete estimate");
 
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(8);
@@ -241,6 +218,10 @@ void TfrmManageEstimates::BuildControls()
     setTabOrder(btnHelp, btnOK);
     setTabOrder(btnOK, grdEstimates);
 
+    SetEditFields({AccountRows, dtpEstStart, dtpEstFinish, dtpActStart, dtpActFinish});
+    SetReadOnlyFields({edtDescription, edtEstHrs, edtActHrs, edtEstCost, edtActCost, edtPriority, edtStatus, edtEMail});
+    connect(List, &TPagedList::fetchFailed, this, [](const QString& m) { ShowMessageBox(m, MsgIcon::Warning); });
+
     connect(AccountRows, &TAccountRows::accountAdded, this, [this](TAccountKind kind, const QString& id) {
         const QString client = AccountRows->SelectedClientID(), project = AccountRows->SelectedProjectID(),
                       task = AccountRows->SelectedTaskID();
@@ -276,29 +257,8 @@ void TfrmManageEstimates::BuildControls()
     connect(mnuDeleteEstimate, &QAction::triggered, this, &TfrmManageEstimates::mnuDeleteEstimateClick);
 }
 
-void TfrmManageEstimates::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!m_shown && !e->spontaneous()) {
-        m_shown = true;
-        FormShow();
-    }
-    KeepFormOnScreen(this);
-}
-
-void TfrmManageEstimates::changeEvent(QEvent* e)
-{
-    QDialog::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
-        KeepFormOnScreen(this);
-}
-
 void TfrmManageEstimates::FormShow()
 {
-    TranslateOnShow(this);
-    RestoreFormPosition(this, Config->DefaultIniFile);
-    raise();
-    activateWindow();
     // Column order, type-ahead and the firm's terms; a column swap empties the lists.
     AccountRows->ApplySettings();
     AccountRows->ApplyTerms();
@@ -319,7 +279,7 @@ void TfrmManageEstimates::FormShow()
     AccountRows->FillTaskList({});
 
     RefreshList();
-    if (m_list->rowCount() > 0) {
+    if (List->rowCount() > 0) {
         grdEstimates->selectRow(0);
         LoadEstimate();
     } else {
@@ -335,55 +295,33 @@ void TfrmManageEstimates::FormShow()
 
 void TfrmManageEstimates::RefreshList()
 {
-    Guarded([this] {
-        const Estimates::ListQuery l = Estimates::ListStatement();
-        QSqlQuery q(DM->Db());
-        if (!q.prepare(l.sql))
-            ThrowSqlError(q.lastError());
-        for (int i = 0; i < l.values.size(); ++i)
-            q.bindValue(i, Engine::Bindable(DM->Db(), l.values[i]));
-        if (!q.exec())
-            ThrowSqlError(q.lastError());
-        // The model reads its rows as the list scrolls.
-        m_list->setQuery(std::move(q));
-        static const char* const headers[] = {"Estimate ID", "Description", "Login ID", "Client", "Project", "Task",
-                                              "Estimated hours", "Actual hours", "Estimated cost", "Actual cost",
-                                              "Estimated start", "Estimated end", "Actual start", "Actual end",
-                                              "Priority", "Status", "E-mail", "Notified"};
-        for (int c = 0; c < int(std::size(headers)); ++c)
-            m_list->setHeaderData(c, Qt::Horizontal, Translate(QString::fromLatin1(headers[c])));
-    });
-    // Measured on the rows read so far, which is at most one batch of the model.
+    if (!Guarded([this] { List->Show(Estimates::ListCondition()); }))
+        List->Clear();
+    // Measured on the rows read so far, which is at most one page of the list.
     grdEstimates->resizeColumnsToContents();
 }
 
 int TfrmManageEstimates::ListRowCount() const
 {
-    while (m_list->canFetchMore())
-        m_list->fetchMore();
-    return m_list->rowCount();
+    while (List->canFetchMore())
+        List->fetchMore();
+    return List->rowCount();
 }
 
 bool TfrmManageEstimates::SelectEstimate(qint64 id)
 {
-    for (int row = 0;; ++row) {
-        if (row >= m_list->rowCount()) {
-            if (!m_list->canFetchMore())
-                return false;
-            m_list->fetchMore();
-            continue;
-        }
-        if (m_list->index(row, colID).data().toLongLong() == id) {
-            grdEstimates->selectRow(row);
-            grdEstimates->scrollTo(m_list->index(row, colID));
-            return true;
-        }
-    }
+    int row = -1;
+    Guarded([&] { row = List->FindRow(kID, qlonglong(id)); });
+    if (row < 0)
+        return false;
+    grdEstimates->selectRow(row);
+    grdEstimates->scrollTo(List->index(row, 0));
+    return true;
 }
 
 void TfrmManageEstimates::LoadEstimate()
 {
-    if (m_list->rowCount() == 0) {
+    if (List->rowCount() == 0) {
         ClearEstimateFields();
         return;
     }
@@ -391,7 +329,7 @@ void TfrmManageEstimates::LoadEstimate()
     btnEdit->setEnabled(mayEdit);
     btnDelete->setEnabled(mayEdit);
     const int row = std::max(0, grdEstimates->currentIndex().row());
-    const qint64 id = m_list->index(row, colID).data().toLongLong();
+    const qint64 id = List->Value(row, kID).toLongLong();
     if (btnSave->isEnabled() &&
         AskConfirmation(Translate(QStringLiteral("Save changes?")), Btn::Yes | Btn::No | Btn::Cancel) == Btn::Yes) {
         SaveEstimate();
@@ -445,14 +383,7 @@ void TfrmManageEstimates::ClearEstimateFields()
     btnDelete->setEnabled(false);
 }
 
-void TfrmManageEstimates::LockEstimateFields(bool lock)
-{
-    for (QLineEdit* e : {edtDescription, edtEstHrs, edtActHrs, edtEstCost, edtActCost, edtPriority, edtStatus, edtEMail})
-        e->setReadOnly(lock);
-    AccountRows->setEnabled(!lock);
-    for (QDateEdit* d : {dtpEstStart, dtpEstFinish, dtpActStart, dtpActFinish})
-        d->setEnabled(!lock);
-}
+void TfrmManageEstimates::LockEstimateFields(bool lock) { SetEditing(!lock); }
 
 void TfrmManageEstimates::btnNewClick()
 {
@@ -533,10 +464,10 @@ void TfrmManageEstimates::btnDeleteClick()
     const int row = grdEstimates->currentIndex().row();
     btnSave->setEnabled(false);
     RefreshList();
-    if (m_list->rowCount() > 0)
-        grdEstimates->selectRow(std::clamp(row, 0, m_list->rowCount() - 1));
+    if (List->rowCount() > 0)
+        grdEstimates->selectRow(std::clamp(row, 0, List->rowCount() - 1));
     LoadEstimate();
-    btnEdit->setEnabled(m_list->rowCount() > 0);
+    btnEdit->setEnabled(List->rowCount() > 0);
     btnSave->setEnabled(false);
     LockEstimateFields(true);
 }
@@ -544,30 +475,17 @@ void TfrmManageEstimates::btnDeleteClick()
 void TfrmManageEstimates::mnuDeleteEstimateClick()
 {
     const int row = grdEstimates->currentIndex().row();
-    const QString id = row >= 0 ? m_list->index(row, colID).data().toString() : QString();
+    const QString id = row >= 0 ? List->Value(row, kID).toString() : QString();
     bool deleted = false;
     if (!id.isEmpty() && Guarded([&] { deleted = DeleteListedEstimate(id); }) && deleted) {
         RefreshList();
-        if (m_list->rowCount() > 0)
-            grdEstimates->selectRow(std::clamp(row, 0, m_list->rowCount() - 1));
+        if (List->rowCount() > 0)
+            grdEstimates->selectRow(std::clamp(row, 0, List->rowCount() - 1));
     }
     btnSave->setEnabled(false);
 }
 
-bool TfrmManageEstimates::MayClose()
-{
-    return MayLeaveUnsaved(btnSave->isEnabled(), [this] { return SaveEstimate(); });
-}
-
-void TfrmManageEstimates::done(int r)
-{
-    // Every way out comes here: OK, Escape and the title bar's close.
-    if (!MayClose())
-        return;
-    if (isVisible())
-        SaveFormPosition(this, Config->DefaultIniFile);
-    QDialog::done(r);
-}
+bool TfrmManageEstimates::HasUnsaved() const { return btnSave->isEnabled(); }
 
 void ShowManageEstimates(QWidget* parent, const QString& client, const QString& project, const QString& task)
 {

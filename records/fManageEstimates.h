@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "ui/RecordWindow.h"
 
 class QAction;
 class QCheckBox;
@@ -9,12 +9,12 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QSqlQueryModel;
+class TPagedList;
 class QTableView;
 class TAccountRows;
 
 // "Manage Estimates": the estimates of table Estimate, one shown in the boxes, all in the list.
-class TfrmManageEstimates : public QDialog {
+class TfrmManageEstimates : public TRecordWindow {
     Q_OBJECT
 public:
     // client, project, task: the account selected in the main window.
@@ -50,18 +50,16 @@ public:
     bool SelectEstimate(qint64 id);
     int ListRowCount() const;
 
+    TPagedList* List;
+
 protected:
-    void showEvent(QShowEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    void done(int r) override;
+    void FormShow() override;
+    bool HasUnsaved() const override;
+    bool Save() override { return SaveEstimate(); }
 
 private:
     void BuildControls();
-    void FormShow();
     void RefreshList();
-    bool MayClose();
-    QSqlQueryModel* m_list;
-    bool m_shown = false;
     // Set while the program fills the boxes: a date set then is no change by the user.
     bool m_filling = false;
 };

@@ -1,7 +1,5 @@
 #include "records/fManageTimeHistory.h"
 
-#include "ui/SaveQuestion.h"
-
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,35 +70,9 @@ void OrderColumns(TAccountCombo* c)
         SwapListColumns(c, 0, 2);
 }
 
-// Selects the record's account; one the list does not offer (inactive, or not assigned to
-// this login) is added for the record, so saving it does not drop the account.
-void SelectKeeping(TAccountCombo* c, const QString& id)
-{
-    if (id.isEmpty()) {
-        c->SetItemIndex(-1);
-        return;
-    }
-    if (SelectByID(c, id))
-        return;
-    const bool idFirst = IDColumn() == 0;
-    c->AddRow(idFirst ? id : QString(), QString(), idFirst ? QString() : id);
-    c->SetItemIndex(c->RowCount() - 1);
-}
-
-template <typename F>
-bool Guarded(F&& f)
-{
-    try {
-        f();
-        return true;
-    } catch (const std::exception& ex) {
-        ShowMessageBox(QString::fromUtf8(ex.what()), MsgIcon::Warning);
-        return false;
-    }
-}
 }  // namespace
 
-TfrmManageTimeHistory::TfrmManageTimeHistory(QWidget* parent) : QDialog(parent)
+TfrmManageTimeHistory::TfrmManageTimeHistory(QWidget* parent) : TRecordWindow(parent)
 {
     setObjectName(QStringLiteral("frmManageTimeHistory"));
     setWindowTitle(Tr("Manage Time History"));
@@ -227,7 +199,7 @@ void TfrmManageTimeHistory::BuildControls()
     top->addLayout(buttons);
 
     // --- the grid
-    Model = new TTimeHistoryModel(this);
+    Model = NewTimeHistoryList(this);
     grdHist = Named(new QTableView(this), "grdHist", Tr("Time records"));
     grdHist->setModel(Model);
     grdHist->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -237,6 +209,8 @@ void TfrmManageTimeHistory::BuildControls()
     grdHist->verticalHeader()->hide();
     grdHist->verticalHeader()->setDefaultSectionSize(grdHist->fontMetrics().height() + 6);
     grdHist->horizontalHeader()->setHighlightSections(false);
+    grdHist->horizontalHeader()->setSortIndicator(Model->SortColumn(), Model->SortOrder());
+    grdHist->setSortingEnabled(true);
     grdHist->setWordWrap(false);
     grdHist->installEventFilter(this);
     grdHist->horizontalHeader()->setDefaultSectionSize(80);
@@ -260,16 +234,23 @@ void TfrmManageTimeHistory::BuildControls()
     setTabOrder(edtComments, BillingTypes->button(0));
     setTabOrder(BillingTypes->button(0), btnNew);
 
+    SetEditFields({AccountRows->cboClient, AccountRows->cboProject, AccountRows->cboTask, cboItem, chkSynch, chkPrinted,
+                   chkBillable, rgBillingType});
+    SetReadOnlyFields({edtStartTime, edtEndTime, edtInvoice, edtItemQuantity, edtComments});
+
     connect(btnNew, &QPushButton::clicked, this, &TfrmManageTimeHistory::btnNewClick);
     connect(btnEdit, &QPushButton::clicked, this, &TfrmManageTimeHistory::btnEditClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmManageTimeHistory::btnSaveClick);
     connect(btnDelete, &QPushButton::clicked, this, &TfrmManageTimeHistory::btnDeleteClick);
     connect(btnHelp, &QPushButton::clicked, this, [] { OpenHelpTopic(QStringLiteral("timehistory")); });
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    // A new order starts from the top again; the record shown keeps its row when read.
+    connect(grdHist->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this] { SelectRow(Model->LoadedRow(QStringLiteral("ID"), edtID->text().toLongLong())); });
     connect(grdHist, &QAbstractItemView::doubleClicked, this, &TfrmManageTimeHistory::LoadCurrentRecord);
     connect(Model, &QAbstractItemModel::rowsInserted, this, &TfrmManageTimeHistory::ShowCount);
     connect(Model, &QAbstractItemModel::modelReset, this, &TfrmManageTimeHistory::ShowCount);
-    connect(Model, &TTimeHistoryModel::readFailed, this,
+    connect(Model, &TPagedList::fetchFailed, this,
             [](const QString& message) { ShowMessageBox(message, MsgIcon::Warning); });
 }
 
@@ -333,21 +314,8 @@ QWidget* TfrmManageTimeHistory::BuildFilter()
 // ---------------------------------------------------------------------------------------------
 // Showing
 
-void TfrmManageTimeHistory::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-    KeepFormOnScreen(this);
-}
-
 void TfrmManageTimeHistory::FormShow()
 {
-    TranslateOnShow(this);
-    RestoreFormPosition(this, Config->DefaultIniFile);
-
     // Column order, type-ahead and rows as the clock has them; the labels name the IDs.
     AccountRows->ApplySettings();
     for (TAccountKind kind : {TAccountKind::Client, TAccountKind::Project, TAccountKind::Task})
@@ -406,7 +374,7 @@ void TfrmManageTimeHistory::FormShow()
     btnDelete->setEnabled(false);
     LockFields(true);
 
-    Model->SetFilter(FilterOfControls());
+    ShowList(FilterOfControls());
     if (Model->rowCount() > 0) {
         SelectRow(0);
         LoadCurrentRecord();
@@ -416,6 +384,18 @@ void TfrmManageTimeHistory::FormShow()
         AccountRows->SelectTask(Task);
     }
     grdHist->setFocus();
+}
+
+void TfrmManageTimeHistory::ShowList(const TimeHistoryFilter& filter)
+{
+    if (!Guarded([&] { Model->Show(TimeHistoryCondition(filter)); }))
+        Model->Clear();
+}
+
+void TfrmManageTimeHistory::ReloadList()
+{
+    if (!Guarded([this] { Model->Refresh(); }))
+        Model->Clear();
 }
 
 void TfrmManageTimeHistory::ShowCount()
@@ -493,12 +473,8 @@ void TfrmManageTimeHistory::ClearFields()
 
 void TfrmManageTimeHistory::LockFields(bool locked)
 {
-    for (QLineEdit* e : {edtStartTime, edtEndTime, edtInvoice, edtItemQuantity, edtComments})
-        e->setReadOnly(locked);
+    SetEditing(!locked);
     cboLoginID->setEnabled(!locked && m_held.isNull());
-    for (QWidget* w : std::initializer_list<QWidget*>{AccountRows->cboClient, AccountRows->cboProject, AccountRows->cboTask,
-                                                      cboItem, chkSynch, chkPrinted, chkBillable, rgBillingType})
-        w->setEnabled(!locked);
 }
 
 void TfrmManageTimeHistory::Browse()
@@ -516,13 +492,13 @@ void TfrmManageTimeHistory::LoadCurrentRecord()
     btnEdit->setEnabled(mayChange);
     btnDelete->setEnabled(mayChange);
     // Taken before the question: a save refreshes the list under it.
-    const TimeHistoryRow chosen = Model->RowAt(row);
+    const TimeHistoryRow chosen = TimeHistoryRowAt(*Model, row);
     if (btnSave->isEnabled() &&
         AskConfirmation(Tr("Save changes?"), Btn::Yes | Btn::No | Btn::Cancel) == Btn::Yes)
         btnSaveClick();
     Browse();
     ShowRecord(chosen);
-    SelectRow(Model->RowOfID(chosen.id));
+    SelectRow(Model->LoadedRow(QStringLiteral("ID"), chosen.id));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -588,8 +564,8 @@ bool TfrmManageTimeHistory::btnSaveClick()
     if (!m_held.isNull())
         cboLoginID->setCurrentText(m_held);
 
-    Model->Reload();
-    SelectRow(Model->RowOfID(r.id));
+    ReloadList();
+    SelectRow(Model->LoadedRow(QStringLiteral("ID"), r.id));
     btnEdit->setEnabled(true);
     btnDelete->setEnabled(GateAdmin() || !Config->DataReadOnly);
     Browse();
@@ -607,10 +583,10 @@ void TfrmManageTimeHistory::btnDeleteClick()
     const qint64 id = edtID->text().toLongLong(&ok);
     if (ok && !Guarded([id] { DeleteTimeHistoryRecord(id); }))
         return;
-    const int row = std::max(0, Model->RowOfID(id));
+    const int row = std::max(0, Model->LoadedRow(QStringLiteral("ID"), id));
     // The edits went with the record: loading the next one asks nothing.
     Browse();
-    Model->Reload();
+    ReloadList();
     if (Model->rowCount() == 0) {
         ClearFields();
         for (QCheckBox* c : {chkSynch, chkPrinted, chkBillable})
@@ -644,8 +620,8 @@ TimeHistoryFilter TfrmManageTimeHistory::FilterOfControls() const
 
 void TfrmManageTimeHistory::ApplyFilter()
 {
-    Model->SetFilter(FilterOfControls());
-    SelectRow(Model->RowOfID(edtID->text().toLongLong()));
+    ShowList(FilterOfControls());
+    SelectRow(Model->LoadedRow(QStringLiteral("ID"), edtID->text().toLongLong()));
 }
 
 void TfrmManageTimeHistory::ClearFilter()
@@ -673,23 +649,10 @@ bool TfrmManageTimeHistory::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return TRecordWindow::eventFilter(watched, event);
 }
 
-bool TfrmManageTimeHistory::MayClose()
-{
-    return MayLeaveUnsaved(btnSave->isEnabled(), [this] { return btnSaveClick(); });
-}
-
-void TfrmManageTimeHistory::done(int r)
-{
-    // Every way out comes here: OK, Escape and the title bar's close.
-    if (!MayClose())
-        return;
-    if (isVisible())
-        SaveFormPosition(this, Config->DefaultIniFile);
-    QDialog::done(r);
-}
+bool TfrmManageTimeHistory::HasUnsaved() const { return btnSave->isEnabled(); }
 
 void ShowManageTimeHistory(QWidget* owner)
 {

@@ -1,7 +1,6 @@
 #pragma once
-#include <QDialog>
-
 #include "records/TimeHistory.h"
+#include "ui/RecordWindow.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -18,7 +17,7 @@ class TAccountRows;
 
 // "Manage Time History": the time records a login may see, newest first, read as the grid is
 // scrolled, with a quick filter over them, and one record at a time to view, add, change or delete.
-class TfrmManageTimeHistory : public QDialog {
+class TfrmManageTimeHistory : public TRecordWindow {
     Q_OBJECT
 public:
     explicit TfrmManageTimeHistory(QWidget* parent = nullptr);
@@ -48,7 +47,7 @@ public:
     QPushButton *btnFind, *btnClearFilter;
 
     QTableView* grdHist;
-    TTimeHistoryModel* Model;
+    TPagedList* Model;
     QLabel* lblCount;
 
 public slots:
@@ -63,14 +62,17 @@ public slots:
     void ClearFilter();
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void done(int r) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void FormShow() override;
+    bool HasUnsaved() const override;
+    bool Save() override { return btnSaveClick(); }
 
 private:
     void BuildControls();
     QWidget* BuildFilter();
-    void FormShow();
+    // Shows the rows of the filter; a failed read is shown and leaves the list empty.
+    void ShowList(const TimeHistoryFilter& filter);
+    void ReloadList();
     void ShowRecord(const TimeHistoryRow& row);
     void ClearFields();
     void LockFields(bool locked);
@@ -78,9 +80,7 @@ private:
     void SelectRow(int row);
     void ShowCount();
     TimeHistoryFilter FilterOfControls() const;
-    bool MayClose();
 
-    bool m_shown = false;
     QString m_held;  // the login the window is held to, or null
 };
 

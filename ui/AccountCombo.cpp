@@ -483,6 +483,19 @@ void SwapListColumns(TAccountCombo* cbo, int a, int b)
 
 bool SelectByID(TAccountCombo* cbo, const QString& id) { return cbo->SelectID(id); }
 
+void SelectKeeping(TAccountCombo* cbo, const QString& id)
+{
+    if (id.isEmpty()) {
+        cbo->SetItemIndex(-1);
+        return;
+    }
+    if (SelectByID(cbo, id))
+        return;
+    const bool idFirst = IDColumn() == 0;
+    cbo->AddRow(idFirst ? id : QString(), QString(), idFirst ? QString() : id);
+    cbo->SetItemIndex(cbo->RowCount() - 1);
+}
+
 void SetCommentTypeAhead(QComboBox* box, bool on)
 {
     if (!on) {

@@ -162,6 +162,9 @@ int FindListIndex(const QString& text, const TAccountCombo* cbo);
 // Selects the row whose ID column equals id (none when it is not listed); true when found.
 // A pending list is not read for it.
 bool SelectByID(TAccountCombo* cbo, const QString& id);
+// Selects a record's account; one the list does not offer (inactive, or not assigned to this
+// login) is added for the record, so saving the record does not drop it. None for an empty id.
+void SelectKeeping(TAccountCombo* cbo, const QString& id);
 // Exchanges the definitions of two columns and empties the rows; the caller refills.
 void SwapListColumns(TAccountCombo* cbo, int a, int b);
 // The column holding IDs: 0 when IDs come first, else 2.

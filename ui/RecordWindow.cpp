@@ -1,6 +1,7 @@
 #include "ui/RecordWindow.h"
 
 #include <QEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShowEvent>
@@ -118,4 +119,6 @@ void TRecordWindow::SetEditing(bool editing)
         w->setEnabled(editing);
     for (QWidget* w : std::as_const(m_browseControls))
         w->setEnabled(!editing);
+    for (QLineEdit* e : std::as_const(m_readOnlyFields))
+        e->setReadOnly(!editing);
 }

@@ -9,6 +9,7 @@
 #include "base/Prompt.h"
 
 class QAction;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -83,6 +84,9 @@ protected:
     // (the list, New, Edit, Delete) while none is.
     void SetEditFields(QList<QWidget*> fields) { m_editFields = std::move(fields); }
     void SetBrowseControls(QList<QWidget*> controls) { m_browseControls = std::move(controls); }
+    // Boxes that stay readable while browsing (their text can be selected and copied): read-only
+    // instead of disabled.
+    void SetReadOnlyFields(QList<QLineEdit*> fields) { m_readOnlyFields = std::move(fields); }
     void SetEditing(bool editing);
     bool Editing() const { return m_editing; }
 
@@ -97,4 +101,5 @@ private:
     bool m_editing = false;
     QList<QWidget*> m_editFields;
     QList<QWidget*> m_browseControls;
+    QList<QLineEdit*> m_readOnlyFields;
 };

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QSqlQuery>
 
 #include "billing/Invoices.h"
-#include "billing/PagedRows.h"
+#include "data/PagedList.h"
 #include "data/DM.h"
 #include "data/Engine.h"
 #include "data/Sql.h"
@@ -453,9 +455,9 @@ TEST(PagedRows, LoadsAPageAtATimeInKeyOrder)
                      SQLDateTimeLiteral(At(2025, 1, 1).addSecs(i))});
         tx.Commit();
     }
-    TPagedRows rows(QStringLiteral("TimeHist"), QStringLiteral("ID"));
+    TPagedList rows(QStringLiteral("TimeHist"), QStringLiteral("ID"));
     rows.Show(QStringLiteral("ClientID = ?"), {QStringLiteral("C1")});
-    EXPECT_EQ(rows.rowCount(), TPagedRows::PageSize);
+    EXPECT_EQ(rows.rowCount(), TPagedList::DefaultPageSize);
     EXPECT_TRUE(rows.canFetchMore());
     while (rows.canFetchMore())
         rows.fetchMore();
@@ -469,9 +471,9 @@ TEST(PagedRows, LoadsAPageAtATimeInKeyOrder)
     EXPECT_EQ(rows.Value(0, QStringLiteral("StartTime")).toString(), QStringLiteral("2025-01-01 12:00:01.000"));
 
     // Finding a row past the first page loads the pages before it.
-    rows.Show({});
+    rows.Show(QString());
     const int found = rows.FindRow(QStringLiteral("ID"), last);
-    EXPECT_GT(found, TPagedRows::PageSize);
+    EXPECT_GT(found, TPagedList::DefaultPageSize);
     EXPECT_EQ(rows.Value(found, QStringLiteral("ID")).toLongLong(), last);
     EXPECT_EQ(rows.FindRow(QStringLiteral("ID"), qlonglong(999999)), -1);
     EXPECT_EQ(rows.rowCount(), 450);
@@ -483,8 +485,8 @@ TEST(PagedRows, GridsShowDatesInTheUsersFormatYesAndNoAsChecksAndAmountsAsMoney)
     Config->ShortDateFormat = QStringLiteral("dd.MM.yyyy");
     ExecSql(DM->Db(), QStringLiteral("INSERT INTO Invoices (Invoice, Client, InvoiceDate, Paid) VALUES (?, ?, ?, ?)"),
             {QStringLiteral("2026000001"), QStringLiteral("C1"), QStringLiteral("2026-12-14"), false});
-    TPagedRows rows(QStringLiteral("Invoices"), QStringLiteral("Invoice"));
-    rows.Show({});
+    TPagedList rows(QStringLiteral("Invoices"), QStringLiteral("Invoice"));
+    rows.Show(QString());
     ASSERT_EQ(rows.rowCount(), 1);
     const auto at = [&rows](const char* column) {
         for (int c = 0; c < rows.columnCount(); ++c)
@@ -500,12 +502,58 @@ TEST(PagedRows, GridsShowDatesInTheUsersFormatYesAndNoAsChecksAndAmountsAsMoney)
 
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(TPagedRows::DisplayText(ColumnKind::Float, 1234.5), "1.234,50");
-    EXPECT_EQ(TPagedRows::DisplayText(ColumnKind::Timestamp, QStringLiteral("2026-12-14 17:05:09.250")),
+    EXPECT_EQ(TPagedList::DisplayText(ColumnKind::Float, 1234.5), "1.234,50");
+    EXPECT_EQ(TPagedList::DisplayText(ColumnKind::Timestamp, QStringLiteral("2026-12-14 17:05:09.250")),
               "14.12.2026 17:05");
-    EXPECT_EQ(TPagedRows::DisplayText(ColumnKind::Date, QStringLiteral("1899-12-30")), "") << "the zero date";
-    EXPECT_EQ(TPagedRows::DisplayText(ColumnKind::Text, QStringLiteral("C1")), "C1");
+    EXPECT_EQ(TPagedList::DisplayText(ColumnKind::Date, QStringLiteral("1899-12-30")), "") << "the zero date";
+    EXPECT_EQ(TPagedList::DisplayText(ColumnKind::Text, QStringLiteral("C1")), "C1");
     QLocale::setDefault(saved);
+}
+
+TEST(PagedList, SortsByAColumnInPagesWithEmptyValuesLast)
+{
+    TestEnv env;
+    // Equal values, empty ones and inserts out of order: the column's order, ties by ID in the
+    // same direction, rows without a value after the others.
+    const char* const invoices[] = {"B", nullptr, "A", "C", "A", nullptr, "B", "A", "C", nullptr, "B"};
+    std::vector<std::pair<QString, qlonglong>> rows;
+    for (const char* invoice : invoices) {
+        const QVariant value = invoice ? QVariant(QString::fromLatin1(invoice)) : QVariant(QMetaType(QMetaType::QString));
+        QSqlQuery q = ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID, Invoice) VALUES ('ann', ?) RETURNING ID"),
+                              {value});
+        ASSERT_TRUE(q.next());
+        rows.push_back({invoice ? QString::fromLatin1(invoice) : QString(), q.value(0).toLongLong()});
+    }
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        const bool down = order == Qt::DescendingOrder;
+        auto expected = rows;
+        std::sort(expected.begin(), expected.end(), [down](const auto& a, const auto& b) {
+            if (a.first.isNull() != b.first.isNull())
+                return b.first.isNull();
+            if (a.first != b.first)
+                return down ? a.first > b.first : a.first < b.first;
+            return down ? a.second > b.second : a.second < b.second;
+        });
+        for (int size : {1, 2, 3, 7, 50}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(down ? "down" : "up").arg(size).toStdString());
+            TPagedList list(QStringLiteral("TimeHist"), QStringLiteral("ID"));
+            list.PageSize = size;
+            list.Show(QStringLiteral("LoginID = ?"), {QStringLiteral("ann")});
+            int column = -1;
+            for (int c = 0; c < list.columnCount(); ++c)
+                if (list.headerData(c, Qt::Horizontal).toString() == QLatin1String("Invoice"))
+                    column = c;
+            ASSERT_GE(column, 0);
+            list.sort(column, order);
+            EXPECT_EQ(list.rowCount(), std::min<int>(size, int(rows.size()))) << "a new order reads one page again";
+            while (list.canFetchMore())
+                list.fetchMore();
+            std::vector<std::pair<QString, qlonglong>> read;
+            for (int r = 0; r < list.rowCount(); ++r)
+                read.push_back({list.Value(r, QStringLiteral("Invoice")).toString(), list.Value(r, QStringLiteral("ID")).toLongLong()});
+            EXPECT_EQ(read, expected);
+        }
+    }
 }
 
 TEST(BillingFilter, OpeningDaysFollowTheWeekSettings)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "FakeClockView.h"
 #include "TestEnv.h"
 #include "base/TimeText.h"
@@ -322,11 +324,11 @@ TEST(EstimateList, ANonAdministratorSeesOnlyHisOwn)
         Secure->Security = c.security;
         Config->SecurityLevel = QLatin1Char(c.level);
         Config->LoginID = "ann";
-        const Estimates::ListQuery l = Estimates::ListStatement();
-        QSqlQuery q = ExecSqlList(DM->Db(), l.sql, l.values);
+        std::unique_ptr<TPagedList> list(Estimates::NewList());
+        list->Show(Estimates::ListCondition());
         QStringList projects;
-        while (q.next())
-            projects << q.value(4).toString();
+        for (int r = 0; r < list->rowCount(); ++r)
+            projects << list->index(r, 4).data().toString();
         EXPECT_EQ(projects, c.projects) << c.security << c.level;
     }
     Secure->Security = false;

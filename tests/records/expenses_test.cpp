@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <memory>
 
 #include "TestEnv.h"
 #include "data/DM.h"
@@ -18,11 +19,13 @@ qint64 AddExpense(const QString& login, const QString& project, const QDate& day
     return Expenses::Insert({-1, "Taxi", client, project, task, login, "", amount, 1, day});
 }
 
-QList<qint64> Ids(const std::vector<ExpenseRow>& rows)
+QList<qint64> Ids(const ExpenseFilter& filter)
 {
+    std::unique_ptr<TPagedList> list(Expenses::NewList());
+    list->Show(Expenses::ListCondition(filter));
     QList<qint64> ids;
-    for (const ExpenseRow& r : rows)
-        ids << r.id;
+    for (int r = 0; r < list->rowCount(); ++r)
+        ids << list->Value(r, "ExpenseID").toLongLong();
     return ids;
 }
 
@@ -65,8 +68,7 @@ TEST(ExpenseList, TheMainWindowsDayAndAccountOnly)
     for (const Case& c : cases) {
         Secure->Security = c.security;
         Config->SecurityLevel = QLatin1Char(c.level);
-        const auto rows = Expenses::List(ExpenseFilterFor(kMarch5, "P1", c.task, c.client));
-        EXPECT_EQ(Ids(rows), c.ids) << c.security << c.level << c.task.toStdString() << c.client.toStdString();
+        EXPECT_EQ(Ids(ExpenseFilterFor(kMarch5, "P1", c.task, c.client)), c.ids) << c.security << c.level << c.task.toStdString() << c.client.toStdString();
     }
     Secure->Security = false;
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QSqlQuery>
+#include <memory>
 
 #include "StoredRows.h"
 #include "base/TextFileCodec.h"
@@ -27,17 +28,20 @@ qint64 AddRecord(const char* login, const char* client, const char* project, con
     return q.next() ? q.value(0).toLongLong() : -1;
 }
 
-std::vector<qint64> Ids(const std::vector<TimeHistoryRow>& rows)
+std::vector<qint64> Ids(const TPagedList& list)
 {
     std::vector<qint64> ids;
-    for (const TimeHistoryRow& r : rows)
-        ids.push_back(r.id);
+    for (int r = 0; r < list.rowCount(); ++r)
+        ids.push_back(TimeHistoryRowAt(list, r).id);
     return ids;
 }
 
 std::vector<qint64> ReadAll(const TimeHistoryFilter& filter = {})
 {
-    return Ids(ReadTimeHistoryPage(filter, std::nullopt, 1000));
+    std::unique_ptr<TPagedList> list(NewTimeHistoryList());
+    list->PageSize = 1000;
+    list->Show(TimeHistoryCondition(filter));
+    return Ids(*list);
 }
 
 qint64 StoredCount() { return ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist")).toLongLong(); }
@@ -334,18 +338,15 @@ TEST_F(TimeHistoryTest, PagesFollowOneAnotherWithoutGapsOrRepeats)
 
     for (int size : {1, 3, 4, 19, 20, 25}) {
         SCOPED_TRACE(size);
-        std::vector<qint64> read;
-        std::optional<TimeHistoryKey> after;
-        for (int pages = 0; pages < 100; ++pages) {
-            const std::vector<TimeHistoryRow> page = ReadTimeHistoryPage({}, after, size);
-            ASSERT_LE(page.size(), size_t(size));
-            for (const TimeHistoryRow& r : page)
-                read.push_back(r.id);
-            if (int(page.size()) < size)
-                break;
-            after = TimeHistoryKey{page.back().start, page.back().id};
+        std::unique_ptr<TPagedList> list(NewTimeHistoryList());
+        list->PageSize = size;
+        list->Show(TimeHistoryCondition({}));
+        for (int pages = 0; pages < 100 && list->canFetchMore(); ++pages) {
+            const int before = list->rowCount();
+            list->fetchMore();
+            ASSERT_LE(list->rowCount() - before, size);
         }
-        EXPECT_EQ(read, expected);
+        EXPECT_EQ(Ids(*list), expected);
     }
 }
 
@@ -357,24 +358,25 @@ TEST_F(TimeHistoryTest, TheModelReadsOnlyAPageUntilAViewAsksForMore)
             AddRecord("ann", "C1", "P1", "T1", SQLDateTimeLiteral(QDateTime(QDate(2020, 1, 1), QTime(8, 0)).addSecs(i * 3600)));
         tx.Commit();
     }
-    TTimeHistoryModel model;
+    std::unique_ptr<TPagedList> list(NewTimeHistoryList());
+    TPagedList& model = *list;
     model.PageSize = 50;
-    model.SetFilter({});
+    model.Show(TimeHistoryCondition({}));
     EXPECT_EQ(model.rowCount(), 50);
     EXPECT_TRUE(model.canFetchMore());
     EXPECT_EQ(model.data(model.index(0, 5)).toString(), DateTimeFieldText(QStringLiteral("2020-02-11 23:00:00.000")));
     model.fetchMore();
     model.fetchMore();
     EXPECT_EQ(model.rowCount(), 150);
-    const qint64 last = model.RowAt(149).id;
+    const qint64 last = TimeHistoryRowAt(model, 149).id;
 
     // A reload keeps what was read, so a view stays where it was.
-    model.Reload();
+    model.Refresh();
     EXPECT_EQ(model.rowCount(), 150);
-    EXPECT_EQ(model.RowOfID(last), 149);
+    EXPECT_EQ(model.LoadedRow(QStringLiteral("ID"), last), 149);
 
-    model.SetFilter({.from = QDate(2020, 2, 11)});
+    model.Show(TimeHistoryCondition({.from = QDate(2020, 2, 11)}));
     EXPECT_EQ(model.rowCount(), 24);
     EXPECT_FALSE(model.canFetchMore());
-    EXPECT_EQ(model.RowOfID(last), -1);
+    EXPECT_EQ(model.LoadedRow(QStringLiteral("ID"), last), -1);
 }

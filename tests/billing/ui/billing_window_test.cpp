@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "base/AtomicFile.h"
-#include "billing/PagedRows.h"
+#include "data/PagedList.h"
 #include "billing/fBilling.h"
 #include "ui/AccountCombo.h"
 #include "ui/AccountRows.h"
@@ -76,7 +76,7 @@ QStringList Invoices(const QString& table)
     return out;
 }
 
-QStringList Column(const TPagedRows* rows, const char* column)
+QStringList Column(const TPagedList* rows, const char* column)
 {
     QStringList out;
     for (int r = 0; r < rows->rowCount(); ++r)

@@ -79,12 +79,12 @@ protected:
     {
         QList<qint64> ids;
         for (int r = 0; r < frm->Model->rowCount(); ++r)
-            ids << frm->Model->RowAt(r).id;
+            ids << TimeHistoryRowAt(*frm->Model, r).id;
         return ids;
     }
     void Choose(qint64 id)
     {
-        frm->grdHist->setCurrentIndex(frm->Model->index(frm->Model->RowOfID(id), 0));
+        frm->grdHist->setCurrentIndex(frm->Model->index(frm->Model->LoadedRow("ID", id), 0));
         frm->LoadCurrentRecord();
     }
 
@@ -186,7 +186,7 @@ TEST_F(TimeHistoryWindow, ChoosingAnotherRecordWithUnsavedEditsAsksAndLoadsItWha
         EXPECT_EQ(frm->edtComments->text(), "older");
         EXPECT_EQ(frm->edtEndTime->text(), "01/05/2024 23:59:59.999");
         EXPECT_FALSE(frm->btnSave->isEnabled());
-        EXPECT_EQ(frm->grdHist->currentIndex().row(), frm->Model->RowOfID(older));
+        EXPECT_EQ(frm->grdHist->currentIndex().row(), frm->Model->LoadedRow("ID", older));
         frm.reset();
     }
 }
@@ -309,7 +309,7 @@ TEST_F(TimeHistoryWindow, TheQuickFilterNarrowsTheGridAndClearGivesEverythingBac
     frm->edtFilterText->setText(QStringLiteral("bank"));
     frm->ApplyFilter();
     ASSERT_EQ(frm->Model->rowCount(), 1);
-    EXPECT_EQ(frm->Model->RowAt(0).comments, "Call with the BANK");
+    EXPECT_EQ(TimeHistoryRowAt(*frm->Model, 0).comments, "Call with the BANK");
 
     frm->edtFilterText->clear();
     SelectByID(frm->cboFilterProject, QStringLiteral("P2"));
@@ -328,19 +328,32 @@ TEST_F(TimeHistoryWindow, TheQuickFilterNarrowsTheGridAndClearGivesEverythingBac
     EXPECT_EQ(GridIDs().size(), 3);
 }
 
+TEST_F(TimeHistoryWindow, AHeaderClickSortsTheGridAndTheShownRecordStaysSelected)
+{
+    Open();
+    ASSERT_EQ(GridIDs(), (QList<qint64>{newer, older}));
+    frm->grdHist->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(GridIDs(), (QList<qint64>{older, newer}));
+    EXPECT_EQ(frm->edtID->text(), QString::number(newer));
+    EXPECT_EQ(frm->grdHist->currentIndex().row(), 1);
+    frm->grdHist->sortByColumn(7, Qt::DescendingOrder);
+    EXPECT_EQ(GridIDs(), (QList<qint64>{older, newer})) << "comments \"older\" before \"newer\"";
+    EXPECT_TRUE(env.messages.empty());
+}
+
 TEST_F(TimeHistoryWindow, TheGridReadsMoreRowsOnlyWhenScrolledToTheEnd)
 {
     {
         TransactionGuard tx(DM->Db());
-        for (int i = 0; i < 2 * TTimeHistoryModel::DefaultPageSize; ++i)
+        for (int i = 0; i < 2 * TPagedList::DefaultPageSize; ++i)
             AddRecord("ann", "P1", qPrintable(QStringLiteral("2023-01-01 08:%1:00.000").arg(i % 60, 2, 10, QLatin1Char('0'))),
                       QVariant());
         tx.Commit();
     }
     Open();
-    EXPECT_EQ(frm->Model->rowCount(), TTimeHistoryModel::DefaultPageSize);
+    EXPECT_EQ(frm->Model->rowCount(), TPagedList::DefaultPageSize);
     EXPECT_TRUE(frm->lblCount->text().contains(QStringLiteral("more as you scroll")));
     frm->grdHist->scrollToBottom();
     QCoreApplication::processEvents();
-    EXPECT_GE(frm->Model->rowCount(), 2 * TTimeHistoryModel::DefaultPageSize);
+    EXPECT_GE(frm->Model->rowCount(), 2 * TPagedList::DefaultPageSize);
 }
