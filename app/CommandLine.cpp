@@ -20,6 +20,7 @@
 #include "security/Secure.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 // A handed-over command waits this long for the window (a punch may wait for the database).
@@ -126,7 +127,7 @@ public:
     {
         DM = new TDM;
         try {
-            return DM->ConnectToDB();
+            return OpenDataFolder();
         } catch (const std::exception& e) {
             PrintError(QString::fromUtf8(e.what()));
             return false;
@@ -421,6 +422,7 @@ int RunTerminalCommand(int argc, char** argv)
                 return b;
         return Btn::Ok;
     });
+    InstallDataQuestions();
     if (words.first() == QLatin1String("--restore-security-file")) {
         if (words.size() != 1)
             return Usage(QStringLiteral("%1 is not an option of --restore-security-file").arg(words.at(1)));

@@ -2,7 +2,6 @@
 
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -14,12 +13,12 @@
 #include "base/Clock.h"
 #include "base/Prompt.h"
 #include "upkeep/Archive.h"
-#include "upkeep/Backup.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
 #include "ui/LangForms.h"
 #include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
+#include "datamanager/DataQuestions.h"
 
 static const bool kTranslatable = RegisterTranslatableWindow(QStringLiteral("frmArchive"), [] { return new TfrmArchive(false); });
 
@@ -36,7 +35,7 @@ QDateEdit* DatePicker(QWidget* parent, const char* name)
 }
 }  // namespace
 
-TfrmArchive::TfrmArchive(bool unArchive, QWidget* parent) : QDialog(parent), UnArchive(unArchive)
+TfrmArchive::TfrmArchive(bool unArchive, QWidget* parent) : TRecordWindow(parent), UnArchive(unArchive)
 {
     setObjectName(QStringLiteral("frmArchive"));
     setWindowTitle(unArchive ? Tr("Unarchive History Data") : Tr("Archive History Data"));
@@ -82,7 +81,6 @@ TfrmArchive::TfrmArchive(bool unArchive, QWidget* parent) : QDialog(parent), UnA
     layout->addWidget(buttons);
     setTabOrder(dtpFrom, dtpTo);
     setMinimumWidth(400);
-    RestoreFormPosition(this, Config->DefaultIniFile);
 }
 
 void TfrmArchive::btnOKClick()
@@ -105,27 +103,8 @@ void TfrmArchive::btnOKClick()
     }
 }
 
-void TfrmArchive::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    TranslateOnShow(this);
-    // One window serves both directions; its title says which.
-    setWindowTitle(UnArchive ? Tr("Unarchive History Data") : Tr("Archive History Data"));
-    KeepFormOnScreen(this);
-}
-
-void TfrmArchive::changeEvent(QEvent* e)
-{
-    QDialog::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
-        KeepFormOnScreen(this);
-}
-
-void TfrmArchive::done(int r)
-{
-    SaveFormPosition(this, Config->DefaultIniFile);
-    QDialog::done(r);
-}
+// One window serves both directions; its title says which, whatever the language file calls it.
+void TfrmArchive::FormShow() { setWindowTitle(UnArchive ? Tr("Unarchive History Data") : Tr("Archive History Data")); }
 
 bool ArchiveHistoryData(QWidget* parent)
 {

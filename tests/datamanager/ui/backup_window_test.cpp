@@ -225,3 +225,4 @@ TEST(BackupWindow, ExploreOpensTheBackupFolder)
 }
 
 #include "backup_window_test.moc"
+#include "datamanager/DataQuestions.h"
