@@ -252,8 +252,8 @@ bool TDM::ConnectToDB(OpenReport& report, RepairAnswer answer)
 {
     Disconnect();
     FinishWorkLeftIn(Config->DataPath, Config->DataBackupPath, &report.notes);
-    // No data-folder chooser yet: say what is wrong with which file and end without touching it,
-    // unless the user chooses to repair it.
+    // No data-folder chooser yet: the report names the file and what is wrong with it, and the
+    // file is not touched unless the caller's answer to the repair question was Yes.
     // A server's database is the server's business; a folder's own file is checked here.
     const Engine::Target target = Engine::TargetOfFolder(Config->DataPath);
     const bool onServer = target.kind == Engine::Kind::PostgreSQL;

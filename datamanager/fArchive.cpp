@@ -91,16 +91,18 @@ void TfrmArchive::btnOKClick()
         dtpFrom->setFocus();
         return;
     }
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    const bool moved = Guarded([&] {
+        // Back to the normal cursor before an error is shown.
+        struct WaitCursor {
+            WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+        } wait;
         m_moved = MoveTimeRecordsByDate(UnArchive ? ArchiveDirection::Unarchive : ArchiveDirection::Archive, from, to);
-        QGuiApplication::restoreOverrideCursor();
+    });
+    if (moved)
         accept();
-    } catch (const DbError& e) {
-        QGuiApplication::restoreOverrideCursor();
-        ShowMessageBox(e.message(), MsgIcon::Warning);
+    else
         reject();
-    }
 }
 
 // One window serves both directions; its title says which, whatever the language file calls it.
@@ -126,11 +128,5 @@ bool MoveSelectedRecords(bool unArchive, const QList<qint64>& ids)
     if (AskConfirmation((unArchive ? Tr("Unarchive") : Tr("Archive")) + QLatin1Char(' ') + Tr("selected records?")) !=
         Btn::Yes)
         return false;
-    try {
-        MoveTimeRecords(unArchive ? ArchiveDirection::Unarchive : ArchiveDirection::Archive, ids);
-        return true;
-    } catch (const DbError& e) {
-        ShowMessageBox(e.message(), MsgIcon::Warning);
-        return false;
-    }
+    return Guarded([&] { MoveTimeRecords(unArchive ? ArchiveDirection::Unarchive : ArchiveDirection::Archive, ids); });
 }

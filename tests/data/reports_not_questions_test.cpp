@@ -86,7 +86,7 @@ TEST(DataLayerReports, DamageMetByAStatementIsThrownAndToldAfterTheTransaction)
     env.messages.clear();
     {
         TransactionGuard tx(DM->Db());
-        EXPECT_THROW(AddComment(QStringLiteral("meets the damage")), DbDamaged);
+        EXPECT_THROW(ExecSql(DM->Db(), QStringLiteral("SELECT COUNT(*), MAX(Comments) FROM TimeHist")), DbDamaged);
         EXPECT_TRUE(told.isEmpty()) << "told inside the transaction";
     }
     ASSERT_EQ(told.size(), 1);
@@ -113,7 +113,11 @@ TEST(DataLayerReports, ADamagedFileAtTheStartComesBackAsAQuestion)
     DM->Disconnect();
     const QByteArray good = FileBytes(file);
     ASSERT_GT(good.size(), 8192);
-    Put(file, good.left(4096));
+    // The last pages gone: the schema still reads, so the repair keeps what it can.
+    const QByteArray cut = good.left(good.size() - 4096);
+    Put(file, cut);
+    ASSERT_EQ(CheckDatabaseFile(Config->DataPath).state, DbFileCheck::Damaged);
+    ASSERT_TRUE(CheckDatabaseFile(Config->DataPath).repairable);
     env.messages.clear();
     bool closeAsked = false;
     QObject::connect(DM, &TDM::closeRequested, [&] { closeAsked = true; });
@@ -124,7 +128,7 @@ TEST(DataLayerReports, ADamagedFileAtTheStartComesBackAsAQuestion)
     EXPECT_TRUE(report.repairQuestion.contains(QDir::toNativeSeparators(file)));
     EXPECT_TRUE(report.refusal.isEmpty());
     EXPECT_FALSE(closeAsked) << "the question is still open";
-    EXPECT_EQ(FileBytes(file), good.left(4096)) << "the file was touched before the answer";
+    EXPECT_EQ(FileBytes(file), cut) << "the file was touched before the answer";
 
     struct Case {
         RepairAnswer answer;

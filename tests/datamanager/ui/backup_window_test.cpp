@@ -18,6 +18,7 @@
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "datamanager/fArchive.h"
+#include "datamanager/DataQuestions.h"
 #include "datamanager/fBackup.h"
 #include "mail/fMail.h"
 #include "settings/Config.h"
@@ -225,4 +226,3 @@ TEST(BackupWindow, ExploreOpensTheBackupFolder)
 }
 
 #include "backup_window_test.moc"
-#include "datamanager/DataQuestions.h"
