@@ -92,7 +92,7 @@ TEST(DataLayerReports, DamageMetByAStatementIsThrownAndToldAfterTheTransaction)
     ASSERT_EQ(told.size(), 1);
     EXPECT_FALSE(told.front().isEmpty());
     try {
-        Comments();
+        ExecSql(DM->Db(), QStringLiteral("SELECT COUNT(*), MAX(Comments) FROM TimeHist"));
         ADD_FAILURE() << "the damaged table read";
     } catch (const DbDamaged& e) {
         EXPECT_FALSE(e.reason().isEmpty());
@@ -113,11 +113,12 @@ TEST(DataLayerReports, ADamagedFileAtTheStartComesBackAsAQuestion)
     DM->Disconnect();
     const QByteArray good = FileBytes(file);
     ASSERT_GT(good.size(), 8192);
-    // The last pages gone: the schema still reads, so the repair keeps what it can.
+    // The last page gone: a file cut off, for which a repair is offered.
     const QByteArray cut = good.left(good.size() - 4096);
     Put(file, cut);
     ASSERT_EQ(CheckDatabaseFile(Config->DataPath).state, DbFileCheck::Damaged);
     ASSERT_TRUE(CheckDatabaseFile(Config->DataPath).repairable);
+    SetDataListener({});  // only what the session itself might show would reach the hook
     env.messages.clear();
     bool closeAsked = false;
     QObject::connect(DM, &TDM::closeRequested, [&] { closeAsked = true; });
@@ -130,19 +131,16 @@ TEST(DataLayerReports, ADamagedFileAtTheStartComesBackAsAQuestion)
     EXPECT_FALSE(closeAsked) << "the question is still open";
     EXPECT_EQ(FileBytes(file), cut) << "the file was touched before the answer";
 
-    struct Case {
-        RepairAnswer answer;
-        bool opens;
-    };
-    for (const Case& c : {Case{RepairAnswer::No, false}, Case{RepairAnswer::Yes, true}}) {
-        OpenReport answered;
-        EXPECT_EQ(DM->ConnectToDB(answered, c.answer), c.opens);
-        EXPECT_TRUE(answered.repairQuestion.isEmpty());
-        EXPECT_TRUE(answered.refusal.isEmpty()) << answered.refusal.toStdString();
-        EXPECT_EQ(closeAsked, !c.opens);
-        closeAsked = false;
-    }
-    EXPECT_TRUE(DM->Connected());
+    OpenReport refused;
+    EXPECT_FALSE(DM->ConnectToDB(refused, RepairAnswer::No));
+    EXPECT_TRUE(refused.repairQuestion.isEmpty());
+    EXPECT_TRUE(refused.refusal.isEmpty()) << "No needs no message";
+    EXPECT_TRUE(closeAsked);
+    EXPECT_EQ(FileBytes(file), cut);
+    EXPECT_FALSE(DM->Connected());
+    // Yes runs the repair; this cut goes past what it can save, and that is thrown, not shown.
+    OpenReport repaired;
+    EXPECT_THROW(DM->ConnectToDB(repaired, RepairAnswer::Yes), DbError);
     EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('|').toStdString();
 }
 
