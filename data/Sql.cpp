@@ -1,12 +1,11 @@
 #include "data/Sql.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "data/DbFile.h"
 #include "data/Engine.h"
 #include "data/Repair.h"
-
-#include <cstdio>
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
@@ -31,7 +30,7 @@ void NoteDamage(const QSqlError& err)
         g_damage = err.databaseText().isEmpty() ? err.text() : err.databaseText();
 }
 
-void OfferPendingRepair()
+void TellPendingDamage()
 {
     if (!g_damage || g_transactions > 0)
         return;
@@ -85,7 +84,7 @@ DamageRepairedByCaller::~DamageRepairedByCaller() { --g_repairByCaller; }
 void ThrowSqlError(const QSqlError& err, const QString& context)
 {
     NoteDamage(err);
-    OfferPendingRepair();
+    TellPendingDamage();
     QString text = err.databaseText().isEmpty() ? err.text() : err.databaseText();
     // The server's message carries its severity, the statement's line and a caret; the user
     // needs its first line only.
@@ -160,7 +159,7 @@ TransactionGuard::~TransactionGuard()
         q.exec(QStringLiteral("ROLLBACK"));
     }
     --g_transactions;
-    OfferPendingRepair();
+    TellPendingDamage();
 }
 
 bool TransactionGuard::AnyOpen() { return g_transactions > 0; }
