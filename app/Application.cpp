@@ -32,6 +32,7 @@
 #include "settings/Config.h"
 #include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 class HourvaneApplication : public QApplication {
@@ -219,6 +220,7 @@ int RunHourvane(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     InstallMessageBoxes();
+    InstallDataQuestions();
     InstallUnattendedMessages();
     // For translators: a complete language file with every window text and message in English.
     const QStringList args = QApplication::arguments();
@@ -294,7 +296,7 @@ int RunHourvane(int argc, char** argv)
 
         bool connected = false;
         try {
-            connected = DM->ConnectToDB();
+            connected = OpenDataFolder();
         } catch (const std::exception& e) {
             ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Error);
         }

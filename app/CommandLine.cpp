@@ -23,6 +23,7 @@
 #include "security/Secure.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
+#include "datamanager/DataQuestions.h"
 #include "reports/ReportCommand.h"
 
 namespace {
@@ -133,7 +134,7 @@ public:
     {
         DM = new TDM;
         try {
-            return DM->ConnectToDB();
+            return OpenDataFolder();
         } catch (const std::exception& e) {
             PrintError(QString::fromUtf8(e.what()));
             return false;
@@ -499,6 +500,7 @@ int RunTerminalCommand(int argc, char** argv)
                 return b;
         return Btn::Ok;
     });
+    InstallDataQuestions();
     if (words.first() == QLatin1String("--restore-security-file")) {
         if (words.size() != 1)
             return Usage(QStringLiteral("%1 is not an option of --restore-security-file").arg(words.at(1)));
@@ -546,6 +548,7 @@ int RunReportCommand(int argc, char** argv)
         QString mistake;
         if (!TakeGlobalOptions(words, &g, &mistake))
             return Usage(mistake);
+        InstallDataQuestions();
         Session s;
         if (!s.Connect())
             return int(ExitFailed);

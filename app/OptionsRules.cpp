@@ -19,6 +19,7 @@
 #include "settings/Files.h"
 #include "settings/IniFile.h"
 #include "settings/Localizer.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 const QString kMailOptions = QStringLiteral("MailOptions");
@@ -119,9 +120,9 @@ std::optional<OptionsOutcome> CheckDataLocation(const OptionsEntries& e)
     }
     const QString old = Config->DataPath;
     Config->DataPath = folder;
-    if (DM && !DM->ConnectToDB()) {
+    if (DM && !OpenDataFolder()) {
         Config->DataPath = old;
-        DM->ConnectToDB();
+        OpenDataFolder();
         return Refuse(OptionsTab::Data, "DataPath", {});
     }
     return std::nullopt;
@@ -512,7 +513,7 @@ OptionsOutcome ApplyOptions(OptionsEntries& e, const OptionsHooks& hooks)
     if (DM) {
         DM->RefreshControls();
         if (dataMoved)
-            DM->ConnectToDB();
+            OpenDataFolder();
     }
     OptionsOutcome done;
     done.accepted = true;

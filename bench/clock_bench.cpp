@@ -16,6 +16,7 @@
 #include "data/DM.h"
 #include "settings/Config.h"
 #include "support/FirmData.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 struct Window {
@@ -110,7 +111,7 @@ int main(int argc, char** argv)
     Config->Initialize();
     Config->DataPath = folder;
     DM = new TDM;
-    if (!DM->ConnectToDB()) {
+    if (!OpenDataFolder()) {
         std::fprintf(stderr, "could not open %s\n", qPrintable(folder));
         return 1;
     }

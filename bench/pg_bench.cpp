@@ -32,6 +32,7 @@
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "support/FirmData.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ void Setup()
         std::exit(1);
     Config->Initialize();
     DM = new TDM;
-    DM->ConnectToDB();
+    OpenDataFolder();
     g_libraryBackend = ScalarSql(DM->Db(), QStringLiteral("SELECT pg_backend_pid()")).toInt();
 
     g_bare = PQconnectdb(QStringLiteral("dbname=%1").arg(QLatin1String(kDatabase)).toUtf8().constData());

@@ -16,6 +16,7 @@
 #include "data/Sql.h"
 #include "settings/Config.h"
 #include "support/WindowBenchMain.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 QTemporaryDir* g_home = nullptr;
@@ -33,7 +34,7 @@ void Setup()
     CreateBlankDatabase(Config->AllUsersCommonDataPath + QStringLiteral("Data/"));
     Config->Initialize();
     DM = new TDM;
-    DM->ConnectToDB();
+    OpenDataFolder();
     TransactionGuard tx(DM->Db());
     ExecSql(DM->Db(),
             QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<1000000) "

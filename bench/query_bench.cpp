@@ -25,6 +25,7 @@
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "support/FirmData.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 
@@ -223,7 +224,7 @@ int main(int argc, char** argv)
     Config->Initialize();
     Config->DataPath = folder;
     DM = new TDM;
-    if (!DM->ConnectToDB()) {
+    if (!OpenDataFolder()) {
         std::fprintf(stderr, "could not open %s\n", qPrintable(folder));
         return 1;
     }

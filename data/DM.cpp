@@ -7,8 +7,6 @@
 #include <sqlite3.h>
 
 #include "base/Clock.h"
-#include "base/Prompt.h"
-#include "upkeep/Backup.h"
 #include "data/DataEvents.h"
 #include "data/DbFile.h"
 #include "data/Referential.h"
@@ -120,23 +118,33 @@ QString UsersLoginID(const QString& osUser) { return osUser.left(30); }
 // The settings find the data folder by asking whether a folder holds a database.
 static const bool kPresenceTest = (ConfigHooks().holdsDatabase = &TablesExist, true);
 
+SessionHooks& TheSessionHooks()
+{
+    static SessionHooks hooks;
+    return hooks;
+}
+
 TDM::TDM(QObject* parent) : QObject(parent)
 {
     BackupDataTimer.setInterval(60000);
     BackupDataTimer.setSingleShot(false);
-    connect(&BackupDataTimer, &QTimer::timeout, this, [] { StartTimedBackup(); });
+    connect(&BackupDataTimer, &QTimer::timeout, this, [] {
+        if (TheSessionHooks().backupTick)
+            TheSessionHooks().backupTick();
+    });
     wChangeHistoryRecord = 0;
 }
 
 TDM::~TDM()
 {
     BackupDataTimer.stop();
-    WaitForTimedBackup();
+    if (TheSessionHooks().beforeClose)
+        TheSessionHooks().beforeClose();
     if (Connected()) {
         try {
             RecordEnd();
         } catch (const std::exception& e) {
-            ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);
+            TellProblem(QString::fromUtf8(e.what()));
         }
     }
     Disconnect();
@@ -197,12 +205,12 @@ bool TDM::OpenSession(const QString& folder, const std::function<bool(const QSql
 namespace {
 // Work that killed runs left in the folders: a half-done restore is finished or undone before
 // anything opens the data, then working folders no live process owns go.
-void FinishWorkLeftIn(const QString& dataPath, const QString& backupPath)
+void FinishWorkLeftIn(const QString& dataPath, const QString& backupPath, QStringList* notes)
 {
     if (dataPath.isEmpty())
         return;
     if (const QString note = RecoverInterruptedSwap(dataPath); !note.isEmpty())
-        ShowMessageBox(note, MsgIcon::Warning);
+        *notes << note;
     const QString pending = SwapJournalStaging(dataPath);
     RemoveStaleStaging(dataPath, QLatin1String(kRestoreStagingPrefix), pending.isEmpty() ? QStringList() : QStringList{pending});
     if (!backupPath.isEmpty())
@@ -212,18 +220,17 @@ void FinishWorkLeftIn(const QString& dataPath, const QString& backupPath)
 // The settings read the data folder's shared files first: a swap is finished before they do.
 const bool kFinishBeforeSettings = (ConfigHooks().opening = [](const QString& folder) {
     if (const QString note = RecoverInterruptedSwap(folder); !note.isEmpty())
-        ShowMessageBox(note, MsgIcon::Warning);
+        TellProblem(note);
 }, true);
 }  // namespace
 
-bool TDM::OpenServerSession(const QString& server)
+bool TDM::OpenServerSession(const QString& server, QString* refusal)
 {
     try {
         OpenSession(Config->DataPath);
     } catch (const DbError& e) {
-        ShowMessageBox(Translate(QStringLiteral("The database server %1 cannot be reached: %2. Hourvane will close."))
-                           .arg(server, e.message()),
-                       MsgIcon::Error);
+        *refusal = Translate(QStringLiteral("The database server %1 cannot be reached: %2. Hourvane will close."))
+                       .arg(server, e.message());
         return false;
     }
     if (Engine::HasTables(Db(), RequiredTables()))
@@ -234,26 +241,25 @@ bool TDM::OpenServerSession(const QString& server)
         InstallShippedLanguages(Config->DataPath);
         return true;
     }
-    ShowMessageBox(Translate(QStringLiteral("The database %1 holds other tables and no Hourvane database. Hourvane "
-                                            "will close."))
-                       .arg(server),
-                   MsgIcon::Error);
+    *refusal = Translate(QStringLiteral("The database %1 holds other tables and no Hourvane database. Hourvane "
+                                        "will close."))
+                   .arg(server);
     Disconnect();
     return false;
 }
 
-bool TDM::ConnectToDB()
+bool TDM::ConnectToDB(OpenReport& report, RepairAnswer answer)
 {
     Disconnect();
-    FinishWorkLeftIn(Config->DataPath, Config->DataBackupPath);
-    // No data-folder chooser yet: say what is wrong with which file and end without touching it,
-    // unless the user chooses to repair it.
+    FinishWorkLeftIn(Config->DataPath, Config->DataBackupPath, &report.notes);
+    // No data-folder chooser yet: the report names the file and what is wrong with it, and the
+    // file is not touched unless the caller's answer to the repair question was Yes.
     // A server's database is the server's business; a folder's own file is checked here.
     const Engine::Target target = Engine::TargetOfFolder(Config->DataPath);
     const bool onServer = target.kind == Engine::Kind::PostgreSQL;
     bool opened = false;
     if (onServer) {
-        if (!OpenServerSession(target.Describe())) {
+        if (!OpenServerSession(target.Describe(), &report.refusal)) {
             emit closeRequested();
             return false;
         }
@@ -272,10 +278,13 @@ bool TDM::ConnectToDB()
             });
     }
     const bool repair = check.state == DbFileCheck::Damaged && check.repairable;
-    if (check.state != DbFileCheck::Ok &&
-        (!repair || AskConfirmation(DatabaseFileMessage(check), Btn::Yes | Btn::No) != Btn::Yes)) {
+    if (repair && answer == RepairAnswer::NotAsked) {
+        report.repairQuestion = DatabaseFileMessage(check);
+        return false;
+    }
+    if (check.state != DbFileCheck::Ok && (!repair || answer != RepairAnswer::Yes)) {
         if (!repair)
-            ShowMessageBox(DatabaseFileMessage(check), MsgIcon::Error);
+            report.refusal = DatabaseFileMessage(check);
         emit closeRequested();
         return false;
     }
@@ -290,7 +299,7 @@ bool TDM::ConnectToDB()
         CreateSchema(Db());
     Config->LoadSettings();
     if (const QString why = SecurityRefusal(); !why.isEmpty()) {
-        ShowMessageBox(why, MsgIcon::Error);
+        report.refusal = why;
         emit closeRequested();
         Disconnect();
         return false;
@@ -372,7 +381,7 @@ void TDM::ApplyLoginFilter()
         for (auto& [name, t] : m_tables)
             ApplyLoginFilterTo(t);
     } catch (const std::exception& e) {
-        ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);
+        TellProblem(QString::fromUtf8(e.what()));
     }
 }
 
@@ -390,7 +399,7 @@ void TDM::RecordStart(const QString& osUser)
         tx.Commit();
         NotifyDataChanged(QStringLiteral("Users"));
     } catch (const std::exception& e) {
-        ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);
+        TellProblem(QString::fromUtf8(e.what()));
     }
 }
 

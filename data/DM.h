@@ -5,11 +5,29 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <map>
 
 class TTable;
+
+// What opening the data folder's database met, for the caller to say or ask.
+struct OpenReport {
+    QStringList notes;       // warnings, in order; the opening went on
+    QString refusal;         // an error to show: nothing is open and the program is asked to close
+    QString repairQuestion;  // a damaged file a repair may save: ask it (Yes/No) and open again with the answer
+};
+
+// Whether the damaged file of a report's repairQuestion may be repaired.
+enum class RepairAnswer { NotAsked, Yes, No };
+
+// Work above the data layer that the session's timer and its end start (the timed backup).
+struct SessionHooks {
+    std::function<void()> backupTick;   // the backup timer ticked
+    std::function<void()> beforeClose;  // the session object goes: wait for such work still running
+};
+SessionHooks& TheSessionHooks();
 
 // Owns the database session, the table objects and the backup timer.
 class TDM : public QObject {
@@ -23,9 +41,10 @@ public:
     QSqlDatabase Db() const;
     bool Connected() const;
 
-    // Opens the database in the data folder. False when the folder holds no database and
-    // the user could not give one; AllowClose is then set and the main window asked to close.
-    bool ConnectToDB();
+    // Opens the database in the data folder. False when it is not opened: the report says why
+    // (or holds the repair question, unanswered) and, unless a question waits, the main window is
+    // asked to close. Asks nothing: the caller says the report and asks its question.
+    bool ConnectToDB(OpenReport& report, RepairAnswer repair = RepairAnswer::NotAsked);
     void Disconnect();
     // Reopens a session that was lost; silent.
     void Reconnect();
@@ -72,7 +91,7 @@ private:
     // again and false returned.
     bool OpenSession(const QString& folder, const std::function<bool(const QSqlDatabase&)>& look = {});
     // The data folder's server database (described by server); an empty one gets its tables.
-    bool OpenServerSession(const QString& server);
+    bool OpenServerSession(const QString& server, QString* refusal);
     void ApplyLoginFilterTo(TTable* t) const;
     std::map<QString, TTable*> m_tables;
     std::optional<QString> m_loginFilter;  // the login whose rows the personal tables show

@@ -13,7 +13,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include "base/Prompt.h"
 #include "data/DM.h"
 #include "data/Repair.h"
 #include "data/Schema.h"
@@ -225,30 +224,4 @@ void RepairDatabaseTables(const QSqlDatabase& db)
     for (const QString& t : db.tables())
         if (TableIntegrity(db, t) != QLatin1String("ok"))
             RepairTable(db, t);
-}
-
-bool OfferDamageRepair(const QString& reason)
-{
-    static bool busy = false;  // the repair's own statements may meet the damage again
-    if (busy || !DM || !DM->Connected())
-        return false;
-    const QSqlDatabase db = DM->Db();
-    const DamageRepairedByCaller repairing;
-    busy = true;
-    const QString file = QDir::toNativeSeparators(db.databaseName());
-    bool repaired = false;
-    if (AskConfirmation(Translate(QStringLiteral("The database %1 is damaged: %2. Repair it now? Rows on damaged "
-                                                 "pages are lost."))
-                            .arg(file, reason)) == Btn::Yes) {
-        try {
-            RepairDatabaseTables(db);
-            repaired = true;
-        } catch (const std::exception& e) {
-            ShowMessageBox(Translate(QStringLiteral("The database %1 could not be repaired: %2"))
-                               .arg(file, QString::fromUtf8(e.what())),
-                           MsgIcon::Error);
-        }
-    }
-    busy = false;
-    return repaired;
 }

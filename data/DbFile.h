@@ -36,14 +36,8 @@ int CountSqliteTables(sqlite3* db, const QStringList& tables, int* rc = nullptr)
 QString DatabaseFileMessage(const DbFileCheck& check);
 // Repairs every table that fails SQLite's integrity check; throws DbError when one cannot be.
 void RepairDatabaseTables(const QSqlDatabase& db);
-// A damaged page found under a running program: asks whether to repair the database, naming
-// it, and repairs it when the user agrees. True when it was repaired; never throws.
-// The session's database is meant. Statements that fail on a damaged page call it once no
-// transaction is open any more.
-bool OfferDamageRepair(const QString& reason);
-
-// While one lives, damage met by statements is left to its maker (the table open repairs
-// silently on its own).
+// While one lives, damage met by statements is not told to the data listener: its maker repairs
+// on its own (the table open silently, the listener's own repair).
 class DamageRepairedByCaller {
 public:
     DamageRepairedByCaller();

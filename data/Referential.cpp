@@ -2,9 +2,7 @@
 
 #include <QSqlQuery>
 
-#include "base/Prompt.h"
 #include "data/AuditLog.h"
-#include "upkeep/Backup.h"
 #include "data/DM.h"
 #include "data/DataEvents.h"
 #include "data/Sql.h"
@@ -21,6 +19,14 @@ ParentRule Rule(QString table, QString key, LinkedColumn probe, QString deleteQu
                       std::move(deletes), std::move(renameQuestion), std::move(renames), numericKey};
 }
 
+ParentRuleHost& Host()
+{
+    static ParentRuleHost host;
+    return host;
+}
+
+bool Agrees(const QString& question) { return Host().agrees && Host().agrees(question); }
+
 QVariant Bound(const ParentRule& rule, const QVariant& key)
 {
     if (rule.numericKey)
@@ -29,6 +35,14 @@ QVariant Bound(const ParentRule& rule, const QVariant& key)
 }
 
 }  // namespace
+
+void SetParentRuleHost(ParentRuleHost host) { Host() = std::move(host); }
+
+void MakeSafetyBackup()
+{
+    if (Host().safetyBackup)
+        Host().safetyBackup();
+}
 
 const std::vector<ParentRule>& ParentRules()
 {
@@ -101,9 +115,9 @@ void RunDeleteRule(const ParentRule& rule, const QVariant& key)
 {
     if (!KeyIsReferenced(rule, key))
         return;
-    if (AskConfirmation(Translate(rule.deleteQuestion)) != Btn::Yes)
+    if (!Agrees(Translate(rule.deleteQuestion)))
         return;
-    BackupData(true);
+    MakeSafetyBackup();
     const QVariant value = Bound(rule, key);
     TransactionGuard tx(DM->Db());
     for (const LinkedColumn& link : rule.deletes)
@@ -114,11 +128,11 @@ void RunDeleteRule(const ParentRule& rule, const QVariant& key)
         NotifyDataChanged(link.table);
 }
 
-bool AskRenameRule(const ParentRule& rule)
+bool AgreeRenameRule(const ParentRule& rule)
 {
-    if (AskConfirmation(Translate(rule.renameQuestion)) != Btn::Yes)
+    if (!Agrees(Translate(rule.renameQuestion)))
         return false;
-    BackupData(true);
+    MakeSafetyBackup();
     return true;
 }
 
@@ -142,7 +156,7 @@ void AttachTableRules(TTable* table)
             RunDeleteRule(*rule, table->Value(row, rule->key));
             return true;
         };
-        table->KeyChanged = [rule](const QVariant&, const QVariant&) { return AskRenameRule(*rule); };
+        table->KeyChanged = [rule](const QVariant&, const QVariant&) { return AgreeRenameRule(*rule); };
         table->CarryKey = [rule](const QVariant& oldKey, const QVariant& newKey) {
             return CarryRenameRule(*rule, oldKey, newKey);
         };

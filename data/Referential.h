@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 class TTable;
@@ -24,6 +25,16 @@ struct ParentRule {
     bool numericKey = false;        // the currency number is bound as a number
 };
 
+// What the rules need from above: the program asks their questions and makes their safety
+// backup. Without it every question is answered No.
+struct ParentRuleHost {
+    std::function<bool(const QString& question)> agrees;  // the question, translated; true on Yes
+    std::function<void()> safetyBackup;                   // a silent backup before linked rows change
+};
+void SetParentRuleHost(ParentRuleHost host);
+// The host's silent backup, made before linked rows change.
+void MakeSafetyBackup();
+
 const std::vector<ParentRule>& ParentRules();
 // The rule of a parent table, or null for any other table.
 const ParentRule* FindParentRule(const QString& table);
@@ -31,13 +42,13 @@ const ParentRule* FindParentRule(const QString& table);
 // Whether a time record (program time for programs, expenses for currencies) the login may
 // see names the key: the probe table object's per-login filter applies.
 bool KeyIsReferenced(const ParentRule& rule, const QVariant& key);
-// Before a parent row is deleted: when the key is referenced, asks, and on Yes makes a silent
-// backup and deletes the linked rows in one transaction. Throws DbError (after rolling back)
+// Before a parent row is deleted: when the key is referenced, has the host ask, and on Yes makes
+// the safety backup and deletes the linked rows in one transaction. Throws DbError (after rolling back)
 // when a statement fails, so the parent row stays.
 void RunDeleteRule(const ParentRule& rule, const QVariant& key);
-// When a stored parent row's key changes: asks the rename question; on Yes makes the silent
+// When a stored parent row's key changes: has the host ask the rename question; on Yes makes the
 // safety backup and answers true. Nothing is moved yet.
-bool AskRenameRule(const ParentRule& rule);
+bool AgreeRenameRule(const ParentRule& rule);
 // Moves the linked rows from the old key to the new one. Runs inside the caller's transaction,
 // the one that writes the parent row, so both commit or neither; the tables it changed.
 QStringList CarryRenameRule(const ParentRule& rule, const QVariant& oldKey, const QVariant& newKey);

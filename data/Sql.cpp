@@ -1,5 +1,6 @@
 #include "data/Sql.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "data/DbFile.h"
@@ -11,8 +12,14 @@
 #include <QRegularExpression>
 
 namespace {
-// A damaged page met by a statement is offered for repair, but never inside a transaction:
-// the offer waits until the outermost transaction has rolled back.
+DataListener& Listener()
+{
+    static DataListener listener;
+    return listener;
+}
+
+// A damaged page met by a statement is told to the listener, but never inside a transaction:
+// the news waits until the outermost transaction has rolled back.
 thread_local int g_transactions = 0;
 thread_local int g_repairByCaller = 0;
 thread_local std::optional<QString> g_damage;  // the engine's words for it
@@ -23,15 +30,31 @@ void NoteDamage(const QSqlError& err)
         g_damage = err.databaseText().isEmpty() ? err.text() : err.databaseText();
 }
 
-void OfferPendingRepair()
+void TellPendingDamage()
 {
     if (!g_damage || g_transactions > 0)
         return;
     const QString reason = *g_damage;
     g_damage.reset();
-    OfferDamageRepair(reason);
+    static bool busy = false;  // a repair's own statements may meet the damage again
+    if (busy || !Listener().damage)
+        return;
+    busy = true;
+    const DamageRepairedByCaller repairing;
+    Listener().damage(reason);
+    busy = false;
 }
 }  // namespace
+
+void SetDataListener(DataListener listener) { Listener() = std::move(listener); }
+
+void TellProblem(const QString& text, const QString& caption, bool plain)
+{
+    if (Listener().problem)
+        Listener().problem(text, caption, plain);
+    else
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
 
 // A width check that refused a value names the field as the windows call it; the constraint's
 // own name stays behind it for whoever reads a log.
@@ -61,7 +84,7 @@ DamageRepairedByCaller::~DamageRepairedByCaller() { --g_repairByCaller; }
 void ThrowSqlError(const QSqlError& err, const QString& context)
 {
     NoteDamage(err);
-    OfferPendingRepair();
+    TellPendingDamage();
     QString text = err.databaseText().isEmpty() ? err.text() : err.databaseText();
     // The server's message carries its severity, the statement's line and a caret; the user
     // needs its first line only.
@@ -80,7 +103,9 @@ void ThrowSqlError(const QSqlError& err, const QString& context)
                       err.databaseText().contains(QLatin1String("server closed the connection")) ||
                       err.databaseText().contains(QLatin1String("no connection to the server")) ||
                       err.databaseText().contains(QLatin1String("terminating connection"));
-    throw DbError(text, err.nativeErrorCode(), lost);
+    if (IsCorruptCode(code))
+        throw DbDamaged(text, code, err.databaseText().isEmpty() ? err.text() : err.databaseText());
+    throw DbError(text, code, lost);
 }
 
 QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values)
@@ -134,7 +159,7 @@ TransactionGuard::~TransactionGuard()
         q.exec(QStringLiteral("ROLLBACK"));
     }
     --g_transactions;
-    OfferPendingRepair();
+    TellPendingDamage();
 }
 
 bool TransactionGuard::AnyOpen() { return g_transactions > 0; }

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -23,6 +24,32 @@ private:
     QString m_native;
     bool m_lost = false;
 };
+
+// A statement that met a damaged page of the database.
+class DbDamaged : public DbError {
+public:
+    DbDamaged(const QString& message, QString nativeCode, QString reason)
+        : DbError(message, std::move(nativeCode)), m_reason(std::move(reason)) {}
+    // The engine's own words for the damage.
+    const QString& reason() const { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
+// The data layer asks no one and shows nothing: what a person must hear of or decide on goes to
+// the listener the program installs (the windows' boxes, the terminal). Without one it goes to
+// standard error.
+struct DataListener {
+    // Damage met by a statement, told once no transaction of this thread is open any more, so
+    // the listener may repair the session's database. Not told while a DamageRepairedByCaller lives.
+    std::function<void(const QString& reason)> damage;
+    // A problem that did not stop the work, in words ready to show; caption empty for a warning,
+    // plain for a message without the warning's sign.
+    std::function<void(const QString& text, const QString& caption, bool plain)> problem;
+};
+void SetDataListener(DataListener listener);
+void TellProblem(const QString& text, const QString& caption = {}, bool plain = false);
 
 [[noreturn]] void ThrowSqlError(const QSqlError& err, const QString& context = {});
 

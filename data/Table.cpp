@@ -3,7 +3,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include "base/Prompt.h"
 #include "data/DataEvents.h"
 #include "data/DbFile.h"
 #include "data/Engine.h"
@@ -118,7 +117,7 @@ bool OpenTable(TTable* table)
         table->Open();
     } catch (const DbError& e) {
         if (!IsCorruptError(e)) {
-            ShowCaptionedBox(Translate(QStringLiteral("Error")), e.message(), MsgIcon::None);
+            TellProblem(e.message(), Translate(QStringLiteral("Error")), true);
             return wasClosed;
         }
         // Damage is repaired silently; a repair that fails reaches the caller.

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <functional>
 
-#include "base/Prompt.h"
 #include "data/Engine.h"
 #include "data/Schema.h"
 #include "data/Sql.h"
@@ -126,6 +125,6 @@ void UpgradeSchema(const QSqlDatabase& db)
         if (changed)
             ResetCountingKeys(db);
     } catch (const DbError& e) {
-        ShowCaptionedBox(Translate(QStringLiteral("Error")), e.message(), MsgIcon::Warning);
+        TellProblem(e.message(), Translate(QStringLiteral("Error")));
     }
 }

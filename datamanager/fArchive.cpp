@@ -2,7 +2,6 @@
 
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -14,12 +13,12 @@
 #include "base/Clock.h"
 #include "base/Prompt.h"
 #include "upkeep/Archive.h"
-#include "upkeep/Backup.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
 #include "ui/LangForms.h"
 #include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
+#include "datamanager/DataQuestions.h"
 
 static const bool kTranslatable = RegisterTranslatableWindow(QStringLiteral("frmArchive"), [] { return new TfrmArchive(false); });
 
@@ -36,7 +35,7 @@ QDateEdit* DatePicker(QWidget* parent, const char* name)
 }
 }  // namespace
 
-TfrmArchive::TfrmArchive(bool unArchive, QWidget* parent) : QDialog(parent), UnArchive(unArchive)
+TfrmArchive::TfrmArchive(bool unArchive, QWidget* parent) : TRecordWindow(parent), UnArchive(unArchive)
 {
     setObjectName(QStringLiteral("frmArchive"));
     setWindowTitle(unArchive ? Tr("Unarchive History Data") : Tr("Archive History Data"));
@@ -82,7 +81,6 @@ TfrmArchive::TfrmArchive(bool unArchive, QWidget* parent) : QDialog(parent), UnA
     layout->addWidget(buttons);
     setTabOrder(dtpFrom, dtpTo);
     setMinimumWidth(400);
-    RestoreFormPosition(this, Config->DefaultIniFile);
 }
 
 void TfrmArchive::btnOKClick()
@@ -93,39 +91,22 @@ void TfrmArchive::btnOKClick()
         dtpFrom->setFocus();
         return;
     }
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    const bool moved = Guarded([&] {
+        // Back to the normal cursor before an error is shown.
+        struct WaitCursor {
+            WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+        } wait;
         m_moved = MoveTimeRecordsByDate(UnArchive ? ArchiveDirection::Unarchive : ArchiveDirection::Archive, from, to);
-        QGuiApplication::restoreOverrideCursor();
+    });
+    if (moved)
         accept();
-    } catch (const DbError& e) {
-        QGuiApplication::restoreOverrideCursor();
-        ShowMessageBox(e.message(), MsgIcon::Warning);
+    else
         reject();
-    }
 }
 
-void TfrmArchive::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    TranslateOnShow(this);
-    // One window serves both directions; its title says which.
-    setWindowTitle(UnArchive ? Tr("Unarchive History Data") : Tr("Archive History Data"));
-    KeepFormOnScreen(this);
-}
-
-void TfrmArchive::changeEvent(QEvent* e)
-{
-    QDialog::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
-        KeepFormOnScreen(this);
-}
-
-void TfrmArchive::done(int r)
-{
-    SaveFormPosition(this, Config->DefaultIniFile);
-    QDialog::done(r);
-}
+// One window serves both directions; its title says which, whatever the language file calls it.
+void TfrmArchive::FormShow() { setWindowTitle(UnArchive ? Tr("Unarchive History Data") : Tr("Archive History Data")); }
 
 bool ArchiveHistoryData(QWidget* parent)
 {
@@ -147,11 +128,5 @@ bool MoveSelectedRecords(bool unArchive, const QList<qint64>& ids)
     if (AskConfirmation((unArchive ? Tr("Unarchive") : Tr("Archive")) + QLatin1Char(' ') + Tr("selected records?")) !=
         Btn::Yes)
         return false;
-    try {
-        MoveTimeRecords(unArchive ? ArchiveDirection::Unarchive : ArchiveDirection::Archive, ids);
-        return true;
-    } catch (const DbError& e) {
-        ShowMessageBox(e.message(), MsgIcon::Warning);
-        return false;
-    }
+    return Guarded([&] { MoveTimeRecords(unArchive ? ArchiveDirection::Unarchive : ArchiveDirection::Archive, ids); });
 }

@@ -1,12 +1,12 @@
 #pragma once
-#include <QDialog>
+#include "ui/RecordWindow.h"
 
 class QDateEdit;
 class QLabel;
 class QPushButton;
 
 // Moves the time records of a date range to the archive table, or back from it.
-class TfrmArchive : public QDialog {
+class TfrmArchive : public TRecordWindow {
     Q_OBJECT
 public:
     TfrmArchive(bool unArchive, QWidget* parent = nullptr);
@@ -21,9 +21,7 @@ public:
     int Moved() const { return m_moved; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    void done(int r) override;
+    void FormShow() override;
 
 private:
     int m_moved = 0;

@@ -18,6 +18,7 @@
 #include "ui/LangForms.h"
 #include "ui/LangTemplate.h"
 #include "settings/Localizer.h"
+#include "datamanager/DataQuestions.h"
 
 const char kBackupSupportAddress[] = "support@zandrel.example";
 

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -62,7 +61,7 @@ QChar FirstOr(const QString& s, QChar def) { return s.isEmpty() ? def : s[0]; }
 }  // namespace
 
 TfrmImportCSV::TfrmImportCSV(TDM* dm, const QString& startFolder, QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_startFolder(startFolder)
+    : TRecordWindow(parent), m_dm(dm), m_startFolder(startFolder)
 {
     setObjectName(QStringLiteral("frmImportCSV"));
     setWindowTitle(Tr("Import Text Wizard"));
@@ -124,7 +123,6 @@ TfrmImportCSV::TfrmImportCSV(TDM* dm, const QString& startFolder, QWidget* paren
     tables.sort(Qt::CaseInsensitive);
     lstTables->addItems(tables);
 
-    TranslateOnShow(this);
     ShowPage(pgDelimiter);
 }
 
@@ -351,14 +349,7 @@ int TfrmImportCSV::Execute()
 {
     if (!Import())
         return QDialog::Rejected;
-    RestoreFormPosition(this, Config->DefaultIniFile);
     return exec();
-}
-
-void TfrmImportCSV::closeEvent(QCloseEvent* e)
-{
-    SaveFormPosition(this, Config->DefaultIniFile);
-    QDialog::closeEvent(e);
 }
 
 QChar TfrmImportCSV::ChosenDelimiter() const
@@ -552,7 +543,6 @@ void TfrmImportCSV::btnFinishClick()
     progress.reset();
     switch (r.status) {
     case CsvImportResult::Imported:
-        SaveFormPosition(this, Config->DefaultIniFile);
         accept();
         break;
     case CsvImportResult::Failed:

@@ -1,7 +1,7 @@
 #pragma once
-#include <QDialog>
 #include <QStringList>
 
+#include "ui/RecordWindow.h"
 #include "upkeep/CsvImport.h"
 
 class QCheckBox;
@@ -19,7 +19,7 @@ class TTable;
 
 // "Import Text Wizard": reads a delimited file, guesses its delimiter, date order and time
 // format, lets the user confirm them, pick the table and arrange the columns, then loads it.
-class TfrmImportCSV : public QDialog {
+class TfrmImportCSV : public TRecordWindow {
     Q_OBJECT
 public:
     enum Page { pgDelimiter, pgDates, pgTable, pgArrange };
@@ -68,9 +68,6 @@ public:
 
     // The loader's settings as the dates page left them.
     CsvImportFormat ImportFormat() const;
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
 
 private:
     void BuildDelimiterPage();

@@ -5,9 +5,9 @@
 
 #include "base/Prompt.h"
 #include "base/TextNumbers.h"
-#include "upkeep/Backup.h"
 #include "data/DM.h"
 #include "data/DataEvents.h"
+#include "data/Referential.h"
 #include "data/Engine.h"
 #include "data/Sql.h"
 #include "data/Table.h"
@@ -311,7 +311,7 @@ SaveResult SaveAccount(ManagerKind kind, AccountSave& edit)
     // Asked once; the linked rows then move in the transaction that stores the record.
     const bool carry = rename && AskConfirmation(RenameQuestion(kind)) == Btn::Yes;
     if (carry)
-        BackupData(true);
+        MakeSafetyBackup();
     const bool exists = KeyExists(m, key);
     if (exists && edit.oldID.isEmpty() &&
         AskConfirmation(Translate(QStringLiteral("This record already exists. Do you want to replace it?"))) != Btn::Yes)

@@ -80,6 +80,11 @@ for dir in base settings mail data data/store upkeep security clock entry record
     fi
   done
 done
+# The data layer and the whole-folder work report; their callers ask and show.
+for f in data/*.h data/*.cpp data/store/*.h data/store/*.cpp upkeep/*.h upkeep/*.cpp; do
+  [ -e "$f" ] || continue
+  grep -q '#include "base/Prompt.h"' "$f" && say "$f asks the person: it must return or throw and let its caller ask"
+done
 if [ "$bad" -ne 0 ]; then
   echo "layer check failed"
   exit 1

@@ -24,7 +24,6 @@
 #include "base/AtomicFile.h"
 #include "base/Clock.h"
 #include "base/LazyLibrary.h"
-#include "base/Prompt.h"
 #include "data/DM.h"
 #include "data/Engine.h"
 #include "data/FileSwap.h"
@@ -379,44 +378,26 @@ BackupOutcome WriteBackup(const QString& dataPath, const QString& backupFolder, 
     return out;
 }
 
-bool PrepareBackupFolder()
+QString PrepareBackupFolder()
 {
     Config->DataBackupPath = IncludeTrailingDelimiter(Config->DataBackupPath);
     if (Engine::TargetOfFolder(Config->DataPath).kind == Engine::Kind::PostgreSQL &&
-        PostgresTool(QStringLiteral("pg_dump"), 0).isEmpty()) {
-        ShowMessageBox(Translate(QStringLiteral("Missing")) + QLatin1Char(' ') + QStringLiteral("pg_dump"),
-                       MsgIcon::Warning);
-        return false;
-    }
+        PostgresTool(QStringLiteral("pg_dump"), 0).isEmpty())
+        return Translate(QStringLiteral("Missing")) + QLatin1Char(' ') + QStringLiteral("pg_dump");
     if (!Config->DataBackupPath.isEmpty())
         QDir().mkpath(Config->DataBackupPath);
-    if (Config->DataBackupPath.isEmpty() || !QFileInfo(Config->DataBackupPath).isDir()) {
-        ShowMessageBox(Translate(QStringLiteral("Invalid data path:")) + QLatin1Char(' ') +
-                           QDir::toNativeSeparators(Config->DataBackupPath) + QLatin1Char('.'),
-                       MsgIcon::Warning);
-        return false;
-    }
-    return true;
+    if (Config->DataBackupPath.isEmpty() || !QFileInfo(Config->DataBackupPath).isDir())
+        return Translate(QStringLiteral("Invalid data path:")) + QLatin1Char(' ') +
+               QDir::toNativeSeparators(Config->DataBackupPath) + QLatin1Char('.');
+    return {};
 }
 
-void ReportBackup(const BackupOutcome& outcome, bool silent)
+BackupRun MakeBackup(const BackupRunner& runner, const QString& folder)
 {
-    if (silent)
-        return;
-    if (!outcome.ok)
-        ShowMessageBox(Translate(QStringLiteral("Error:")) + QLatin1Char(' ') + outcome.errorCode + QLatin1Char(' ') +
-                           outcome.error,
-                       MsgIcon::Warning);
-    else
-        ShowMessageBox(Translate(QStringLiteral("Data backed up to")) + QLatin1Char(' ') +
-                           QDir::toNativeSeparators(outcome.zipFile) + QLatin1Char('.'),
-                       MsgIcon::Information);
-}
-
-QString BackupData(bool silent, const BackupRunner& runner, const QString& folder)
-{
-    if (!PrepareBackupFolder())
-        return {};
+    BackupRun run;
+    run.refused = PrepareBackupFolder();
+    if (!run.refused.isEmpty())
+        return run;
     QString into = Config->DataBackupPath;
     if (!folder.isEmpty()) {
         into = IncludeTrailingDelimiter(folder);
@@ -424,27 +405,24 @@ QString BackupData(bool silent, const BackupRunner& runner, const QString& folde
     }
     const QString data = Config->DataPath;
     const QDateTime at = Now();
-    BackupOutcome outcome;
-    auto work = [&](const BackupProgress& progress) { outcome = WriteBackup(data, into, at, progress); };
+    auto work = [&](const BackupProgress& progress) { run.outcome = WriteBackup(data, into, at, progress); };
     if (runner)
         runner(Translate(QStringLiteral("Backing up data")), work);
     else
         work({});
-    ReportBackup(outcome, silent);
-    if (!outcome.ok)
-        return {};
-    g_lastBackup = outcome.zipFile;
-    return outcome.zipFile;
+    if (run.outcome.ok)
+        g_lastBackup = run.outcome.zipFile;
+    return run;
 }
 
 QString LastBackupFile() { return g_lastBackup; }
 
-void StartTimedBackup()
+QString StartTimedBackup()
 {
     if (g_timed || !Config)
-        return;
-    if (!PrepareBackupFolder())
-        return;
+        return {};
+    if (QString refused = PrepareBackupFolder(); !refused.isEmpty())
+        return refused;
     const QString data = Config->DataPath, into = Config->DataBackupPath;
     const QDateTime at = Now();
     g_timed = QThread::create([data, into, at] { g_timedOutcome = WriteBackup(data, into, at); });
@@ -455,6 +433,7 @@ void StartTimedBackup()
         g_timed = nullptr;
     });
     g_timed->start();
+    return {};
 }
 
 void WaitForTimedBackup()
@@ -690,16 +669,6 @@ bool OthersHoldDatabase(const QString& dbFile)
     return QFileInfo::exists(dbFile + QStringLiteral("-wal"));
 }
 
-bool Reopen()
-{
-    try {
-        return DM->ConnectToDB();
-    } catch (const std::exception& e) {
-        ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Warning);
-        return false;
-    }
-}
-
 const QString& NotRestoredNote()
 {
     static const QString s = QStringLiteral("Your data has not been changed.");
@@ -708,20 +677,19 @@ const QString& NotRestoredNote()
 
 }  // namespace
 
-bool RestoreData(const QString& zipFile, const BackupRunner& runner)
+bool RestoreArchive(const QString& zipFile, RestoreDialogue& dialogue, const BackupRunner& runner)
 {
     const QString data = IncludeTrailingDelimiter(Config->DataPath);
     const bool server = Engine::TargetOfFolder(data).kind == Engine::Kind::PostgreSQL;
     if (server && PostgresTool(QStringLiteral("pg_restore"), 0).isEmpty()) {
-        ShowMessageBox(Translate(QStringLiteral("Missing")) + QLatin1Char(' ') + QStringLiteral("pg_restore"),
-                       MsgIcon::Warning);
+        dialogue.Tell(Translate(QStringLiteral("Missing")) + QLatin1Char(' ') + QStringLiteral("pg_restore"), false);
         return false;
     }
     if (!QFileInfo(zipFile).isFile())
         return false;
-    if (AskConfirmation(Translate(QStringLiteral("Are you sure you want to overwrite your existing data in ")) +
-                            QDir::toNativeSeparators(data) + QLatin1Char(' ') +
-                            Translate(QStringLiteral("with this archived data?"))) != Btn::Yes)
+    if (!dialogue.Agrees(Translate(QStringLiteral("Are you sure you want to overwrite your existing data in ")) +
+                         QDir::toNativeSeparators(data) + QLatin1Char(' ') +
+                         Translate(QStringLiteral("with this archived data?"))))
         return false;
 
     // Everything is made ready beside the data, in the same file system, so the files go in by
@@ -729,14 +697,17 @@ bool RestoreData(const QString& zipFile, const BackupRunner& runner)
     StagingFolder staging(data, QLatin1String(kRestoreStagingPrefix));
     const QString incoming = staging.filePath(QStringLiteral("new")), previous = staging.filePath(QStringLiteral("old"));
     if (!staging.isValid() || !QDir().mkpath(incoming) || !QDir().mkpath(previous)) {
-        ShowMessageBox(Translate(QStringLiteral("Could not write %1: %2"))
-                           .arg(staging.isValid() ? staging.path() : data, staging.errorString()),
-                       MsgIcon::Warning);
+        dialogue.Tell(Translate(QStringLiteral("Could not write %1: %2"))
+                          .arg(staging.isValid() ? staging.path() : data, staging.errorString()),
+                      false);
         return false;
     }
     QString problem;
     BackupOutcome safety;
-    const bool canBackUp = PrepareBackupFolder();
+    const QString refused = PrepareBackupFolder();
+    const bool canBackUp = refused.isEmpty();
+    if (!canBackUp)
+        dialogue.Tell(refused, false);
     const QString backupFolder = Config->DataBackupPath;
     if (!canBackUp)
         safety.error = Translate(QStringLiteral("Invalid data path:")) + QLatin1Char(' ') + backupFolder;
@@ -752,7 +723,7 @@ bool RestoreData(const QString& zipFile, const BackupRunner& runner)
     else
         work({});
     if (!problem.isEmpty()) {
-        ShowMessageBox(problem + QLatin1Char('\n') + Translate(NotRestoredNote()), MsgIcon::Warning);
+        dialogue.Tell(problem + QLatin1Char('\n') + Translate(NotRestoredNote()), false);
         return false;
     }
     // Without settings of its own the archive goes to the engine the folder uses now.
@@ -760,24 +731,24 @@ bool RestoreData(const QString& zipFile, const BackupRunner& runner)
                                     ? Engine::TargetOfFolder(incoming)
                                     : Engine::TargetOfFolder(data);
     if (into.kind != ArchiveKind(incoming)) {
-        ShowMessageBox(Translate(QStringLiteral("The archive %1 holds no Hourvane database.")).arg(zipFile) +
-                           QLatin1Char('\n') + Translate(NotRestoredNote()),
-                       MsgIcon::Warning);
+        dialogue.Tell(Translate(QStringLiteral("The archive %1 holds no Hourvane database.")).arg(zipFile) +
+                          QLatin1Char('\n') + Translate(NotRestoredNote()),
+                      false);
         return false;
     }
     if (!safety.ok &&
-        AskConfirmation(Translate(QStringLiteral("The current data could not be backed up first:")) + QLatin1Char(' ') +
-                            safety.error + QLatin1Char('\n') + Translate(QStringLiteral("Restore anyway?"))) != Btn::Yes)
+        !dialogue.Agrees(Translate(QStringLiteral("The current data could not be backed up first:")) + QLatin1Char(' ') +
+                         safety.error + QLatin1Char('\n') + Translate(QStringLiteral("Restore anyway?"))))
         return false;
 
     DM->Disconnect();
     const Engine::Target target = Engine::TargetOfFolder(data);
     if (target.kind == Engine::Kind::SQLite && OthersHoldDatabase(target.file)) {
-        ShowMessageBox(Translate(QStringLiteral("Error:")) + QLatin1Char(' ') + Translate(QStringLiteral(
-                           "Not all tables could be restored. Make sure no one else is using the software.")) +
-                           QLatin1Char('\n') + Translate(NotRestoredNote()),
-                       MsgIcon::Warning);
-        Reopen();
+        dialogue.Tell(Translate(QStringLiteral("Error:")) + QLatin1Char(' ') + Translate(QStringLiteral(
+                          "Not all tables could be restored. Make sure no one else is using the software.")) +
+                          QLatin1Char('\n') + Translate(NotRestoredNote()),
+                      false);
+        dialogue.Reopen();
         return false;
     }
     if (into.kind == Engine::Kind::PostgreSQL) {
@@ -789,12 +760,12 @@ bool RestoreData(const QString& zipFile, const BackupRunner& runner)
                                    QStringLiteral("--dbname=") + ConnInfo(into),
                                    Folder(incoming) + QLatin1String(kDumpEntry)});
         if (!r.ok) {
-            ShowMessageBox(Translate(QStringLiteral("Error:")) + QLatin1Char(' ') + r.output + QLatin1Char(' ') +
-                               Translate(QStringLiteral(
-                                   "Not all tables could be restored. Make sure no one else is using the software.")) +
-                               QLatin1Char('\n') + Translate(NotRestoredNote()),
-                           MsgIcon::Warning);
-            Reopen();
+            dialogue.Tell(Translate(QStringLiteral("Error:")) + QLatin1Char(' ') + r.output + QLatin1Char(' ') +
+                              Translate(QStringLiteral(
+                                  "Not all tables could be restored. Make sure no one else is using the software.")) +
+                              QLatin1Char('\n') + Translate(NotRestoredNote()),
+                          false);
+            dialogue.Reopen();
             return false;
         }
         QFile::remove(Folder(incoming) + QLatin1String(kDumpEntry));
@@ -825,21 +796,21 @@ bool RestoreData(const QString& zipFile, const BackupRunner& runner)
         moves.push_back({workDir + QStringLiteral("new/") + n, n});
     QString why;
     if (!SwapFiles(data, workDir, moves, &why)) {
-        ShowMessageBox(Translate(QStringLiteral("Could not close database, data files may be open.")) +
-                           QLatin1Char(' ') + why + QLatin1Char('\n') + unchanged,
-                       MsgIcon::Warning);
-        Reopen();
+        dialogue.Tell(Translate(QStringLiteral("Could not close database, data files may be open.")) +
+                          QLatin1Char(' ') + why + QLatin1Char('\n') + unchanged,
+                      false);
+        dialogue.Reopen();
         return false;
     }
-    if (!Reopen()) {
+    if (!dialogue.Reopen()) {
         // The restored files would not open: the current ones go back.
         UndoSwap(data, moves);
-        ShowMessageBox(Translate(QStringLiteral("The restored data could not be opened; the previous data was put back.")),
-                       MsgIcon::Warning);
-        Reopen();
+        dialogue.Tell(Translate(QStringLiteral("The restored data could not be opened; the previous data was put back.")),
+                      false);
+        dialogue.Reopen();
         return false;
     }
     EndSwap(data);
-    ShowMessageBox(Translate(QStringLiteral("Data restored.")), MsgIcon::Information);
+    dialogue.Tell(Translate(QStringLiteral("Data restored.")), true);
     return true;
 }

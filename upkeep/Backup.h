@@ -41,19 +41,23 @@ BackupOutcome WriteBackup(const QString& dataPath, const QString& backupFolder, 
 QString PostgresTool(const QString& name, int serverMajor);
 
 // Makes the backup folder usable (trailing delimiter kept in the setting, folder created) and
-// checks the tools; shows the "Missing" or "Invalid data path:" message when it cannot.
-bool PrepareBackupFolder();
-// The message after a backup: none when silent.
-void ReportBackup(const BackupOutcome& outcome, bool silent);
+// checks the tools. Empty when it is, else the message to show ("Missing", "Invalid data path:").
+QString PrepareBackupFolder();
 
-// A backup of the data folder into the backup folder (or into `folder` for this one backup).
-// Gives the archive's name, empty when none was written.
-QString BackupData(bool silent, const BackupRunner& runner = {}, const QString& folder = {});
+// What a backup into the backup folder did.
+struct BackupRun {
+    QString refused;      // the folder or the tools cannot be used: nothing was tried (said even when silent)
+    BackupOutcome outcome;  // what the archive's writing did, when it was tried
+};
+// A backup of the data folder into the backup folder (or into `folder` for this one backup); the
+// archive written is remembered as the last one. Shows nothing.
+BackupRun MakeBackup(const BackupRunner& runner = {}, const QString& folder = {});
 // The archive the last backup of this process wrote.
 QString LastBackupFile();
 
-// The backup timer's tick: a silent backup on a worker thread, skipped while one runs.
-void StartTimedBackup();
+// The backup timer's tick: a silent backup on a worker thread, skipped while one runs. Gives the
+// message when the backup folder cannot be used (the caller says it), else empty.
+QString StartTimedBackup();
 // Waits for a timed backup still running (at shutdown).
 void WaitForTimedBackup();
 
@@ -62,7 +66,21 @@ void WaitForTimedBackup();
 // list). Empty on success, else what is wrong.
 QString ExtractAndCheckArchive(const QString& zipFile, const QString& into, const BackupProgress& progress = {});
 
+// What a restore asks and says on its way, answered by its window or command line in the order
+// the questions come.
+class RestoreDialogue {
+public:
+    virtual ~RestoreDialogue() = default;
+    // A Yes/No question; true on Yes.
+    virtual bool Agrees(const QString& question) = 0;
+    // A message: a warning, or the closing information that the data was restored.
+    virtual void Tell(const QString& text, bool restored) = 0;
+    // Opens the data folder's database again, saying and asking what the opening meets; true
+    // when it is open.
+    virtual bool Reopen() = 0;
+};
+
 // Restores an archive over the data folder: asks first, checks the archive, keeps a safety
 // archive of the current data, swaps the files in, reopens the database (which upgrades older
 // tables) and, when anything fails on the way, puts the current data back. True when restored.
-bool RestoreData(const QString& zipFile, const BackupRunner& runner = {});
+bool RestoreArchive(const QString& zipFile, RestoreDialogue& dialogue, const BackupRunner& runner = {});

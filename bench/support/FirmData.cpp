@@ -12,6 +12,7 @@
 #include "base/AtomicFile.h"
 #include "data/DM.h"
 #include "settings/Config.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 
@@ -191,5 +192,5 @@ void OpenFirmSessionCopy(const QString& home)
         qFatal("could not copy the firm database: %s", qPrintable(r.error));
     Config->Initialize();
     DM = new TDM;
-    DM->ConnectToDB();
+    OpenDataFolder();
 }

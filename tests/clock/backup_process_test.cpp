@@ -13,6 +13,7 @@
 #include "data/Sql.h"
 #include "settings/Config.h"
 #include "DriverProcess.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 QString Key(const TimeRow& r) { return QStringList{r.login, r.project, r.start, r.end}.join('|'); }

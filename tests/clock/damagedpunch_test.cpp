@@ -9,6 +9,7 @@
 #include "data/Repair.h"
 #include "data/Sql.h"
 #include "settings/Config.h"
+#include "datamanager/DataQuestions.h"
 
 // A table page damaged under a running program: the punch that meets it offers the repair,
 // naming the database, and once repaired the clock punches again.
@@ -34,7 +35,7 @@ TEST(DamagedDatabase, APunchOffersTheRepairAndTheNextPunchWorks)
     const QString file = DatabaseFile(env.dataPath());
     DM->Disconnect();
     DamageSecondChild(file, QStringLiteral("TimeHist"), true);  // where the punch writes
-    ASSERT_TRUE(DM->ConnectToDB());
+    ASSERT_TRUE(OpenDataFolder());
 
     FakeClockView v;
     v.day = QDate(2024, 3, 11);

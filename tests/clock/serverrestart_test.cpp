@@ -17,6 +17,7 @@
 #include "clock/ClockLogic.h"
 #include "data/DM.h"
 #include "settings/Config.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST(ServerRestart, ThePunchDuringTheStopIsReportedAndTheRunGoesOnWithNothingLos
     QString error;
     ASSERT_TRUE(CreateBlankDatabase(env.dataPath(), &error)) << error.toStdString();
     DM = new TDM;
-    ASSERT_TRUE(DM->ConnectToDB()) << env.messageTexts().join('\n').toStdString();
+    ASSERT_TRUE(OpenDataFolder()) << env.messageTexts().join('\n').toStdString();
 
     SetTimeLocale(TTimeLocale{});
     FakeClock clock(QDateTime(kDay, QTime(8, 0)));

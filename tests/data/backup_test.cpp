@@ -34,6 +34,7 @@
 #include "security/Secure.h"
 #include "settings/Files.h"
 #include "settings/Config.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 
@@ -610,7 +611,7 @@ TEST(RestoreCrash, EveryStepOfTheSwapIsUndoneOrFinishedByTheNextCommand)
         EXPECT_EQ(ReadAll(data + "TimeHist.log"), finished ? "archived audit\r\n" : "current audit\r\n")
             << "step " << kill;
         env.messages.clear();
-        ASSERT_TRUE(DM->ConnectToDB()) << "step " << kill << ": " << env.messageTexts().join('|').toStdString();
+        ASSERT_TRUE(OpenDataFolder()) << "step " << kill << ": " << env.messageTexts().join('|').toStdString();
         EXPECT_EQ(Comments(), finished ? QStringList{"archived"} : (QStringList{"archived", "current"}))
             << "step " << kill;
         EXPECT_EQ(ScalarSql(DM->Db(), "PRAGMA integrity_check").toString(), "ok") << "step " << kill;
@@ -673,7 +674,7 @@ TEST(StagingCleanup, KilledRunsLeaveNothingAndLiveOnesAreLeftAlone)
     EXPECT_TRUE(QFile::exists(backups + killed[0] + "/" + DatabaseEntry())) << "the fixture: a full copy left";
 
     // The next backup.
-    ASSERT_TRUE(DM->ConnectToDB());
+    ASSERT_TRUE(OpenDataFolder());
     EXPECT_FALSE(BackupData(true).isEmpty());
     EXPECT_EQ(Staging(backups, ".hourvane-backup-"), inUse);
     [[maybe_unused]] auto n = ::write(go[1], &c, 1);
@@ -692,7 +693,7 @@ TEST(StagingCleanup, KilledRunsLeaveNothingAndLiveOnesAreLeftAlone)
     ASSERT_TRUE(KilledInChild([&] { WriteBackup(data, backups, Now(), killAt(40)); }));
     ASSERT_EQ(Staging(data, ".hourvane-restore-").size(), 1u);
     ASSERT_EQ(Staging(backups, ".hourvane-backup-").size(), 1u);
-    EXPECT_TRUE(DM->ConnectToDB());
+    EXPECT_TRUE(OpenDataFolder());
     EXPECT_TRUE(Staging(data, ".hourvane-").isEmpty());
     EXPECT_TRUE(Staging(backups, ".hourvane-").isEmpty());
     EXPECT_EQ(Comments(), QStringList{"current"});
@@ -783,7 +784,7 @@ TEST(FileModes, DatabaseAndSecurityFileAreNotOthersToRead)
     QFile::remove(shared + "hourvane.sec");
     ASSERT_TRUE(CreateBlankDatabase(shared, nullptr));
     Config->DataPath = shared;
-    ASSERT_TRUE(DM->ConnectToDB()) << env.messageTexts().join('|').toStdString();
+    ASSERT_TRUE(OpenDataFolder()) << env.messageTexts().join('|').toStdString();
     AddRecord("ann", "2026-03-05 11:00:00.000", "shared");
     for (const QString& n : files)
         EXPECT_EQ(Mode(shared + n), 0660) << n.toStdString() << " made in a shared folder";

@@ -16,6 +16,7 @@
 #include "StatementTexts.h"
 #include "StoredRows.h"
 #include "TestEnv.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 // Removes one table from a fresh database in its own folder and tests the folder.
@@ -184,7 +185,7 @@ TEST(Session, MissingDataFolderIsReportedAndNothingIsCreated)
     TDM dm;
     bool closeAsked = false;
     QObject::connect(&dm, &TDM::closeRequested, [&] { closeAsked = true; });
-    EXPECT_FALSE(dm.ConnectToDB());
+    EXPECT_FALSE(OpenDataFolder(&dm));
     EXPECT_TRUE(closeAsked);
     ASSERT_EQ(env.messages.size(), 1u);
     EXPECT_TRUE(env.messages[0].text.contains(env.home() + "/gone/"));

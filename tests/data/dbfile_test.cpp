@@ -20,6 +20,7 @@
 #include "settings/Config.h"
 #include "RawFiles.h"
 #include "TestEnv.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 // A missing file reads as no bytes at all.
@@ -92,7 +93,7 @@ TEST(DatabaseFile, MissingUnreadableAndDamagedAreToldApartAndLeftAlone)
 
         env.messages.clear();
         env.answers = {Btn::No};  // a repair offered is refused
-        EXPECT_FALSE(DM->ConnectToDB()) << c.name;
+        EXPECT_FALSE(OpenDataFolder()) << c.name;
         ASSERT_EQ(env.messages.size(), 1u) << c.name;
         const QString text = env.messages.front().text;
         EXPECT_TRUE(text.contains(QString::fromLatin1(c.says))) << c.name << ": " << text.toStdString();
@@ -108,7 +109,7 @@ TEST(DatabaseFile, MissingUnreadableAndDamagedAreToldApartAndLeftAlone)
     QDir(file).removeRecursively();
     Put(file, good);
     EXPECT_EQ(CheckDatabaseFile(Config->DataPath).state, DbFileCheck::Ok);
-    EXPECT_TRUE(DM->ConnectToDB());
+    EXPECT_TRUE(OpenDataFolder());
 }
 
 TEST(DatabaseFile, ReadOnlyDataFolderIsSaidOnceAndNamed)
@@ -130,7 +131,7 @@ TEST(DatabaseFile, ReadOnlyDataFolderIsSaidOnceAndNamed)
 
     EXPECT_EQ(CheckDatabaseFile(folder).state, DbFileCheck::ReadOnlyFolder);
     env.messages.clear();
-    EXPECT_FALSE(DM->ConnectToDB());
+    EXPECT_FALSE(OpenDataFolder());
     ASSERT_EQ(env.messages.size(), 1u) << env.messageTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(env.messages.front().text.contains(QStringLiteral("is read-only")));
     EXPECT_TRUE(env.messages.front().text.contains(QDir::toNativeSeparators(QFileInfo(DatabaseFile(folder)).absolutePath())));
@@ -187,7 +188,7 @@ TEST(DatabaseFile, CheckpointCutShortByAFullDiskIsNotCalledDamaged)
     ASSERT_GT(QFileInfo(file + "-wal").size(), 0);
 
     env.messages.clear();
-    EXPECT_TRUE(DM->ConnectToDB());
+    EXPECT_TRUE(OpenDataFolder());
     EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('|').toStdString();
     EXPECT_EQ(ScalarSql(DM->Db(), "SELECT COUNT(*) FROM TimeHist").toInt(), 2000);
     EXPECT_EQ(ScalarSql(DM->Db(), "PRAGMA integrity_check").toString(), "ok");
@@ -215,7 +216,7 @@ TEST(DatabaseFile, TheEngineIsAskedBeforeAFileIsCalledDamaged)
 
     EXPECT_EQ(CheckDatabaseFile(Config->DataPath).state, DbFileCheck::Ok);
     env.messages.clear();
-    EXPECT_TRUE(DM->ConnectToDB());
+    EXPECT_TRUE(OpenDataFolder());
     EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('|').toStdString();
     EXPECT_EQ(ScalarSql(DM->Db(), "SELECT Comments FROM TimeHist").toString(), "kept");
 }
@@ -247,7 +248,7 @@ TEST(DatabaseFile, AFullDiskIsSaidToBeFull)
     }
     Config->DataPath = folder;
     env.messages.clear();
-    EXPECT_FALSE(DM->ConnectToDB());
+    EXPECT_FALSE(OpenDataFolder());
     const QString said = env.messageTexts().join('|');
     EXPECT_TRUE(said.contains("the disk is full")) << said.toStdString();
     EXPECT_FALSE(said.contains("disk I/O error")) << said.toStdString();
@@ -277,7 +278,7 @@ TEST(ServerDatabase, AnEmptyOneGetsItsTablesAndMessagesNameTheServer)
     made.push_back(CreateServerDatabase(folder));
     Config->Initialize();
     DM = new TDM;
-    EXPECT_TRUE(DM->ConnectToDB()) << env.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(OpenDataFolder()) << env.messageTexts().join('|').toStdString();
     EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('|').toStdString();
     EXPECT_TRUE(Engine::HasTables(DM->Db(), RequiredTables()));
     EXPECT_TRUE(SchemaComplete(DM->Db()));
@@ -309,7 +310,7 @@ TEST(ServerDatabase, AnEmptyOneGetsItsTablesAndMessagesNameTheServer)
         if (!c.ini.isEmpty())
             Put(folder + "Hourvane.ini", c.ini.toUtf8());
         env.messages.clear();
-        EXPECT_FALSE(DM->ConnectToDB()) << c.name;
+        EXPECT_FALSE(OpenDataFolder()) << c.name;
         const QString said = env.messageTexts().join('|');
         EXPECT_TRUE(said.contains(c.says)) << c.name << ": " << said.toStdString();
         EXPECT_TRUE(said.contains("PostgreSQL") && said.contains(c.names)) << c.name << ": " << said.toStdString();

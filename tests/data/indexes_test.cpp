@@ -6,6 +6,7 @@
 #include "data/Schema.h"
 #include "data/Sql.h"
 #include "TestEnv.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 // The plan SQLite chooses for a statement, one line per step.
@@ -102,7 +103,7 @@ TEST(Indexes, AnOlderDatabaseGetsTheNewIndexesAtOpen)
     EXPECT_FALSE(SchemaComplete(DM->Db()));
 
     DM->Disconnect();
-    ASSERT_TRUE(DM->ConnectToDB());
+    ASSERT_TRUE(OpenDataFolder());
     EXPECT_TRUE(SchemaComplete(DM->Db()));
     const QString catalogue =
         TestOnPostgres() ? QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_indexes WHERE schemaname = "

@@ -13,6 +13,7 @@
 #include "settings/Config.h"
 #include "DamagedDb.h"
 #include "TestEnv.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 constexpr int kRows = 1500;
@@ -80,7 +81,7 @@ TEST(OpenTable, DamagedTableIsRepairedAndOpenKeepingReadableRows)
     const QString file = DatabaseFile(env.dataPath());
     DM->Disconnect();
     DamageSecondChild(file, QStringLiteral("TimeHist"));
-    ASSERT_TRUE(DM->ConnectToDB());
+    ASSERT_TRUE(OpenDataFolder());
     ASSERT_FALSE(CanReadAll(QStringLiteral("SELECT * FROM TimeHist"))) << "the fixture must be damaged";
 
     TTable* t = DM->tblHist();
@@ -119,7 +120,7 @@ TEST(RepairTable, DamagedIndexIsRebuiltWithEveryRow)
     const QString file = DatabaseFile(env.dataPath());
     DM->Disconnect();
     DamageSecondChild(file, QStringLiteral("TimeHist_StartEnd"));
-    ASSERT_TRUE(DM->ConnectToDB());
+    ASSERT_TRUE(OpenDataFolder());
     ASSERT_FALSE(CanReadAll(QStringLiteral("SELECT StartTime FROM TimeHist INDEXED BY TimeHist_StartEnd "
                                            "WHERE StartTime > '2000'")));
 

@@ -8,6 +8,7 @@
 #include "data/Sql.h"
 #include "data/Upgrade.h"
 #include "TestEnv.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST(SchemaUpgrade, OldTablesReachTheCurrentColumnsKeepingTheirRows)
     MakeOldDatabase();
     ASSERT_FALSE(Engine::HasIndex(DM->Db(), "Priority"));
 
-    ASSERT_TRUE(DM->ConnectToDB());  // the way the program opens it
+    ASSERT_TRUE(OpenDataFolder());  // the way the program opens it
     EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('\n').toStdString();
 
     EXPECT_EQ(Columns("Tasks"), QStringList({"taskid", "description", "rate", "projectid", "priority", "issuedate",
@@ -138,7 +139,7 @@ TEST(SchemaUpgrade, AFailingStepIsShownAndLeavesLaterTablesForTheNextOpening)
     // An old time table took a login longer than the current table allows: its rebuild fails.
     ExecSql(DM->Db(), "INSERT INTO TimeHist (ID, LoginID) VALUES (8, ?)", {QString(40, 'x')});
 
-    ASSERT_TRUE(DM->ConnectToDB());
+    ASSERT_TRUE(OpenDataFolder());
     ASSERT_EQ(env.messages.size(), 1u);
     EXPECT_EQ(env.messages[0].caption, "Error");
     EXPECT_EQ(env.messages[0].icon, MsgIcon::Warning);
@@ -154,7 +155,7 @@ TEST(SchemaUpgrade, AFailingStepIsShownAndLeavesLaterTablesForTheNextOpening)
     // Once the row is put right, the next opening finishes the work.
     ExecSql(DM->Db(), "UPDATE TimeHist SET LoginID = 'xx' WHERE ID = 8");
     env.messages.clear();
-    ASSERT_TRUE(DM->ConnectToDB());
+    ASSERT_TRUE(OpenDataFolder());
     EXPECT_TRUE(env.messages.empty());
     for (const QString& t : {"Users", "Tasks", "Clients", "TimeHist"})
         EXPECT_DOUBLE_EQ(StoredTableVersion(DM->Db(), t), CurrentTableVersion(t)) << t.toStdString();

@@ -14,6 +14,7 @@
 #include "settings/Config.h"
 #include "settings/IniFile.h"
 #include "TestEnv.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 

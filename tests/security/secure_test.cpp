@@ -10,6 +10,7 @@
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "TestEnv.h"
+#include "datamanager/DataQuestions.h"
 
 namespace {
 const QString kResetMessage = QStringLiteral(
@@ -146,7 +147,7 @@ TEST(SecurityFile, AMissingFileDoesNotTurnSecurityOffWhereTheDatabaseSaysOn)
 
     ASSERT_TRUE(QFile::remove(file));
     env.messages.clear();
-    EXPECT_FALSE(DM->ConnectToDB()) << "the start fails closed";
+    EXPECT_FALSE(OpenDataFolder()) << "the start fails closed";
     ASSERT_EQ(env.messages.size(), 1u) << env.messageTexts().join('|').toStdString();
     EXPECT_EQ(env.messages.front().icon, MsgIcon::Error);
     EXPECT_TRUE(env.messages.front().text.contains(file)) << env.messages.front().text.toStdString();
@@ -156,7 +157,7 @@ TEST(SecurityFile, AMissingFileDoesNotTurnSecurityOffWhereTheDatabaseSaysOn)
 
     // Opened for the restoring command, settings reloaded: security stays on, the file missing.
     Secure->RefuseMissingFile = false;
-    ASSERT_TRUE(DM->ConnectToDB());
+    ASSERT_TRUE(OpenDataFolder());
     Secure->RefuseMissingFile = true;
     Config->LoadSettings();
     EXPECT_TRUE(SecurityOn());
@@ -165,7 +166,7 @@ TEST(SecurityFile, AMissingFileDoesNotTurnSecurityOffWhereTheDatabaseSaysOn)
     // Restored, the folder opens again with security on.
     ASSERT_TRUE(Secure->RestoreMissingFile());
     EXPECT_EQ(ReadFile(file), Record("2.00", 1));
-    EXPECT_TRUE(DM->ConnectToDB());
+    EXPECT_TRUE(OpenDataFolder());
     EXPECT_TRUE(SecurityOn());
 }
 
@@ -178,7 +179,7 @@ TEST(SecurityFile, TheDatabaseOutweighsAFileThatWouldTurnSecurityOff)
     // A switch file copied in from a folder where security is off, or one of the old version.
     for (const QByteArray& content : {Record("2.00", 0), Record("1.00", 0)}) {
         WriteFile(file, content);
-        ASSERT_TRUE(DM->ConnectToDB());
+        ASSERT_TRUE(OpenDataFolder());
         EXPECT_TRUE(SecurityOn()) << content.toHex().toStdString();
     }
     EXPECT_EQ(ReadFile(file), Record("2.00", 1)) << "the old version's file is made anew as the database says";
@@ -188,7 +189,7 @@ TEST(SecurityFile, TheDatabaseOutweighsAFileThatWouldTurnSecurityOff)
     ASSERT_TRUE(Secure->UpdateSecurity());
     EXPECT_EQ(Recorded(), SwitchRecord::State::Off);
     ASSERT_TRUE(QFile::remove(file));
-    EXPECT_TRUE(DM->ConnectToDB());
+    EXPECT_TRUE(OpenDataFolder());
     EXPECT_FALSE(SecurityOn());
     EXPECT_EQ(ReadFile(file), Record("2.00", 0));
     EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('|').toStdString();
@@ -200,11 +201,11 @@ TEST(SecurityFile, AFileOfAnEarlierVersionThatSaysOnTeachesTheDatabase)
     const QString file = Secure->FileName();
     // Switched on before the database kept the switch: only the file knows.
     WriteFile(file, Record("2.00", 1));
-    ASSERT_TRUE(DM->ConnectToDB());
+    ASSERT_TRUE(OpenDataFolder());
     EXPECT_TRUE(SecurityOn());
     EXPECT_EQ(Recorded(), SwitchRecord::State::On);
     ASSERT_TRUE(QFile::remove(file));
-    EXPECT_FALSE(DM->ConnectToDB());
+    EXPECT_FALSE(OpenDataFolder());
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
@@ -213,7 +214,7 @@ TEST(SecurityFile, ADatabaseOfAnEarlierVersionGetsTheSwitchTableWithItsVersion)
     TestEnv env;
     ExecSql(DM->Db(), QStringLiteral("DROP TABLE SecuritySwitch"));
     ExecSql(DM->Db(), QStringLiteral("DELETE FROM TableVersions WHERE Name = 'SecuritySwitch'"));
-    ASSERT_TRUE(DM->ConnectToDB());
+    ASSERT_TRUE(OpenDataFolder());
     EXPECT_DOUBLE_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT Version FROM TableVersions WHERE Name = ?"),
                                {QStringLiteral("SecuritySwitch")})
                          .toDouble(),

@@ -10,9 +10,11 @@
 
 #include "base/Clock.h"
 #include "data/DM.h"
+#include "data/Referential.h"
 #include "data/Sql.h"
 #include "security/Passwords.h"
 #include "settings/Config.h"
+#include "datamanager/DataQuestions.h"
 
 TestEnv::TestEnv(bool withDatabase)
 {
@@ -38,6 +40,8 @@ TestEnv::TestEnv(bool withDatabase)
         inputs.pop_front();
         return v;
     });
+    // The program's own listeners: the data layer reports, and these ask as the program asks.
+    InstallDataQuestions();
     SetCheapPasswordHashCost();  // real hashes, at the lowest cost libsodium allows
     Config = new TConfig;
     if (withDatabase) {
@@ -51,7 +55,7 @@ TestEnv::TestEnv(bool withDatabase)
     Config->Initialize();
     if (withDatabase) {
         DM = new TDM;
-        DM->ConnectToDB();
+        OpenDataFolder();
     }
 }
 
@@ -63,6 +67,9 @@ TestEnv::~TestEnv()
     Config = nullptr;
     if (!m_serverDatabase.isEmpty())
         DropServerDatabase(m_serverDatabase);
+    SetDataListener({});
+    SetParentRuleHost({});
+    TheSessionHooks() = SessionHooks();
     SetMessageHook({});
     SetInputHook({});
     qputenv("HOME", m_oldHome);

@@ -18,6 +18,7 @@
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "datamanager/fArchive.h"
+#include "datamanager/DataQuestions.h"
 #include "datamanager/fBackup.h"
 #include "mail/fMail.h"
 #include "settings/Config.h"

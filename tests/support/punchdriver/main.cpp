@@ -16,6 +16,7 @@
 #include "clock/ClockLogic.h"
 #include "data/DM.h"
 #include "settings/Config.h"
+#include "datamanager/DataQuestions.h"
 
 int main(int argc, char** argv)
 {
@@ -30,10 +31,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
         return Btn::Yes;
     });
+    InstallDataQuestions();
     Config = new TConfig;
     Config->Initialize();
     DM = new TDM;
-    if (!DM->ConnectToDB())
+    if (!OpenDataFolder())
         return 3;
     // Start-up notices (settings files written by two copies at once) are not the clock's business.
     messages.clear();
