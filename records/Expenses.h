@@ -5,19 +5,14 @@
 #include <optional>
 #include <vector>
 
+#include "data/store/Expenses.h"
+
 // Expenses of a day and account: an amount in a numbered currency. Storage throws DbError;
 // the rules say their warnings themselves (base/Prompt.h).
 
 constexpr int kMaxExpenseDescription = 50;
 constexpr int kMaxExpenseInvoice = 15;
 
-struct ExpenseRow {
-    qint64 id = -1;
-    QString description, clientID, projectID, taskID, loginID, invoice;
-    double amount = 0;
-    int currency = 0;
-    QDate date;
-};
 
 // Which expenses the window lists: the main window's day and account. An empty ID (or login)
 // does not narrow the list.
@@ -35,12 +30,6 @@ namespace Expenses {
 // The filter's expenses in ID order.
 std::vector<ExpenseRow> List(const ExpenseFilter& filter);
 std::optional<ExpenseRow> Find(qint64 id);
-// Appends a row; its ID.
-qint64 Insert(const ExpenseRow& row);
-// False when the row is no longer stored (nothing written).
-bool Update(const ExpenseRow& row);
-// False when there was no such row.
-bool Delete(qint64 id);
 
 }  // namespace Expenses
 

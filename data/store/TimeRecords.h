@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariantList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -71,6 +73,27 @@ bool Update(qint64 id, const TimeRecordFields& fields);
 bool Close(qint64 id, const TimeRecordFields& closing, const std::vector<TimeRecordFields>& followingDays = {});
 // Deletes record id; false when there was none.
 bool Delete(qint64 id);
+
+// The week save: one row to add, its columns ("LoginID,ClientID,...") and their values in order.
+struct WeekRow {
+    QString columns;
+    QVariantList values;
+};
+struct WeekChanges {
+    std::vector<WeekRow> adds;
+    QList<qint64> gone;  // records to delete
+};
+// Runs plan under the login's write lock, inside the transaction, so what another workstation
+// wrote meanwhile is seen, then adds and deletes the rows it names, all in one transaction.
+void ReplaceRows(const QString& login, const std::function<WeekChanges(const QSqlDatabase&)>& plan);
+
+// Inside the caller's transaction (the invoice's): puts the records the condition selects
+// (every record when it is empty) that are on no invoice yet on the invoice.
+void SetInvoice(const QSqlDatabase& db, const QString& invoice, const QString& condition, const QVariantList& values);
+
+// Moves the records the condition selects from the time records into the archive (toArchive)
+// or back, copy and delete in one transaction; how many moved.
+int MoveArchived(bool toArchive, const QString& condition, const QVariantList& values);
 
 // Rows written before empty account IDs were always stored as '': their NULL client, project
 // and task become '' once, so every lookup by ID finds them. True when any row changed.
