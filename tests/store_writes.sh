@@ -17,18 +17,16 @@ declare -A allowed=(
 # Statements as the sources spell them: upper-case keywords, a table name or a %1 place.
 pattern='(INSERT[[:space:]]+(OR[[:space:]]+[A-Z]+[[:space:]]+)?INTO|REPLACE[[:space:]]+INTO|DELETE[[:space:]]+FROM|UPDATE[[:space:]]+[A-Za-z_%0-9"]+[[:space:]]+SET)[[:space:]]'
 bad=0
-while IFS= read -r f; do
-  f=${f#./}
+while IFS= read -r hit; do
+  f=${hit%%:*}
   case "$f" in data/store/*) continue ;; esac
   [ -n "${allowed[$f]+x}" ] && continue
-  # Comments name statements without running them.
-  hits=$(sed -e 's#//.*$##' "$f" | grep -nE "$pattern")
-  if [ -n "$hits" ]; then
-    while IFS= read -r h; do echo "$f:$h"; done <<<"$hits"
-    bad=1
-  fi
-done < <(find . \( -path ./build -o -path ./tests -o -path ./bench -o -path ./fuzz -o -path './build*' -o -path ./.git \) -prune \
-           -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+  echo "$hit"
+  bad=1
+done < <(find . \( -path ./tests -o -path ./bench -o -path ./fuzz -o -path './build*' -o -path ./.git \) -prune \
+           -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sed 's#^\./##' | sort |
+         xargs awk -v pat="$pattern" '{ line = $0; sub(/\/\/.*$/, "", line) }  # comments name statements without running them
+                                      line ~ pat { print FILENAME ":" FNR ":" $0 }')
 if [ "$bad" -ne 0 ]; then
   echo "store check failed: these files write tables outside data/store/ (move the write there, or name the file above with its reason)"
   exit 1
