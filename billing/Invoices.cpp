@@ -11,6 +11,7 @@
 #include "data/DataFns.h"
 #include "data/Engine.h"
 #include "data/Sql.h"
+#include "data/store/Invoices.h"
 #include "data/store/TimeRecords.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
@@ -18,7 +19,6 @@
 namespace {
 
 const QString kInvoiceMark = QStringLiteral(":InvoiceNo");
-const QString kOnNoInvoice = QStringLiteral("(Invoice IS NULL OR Invoice = '')");
 const QString kExpenseDates = QStringLiteral("ExpenseDate BETWEEN :ExpDate1 AND :ExpDate2");
 // The day a date picker shows for "no date"; stored as it is.
 const QDate kZeroDate(1899, 12, 30);
@@ -88,27 +88,6 @@ QString FollowingNumber(const QSqlDatabase& db)
     return number;
 }
 
-// The next number and its new row; inside the caller's transaction.
-QString AllocateNumber(const QSqlDatabase& db)
-{
-    const QString number = FollowingNumber(db);
-    ExecSql(db, QStringLiteral("INSERT INTO Invoices (Invoice, InvoiceDate) VALUES (?, ?)"),
-            {number, SQLDateLiteral(Today())});
-    return number;
-}
-
-// Sets the Invoice column of the rows the condition selects (every row when it is empty) that are
-// on no invoice yet: a row on an invoice stays there.
-void SetInvoiceOf(const QSqlDatabase& db, const QString& table, const QString& invoice, const QString& condition,
-                  const QVariantList& conditionValues)
-{
-    QString sql = QStringLiteral("UPDATE %1 SET Invoice = ?").arg(table);
-    sql += QStringLiteral("\n WHERE ") + AddAnd(kOnNoInvoice, condition.isEmpty() ? QString() : QString(QLatin1Char('(') + condition + QLatin1Char(')')));
-    QVariantList values{invoice};
-    values += conditionValues;
-    ExecSqlList(db, sql, values);
-}
-
 void RequireNumber(const QString& invoice)
 {
     // An empty number would take the rows off every invoice instead.
@@ -138,12 +117,7 @@ QString PositionalCondition(const QString& condition, const QVariantMap& values,
 
 QString NextInvoiceNumber()
 {
-    const QSqlDatabase db = DM->Db();
-    TransactionGuard tx(db);
-    const QString number = AllocateNumber(db);
-    tx.Commit();
-    NotifyDataChanged(QStringLiteral("Invoices"));
-    return number;
+    return Invoices::Add(FollowingNumber);
 }
 
 QString UpcomingInvoiceNumber() { return FollowingNumber(DM->Db()); }
@@ -192,15 +166,7 @@ void AssignInvoice(const QString& invoice, const QDate& to, const QDate& from)
     QVariantList timeValues, expenseValues;
     const QString timeCondition = PositionalCondition(Config->strWhere, values, &timeValues);
     const QString expenseCondition = PositionalCondition(ExpenseCondition(Config->strWhere), values, &expenseValues);
-    const QSqlDatabase db = DM->Db();
-    {
-        TransactionGuard tx(db);
-        SetInvoiceOf(db, QStringLiteral("TimeHist"), invoice, timeCondition, timeValues);
-        SetInvoiceOf(db, QStringLiteral("Expenses"), invoice, expenseCondition, expenseValues);
-        tx.Commit();
-    }
-    NotifyDataChanged(QStringLiteral("TimeHist"));
-    NotifyDataChanged(QStringLiteral("Expenses"));
+    Invoices::Assign(invoice, timeCondition, timeValues, expenseCondition, expenseValues);
 }
 
 InvoiceReportQueries PrepareInvoiceReport(QString& invoice, const QString& conditions, const QDate& to,
@@ -269,44 +235,18 @@ QString StoreInvoice(const InvoiceDetails& details, const BillingFilter& filter)
 {
     if (!details.number.isEmpty())
         RequireNumber(details.number);
-    const QSqlDatabase db = DM->Db();
-    QString number = details.number;
-    {
-        TransactionGuard tx(db);
-        const bool exists =
-            !number.isEmpty() &&
-            ScalarSql(db, QStringLiteral("SELECT 1 FROM Invoices WHERE Invoice = ?"), {number}).isValid();
-        const QString target = exists && !details.loadedNumber.isEmpty() ? details.loadedNumber : QString();
-        if (!exists)
-            number = AllocateNumber(db);
-        ExecSql(db,
-                QStringLiteral("UPDATE Invoices SET Invoice = ?, Client = ?, InvoiceDate = ?, PaidDate = ?, Paid = ? "
-                               "WHERE Invoice = ?"),
-                {number, details.client, SQLDateLiteral(details.invoiceDate), SQLDateLiteral(details.paidDate),
-                 details.paid ? 1 : 0, target.isEmpty() ? number : target});
-        for (const QString table : {QStringLiteral("TimeHist"), QStringLiteral("Expenses")}) {
-            QVariantList values;
-            const QString condition = BillingCondition(table, filter, &values);
-            SetInvoiceOf(db, table, number, condition, values);
-        }
-        tx.Commit();
-    }
-    for (const char* table : {"Invoices", "TimeHist", "Expenses"})
-        NotifyDataChanged(QString::fromLatin1(table));
-    return number;
+    Invoices::Save save{details.number, details.loadedNumber, details.client, details.invoiceDate, details.paidDate,
+                        details.paid, {}, {}, {}, {}};
+    save.timeCondition = BillingCondition(QStringLiteral("TimeHist"), filter, &save.timeValues);
+    save.expenseCondition = BillingCondition(QStringLiteral("Expenses"), filter, &save.expenseValues);
+    return Invoices::Store(save, FollowingNumber);
 }
 
 void DeleteInvoice(const QString& invoice)
 {
     if (invoice.isEmpty())
         return;
-    const QSqlDatabase db = DM->Db();
-    {
-        TransactionGuard tx(db);
-        ExecSql(db, QStringLiteral("DELETE FROM Invoices WHERE Invoice = ?"), {invoice});
-        tx.Commit();
-    }
-    NotifyDataChanged(QStringLiteral("Invoices"));
+    Invoices::Delete(invoice);
 }
 
 DayRange DefaultFilterDays(const QDate& today)

@@ -6,6 +6,7 @@
 #include "clock/LastCharge.h"
 #include "data/DM.h"
 #include "data/DataFns.h"
+#include "data/store/TimeRecords.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"

@@ -17,7 +17,7 @@
 #include "data/Upgrade.h"
 #include "data/Sql.h"
 #include "data/Table.h"
-#include "data/store/TimeRecords.h"
+#include "data/StampText.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"

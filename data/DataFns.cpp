@@ -9,6 +9,7 @@
 #include "data/DM.h"
 #include "data/Engine.h"
 #include "data/Sql.h"
+#include "data/StampText.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"

@@ -6,8 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "data/store/TimeRecords.h"  // SetOpenRecordComment, MarkPrinted: writes of the time records
-
 class DbError;
 
 // Lookups between IDs and display texts. A missing row gives an empty text (or false);

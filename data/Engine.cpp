@@ -16,7 +16,7 @@
 
 #include "base/AtomicFile.h"
 #include "data/Sql.h"
-#include "data/store/TimeRecords.h"
+#include "data/StampText.h"
 #include "settings/IniFile.h"
 #include "settings/Localizer.h"
 

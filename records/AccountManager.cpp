@@ -10,7 +10,7 @@
 #include "data/Referential.h"
 #include "data/Engine.h"
 #include "data/Sql.h"
-#include "data/Table.h"
+#include "data/store/Accounts.h"
 #include "data/store/TimeRecords.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
@@ -122,56 +122,32 @@ QString NumberText(const QVariant& v)
     return ok ? NumberLocale().toString(d, 'g', QLocale::FloatingPointShortest) : v.toString();
 }
 
-// The one row of the key in a table object of its own, with the rename and delete rules on it.
-void OpenKeyRow(TTable& t, const AccountMember& m, const QString& key)
+AccountKind KindOf(ManagerKind kind)
 {
-    AttachTableRules(&t);
-    t.SetFilterText(m.key + QStringLiteral(" = ?"), {key});
-    t.SetFiltered(true);
-    OpenTable(&t);
+    switch (kind) {
+    case ManagerKind::Clients: return AccountKind::Client;
+    case ManagerKind::Tasks: return AccountKind::Task;
+    case ManagerKind::Items: return AccountKind::Item;
+    case ManagerKind::Projects: break;
+    }
+    return AccountKind::Project;
 }
 
-bool StoreThroughTable(const AccountMember& m, const AccountSave& edit, const QString& key, bool carry)
+bool StoreThroughTable(ManagerKind kind, const AccountMember& m, const AccountSave& edit, const QString& key, bool carry)
 {
-    TTable t(m.table, Db());
-    OpenKeyRow(t, m, key);
-    if (!t.Active())
-        return false;  // the error has been shown
-    // The window asked already: the linked rows follow that answer, in the post's transaction.
-    t.KeyChanged = [carry](const QVariant&, const QVariant&) { return carry; };
-    const int row = t.rowCount() > 0 ? 0 : t.Append();
-    t.SetValue(row, m.key, edit.id);
+    std::vector<std::pair<QString, QVariant>> values;
     for (const AccountField& f : m.fields)
-        t.SetValue(row, f.column, StoredValue(f, edit.values));
-    return t.Post();
+        values.emplace_back(f.column, StoredValue(f, edit.values));
+    return Accounts::SaveThroughRules(KindOf(kind), key, edit.id, values, carry);
 }
 
 void StoreItem(const AccountMember& m, const AccountSave& edit, const QString& key, bool exists, bool carry)
 {
     const AccountField& cost = *m.Field(QStringLiteral("Cost"));
-    const QVariant description = Value(edit.values, QStringLiteral("Description"));
-    QStringList carried;
-    {
-        TransactionGuard tx(Db());
-        if (carry)
-            carried = CarryRenameRule(*FindParentRule(m.table), key, edit.id);
-        if (exists)
-            ExecSql(Db(), QStringLiteral("UPDATE Items SET ItemID=?, Description=?, Cost=? WHERE ItemID=?"),
-                    {edit.id, description, StoredValue(cost, edit.values), key});
-        else
-            ExecSql(Db(), QStringLiteral("INSERT INTO Items (ItemID,Description,Cost) VALUES(?,?,?)"),
-                    {edit.id, description, StoredValue(cost, edit.values)});
-        tx.Commit();
-    }
+    const QStringList carried = Accounts::SaveItem(key, exists, edit.id, Value(edit.values, QStringLiteral("Description")),
+                                                   StoredValue(cost, edit.values), carry);
     for (const QString& table : carried)
         NotifyDataChanged(table);
-}
-
-void DeleteByStatement(const AccountMember& m, const QString& id)
-{
-    TransactionGuard tx(Db());
-    ExecSql(Db(), QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(m.table, m.key), {id});
-    tx.Commit();
 }
 
 }  // namespace
@@ -318,7 +294,7 @@ SaveResult SaveAccount(ManagerKind kind, AccountSave& edit)
         return {};
     if (kind == ManagerKind::Items)
         StoreItem(m, edit, key, exists, carry);
-    else if (!StoreThroughTable(m, edit, key, carry))
+    else if (!StoreThroughTable(kind, m, edit, key, carry))
         return {};
     NotifyDataChanged(m.table);
     return {true, {}};
@@ -330,16 +306,13 @@ bool DeleteAccount(ManagerKind kind, const QString& id)
     if (id.isEmpty())
         return false;
     switch (kind) {
-    case ManagerKind::Projects: {
-        TTable t(m.table, Db());
-        OpenKeyRow(t, m, id);
-        if (!t.Active() || t.rowCount() == 0 || !t.DeleteRow(0))
+    case ManagerKind::Projects:
+        if (!Accounts::DeleteThroughRules(AccountKind::Project, id))
             return false;
         break;
-    }
     case ManagerKind::Tasks:
         try {
-            DeleteByStatement(m, id);
+            Accounts::Delete(KindOf(kind), id);
         } catch (const DbError&) {
             ShowMessageBox(QStringLiteral("This record cannot be deleted due to links to other tables. You must delete all "
                                           "records in the other tables that reference this ID field first."),
@@ -348,7 +321,7 @@ bool DeleteAccount(ManagerKind kind, const QString& id)
         }
         break;
     case ManagerKind::Clients:
-    case ManagerKind::Items: DeleteByStatement(m, id); break;
+    case ManagerKind::Items: Accounts::Delete(KindOf(kind), id); break;
     }
     NotifyDataChanged(m.table);
     return true;

@@ -17,16 +17,12 @@
 #include "settings/Localizer.h"
 
 namespace {
-const QString kTable = QStringLiteral("Estimate");
-
 QLocale NumberLocale()
 {
     QLocale loc;
     loc.setNumberOptions(QLocale::OmitGroupSeparator);
     return loc;
 }
-
-QVariant DateValue(const QDate& d) { return d.isValid() ? QVariant(SQLDateLiteral(d)) : QVariant(QMetaType(QMetaType::QString)); }
 
 double Cents(double v) { return std::round(v * 100.0) / 100.0; }
 
@@ -107,53 +103,6 @@ std::optional<EstimateRow> Find(qint64 id)
     if (!q.next())
         return std::nullopt;
     return RowOf(q);
-}
-
-qint64 Save(const EstimateRow& r)
-{
-    const QSqlDatabase db = DM->Db();
-    const QVariantList values{r.description, r.loginID,  r.clientID,           r.projectID,          r.taskID,
-                              r.estHrs,      r.actHrs,   r.estCost,            r.actCost,            DateValue(r.estStart),
-                              DateValue(r.estFinish),    DateValue(r.actStart), DateValue(r.actFinish), r.priority,
-                              r.status,      r.eMail,    r.notified};
-    TransactionGuard tx(db);
-    qint64 id = r.id;
-    const bool stored = id >= 0 && ScalarSql(db, QStringLiteral("SELECT 1 FROM Estimate WHERE EstID=?"), {id}).isValid();
-    if (stored) {
-        QVariantList v = values;
-        v << id;
-        ExecSqlList(db,
-                    QStringLiteral("UPDATE Estimate SET Description=?, LoginID=?, ClientID=?, ProjectID=?, TaskID=?, "
-                                   "EstHrs=?, ActHrs=?, EstCost=?, ActCost=?, EstStart=?, EstFinish=?, ActStart=?, "
-                                   "ActFinish=?, Priority=?, Status=?, EMail=?, Notified=? WHERE EstID=?"),
-                    v);
-    } else {
-        // RETURNING on both engines: the server's driver has no last-insert id for identity keys.
-        QSqlQuery q = ExecSqlList(
-            db,
-            QStringLiteral("INSERT INTO Estimate (Description, LoginID, ClientID, ProjectID, TaskID, EstHrs, ActHrs, "
-                           "EstCost, ActCost, EstStart, EstFinish, ActStart, ActFinish, Priority, Status, EMail, "
-                           "Notified) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING EstID"),
-            values);
-        if (!q.next())
-            throw DbError(QStringLiteral("The new estimate got no ID."));
-        id = q.value(0).toLongLong();
-        q.finish();
-    }
-    tx.Commit();
-    NotifyDataChanged(kTable, {id});
-    return id;
-}
-
-bool Delete(qint64 id)
-{
-    const QSqlDatabase db = DM->Db();
-    TransactionGuard tx(db);
-    const int removed = ExecSql(db, QStringLiteral("DELETE FROM Estimate WHERE EstID=?"), {id}).numRowsAffected();
-    tx.Commit();
-    if (removed > 0)
-        NotifyDataChanged(kTable, {id});
-    return removed > 0;
 }
 
 }  // namespace Estimates
@@ -310,17 +259,8 @@ Completion EstimateCompletion(const QString& clientID, const QString& projectID,
         return c;
     // The estimate read above is the one marked; when another workstation marked it meanwhile,
     // that one's notice is the only one.
-    TransactionGuard tx(db);
-    const int marked = ExecSql(db,
-                               QStringLiteral("UPDATE Estimate SET Notified=? WHERE EstID=? AND "
-                                              "COALESCE(Notified,FALSE)=FALSE"),
-                               {true, estimate})
-                           .numRowsAffected();
-    tx.Commit();
-    if (marked <= 0)
+    if (!Estimates::MarkNotified(estimate))
         c.address.clear();
-    else
-        NotifyDataChanged(kTable, {estimate});
     return c;
 }
 

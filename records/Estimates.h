@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "data/PagedList.h"
+#include "data/store/Estimates.h"
 
 // Estimates of a login's work on an account, and the notice mailed when one nears completion.
 // Storage throws DbError; the checks say their warning themselves (base/Prompt.h).
@@ -13,15 +14,6 @@
 constexpr int kMaxEstimateDescription = 40;
 constexpr int kMaxEstimateEMail = 50;
 
-struct EstimateRow {
-    qint64 id = -1;  // -1 for one not stored yet
-    QString description, loginID, clientID, projectID, taskID;
-    double estHrs = 0, actHrs = 0, estCost = 0, actCost = 0;
-    QDate estStart, estFinish, actStart, actFinish;
-    int priority = 0, status = 0;
-    QString eMail;
-    bool notified = false;
-};
 
 namespace Estimates {
 
@@ -33,10 +25,6 @@ TPagedList* NewList(QObject* parent = nullptr);
 SqlCondition ListCondition();
 
 std::optional<EstimateRow> Find(qint64 id);
-// Writes row id, or appends a row when id is -1 or no longer stored; the stored ID.
-qint64 Save(const EstimateRow& row);
-// False when there was no such row.
-bool Delete(qint64 id);
 
 }  // namespace Estimates
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/PagedList.h"
+#include "data/store/Expenses.h"
 
 // Expenses of a day and account: an amount in a numbered currency. Storage throws DbError;
 // the rules say their warnings themselves (base/Prompt.h).
@@ -13,13 +14,6 @@
 constexpr int kMaxExpenseDescription = 50;
 constexpr int kMaxExpenseInvoice = 15;
 
-struct ExpenseRow {
-    qint64 id = -1;
-    QString description, clientID, projectID, taskID, loginID, invoice;
-    double amount = 0;
-    int currency = 0;
-    QDate date;
-};
 
 // Which expenses the window lists: the main window's day and account. An empty ID (or login)
 // does not narrow the list.
@@ -40,12 +34,6 @@ TPagedList* NewList(QObject* parent = nullptr);
 // The filter's expenses.
 SqlCondition ListCondition(const ExpenseFilter& filter);
 std::optional<ExpenseRow> Find(qint64 id);
-// Appends a row; its ID.
-qint64 Insert(const ExpenseRow& row);
-// False when the row is no longer stored (nothing written).
-bool Update(const ExpenseRow& row);
-// False when there was no such row.
-bool Delete(qint64 id);
 
 }  // namespace Expenses
 

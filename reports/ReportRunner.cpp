@@ -12,6 +12,7 @@
 #include "billing/Invoices.h"
 #include "data/DM.h"
 #include "data/DataFns.h"
+#include "data/store/TimeRecords.h"
 #include "data/Engine.h"
 #include "data/ReadOnlySql.h"
 #include "data/Schema.h"

@@ -8,6 +8,7 @@
 #include "settings/Files.h"
 #include "data/DM.h"
 #include "data/Sql.h"
+#include "data/store/Logins.h"
 #include "security/Passwords.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
@@ -25,19 +26,7 @@ QString LevelOf(const QVariant& v)
 
 void EnsureAdministrator()
 {
-    const QSqlDatabase db = DM->Db();
-    TransactionGuard tx(db);
-    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT LoginID, Level FROM Security WHERE LoginID = ?"), {kAdministrator});
-    if (!q.next()) {
-        q.finish();
-        ExecSql(db, QStringLiteral("INSERT INTO Security (LoginID, Password, Level) VALUES (?, ?, ?)"),
-                {kAdministrator, HashPassword(Config->DefaultAdminPassword), QStringLiteral("A")});
-    } else if (q.value(1).toString() != QLatin1String("A")) {
-        q.finish();
-        ExecSql(db, QStringLiteral("UPDATE Security SET Level = ? WHERE LoginID = ?"), {QStringLiteral("A"), kAdministrator});
-    }
-    q.finish();
-    tx.Commit();
+    Logins::EnsureAdministrator(kAdministrator, [] { return HashPassword(Config->DefaultAdminPassword); });
 }
 
 int CheckLogin(const QString& name, const QString& password)
@@ -58,12 +47,8 @@ int CheckLogin(const QString& name, const QString& password)
     const PasswordCheck check = VerifyPassword(stored, TrimPassword(password));
     if (!check.match)
         return LoginWrongPassword;
-    if (check.rehash) {
-        TransactionGuard tx(db);
-        ExecSql(db, QStringLiteral("UPDATE Security SET Password = ? WHERE LoginID = ?"),
-                {HashPassword(TrimPassword(password)), name});
-        tx.Commit();
-    }
+    if (check.rehash)
+        Logins::SetPasswordHash(name, HashPassword(TrimPassword(password)));
     Config->LoginID = name;
     Config->SecurityLevel = level.at(0);
     return LoginAccepted;
@@ -73,20 +58,11 @@ bool ChangePassword(const QString& name, const QString& oldPassword, const QStri
 {
     if (HasOuterBlanks(newPassword))
         return false;
-    const QSqlDatabase db = DM->Db();
-    TransactionGuard tx(db);
-    QString stored;
-    {
-        QSqlQuery q = ExecSql(db, QStringLiteral("SELECT Password FROM Security WHERE LoginID = ?"), {name});
-        if (!q.next())
-            return false;
-        stored = q.value(0).toString();
-    }
-    if (!VerifyPassword(stored, TrimPassword(oldPassword)).match)
-        return false;
-    ExecSql(db, QStringLiteral("UPDATE Security SET Password = ? WHERE LoginID = ?"), {HashPassword(newPassword), name});
-    tx.Commit();
-    return true;
+    return Logins::ReplacePasswordHash(name, [&](const QString& stored) -> std::optional<QString> {
+        if (!VerifyPassword(stored, TrimPassword(oldPassword)).match)
+            return std::nullopt;
+        return HashPassword(newPassword);
+    });
 }
 
 QString ChangePasswordChecked(const QString& name, const QString& oldPassword, const QString& newPassword,

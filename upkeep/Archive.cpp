@@ -23,15 +23,6 @@ Tables TablesFor(ArchiveDirection d)
     return d == ArchiveDirection::Archive ? Tables{hist, archive} : Tables{archive, hist};
 }
 
-QString MovedColumns()
-{
-    QStringList cols;
-    for (const ColumnInfo& c : TableColumns(QStringLiteral("TimeHist")))
-        if (!c.autoKey)
-            cols << c.name;
-    return cols.join(QStringLiteral(", "));
-}
-
 // The per-login filter the data module puts on the two tables.
 void AddLoginFilter(const QString& table, QString* where, QVariantList* values)
 {
@@ -44,23 +35,7 @@ void AddLoginFilter(const QString& table, QString* where, QVariantList* values)
 
 int Move(ArchiveDirection direction, const QString& where, const QVariantList& values)
 {
-    const Tables t = TablesFor(direction);
-    const QSqlDatabase db = DM->Db();
-    const QString cols = MovedColumns();
-    TransactionGuard tx(db);
-    // SQLite's write lock already covers both tables; the server needs them held against
-    // writers, or a row written between the copy and the delete would go without being copied.
-    if (Engine::IsPostgres(db))
-        ExecSql(db, QStringLiteral("LOCK TABLE TimeHist, Archive IN SHARE ROW EXCLUSIVE MODE"));
-    ExecSqlList(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE %4 ORDER BY ID")
-                        .arg(t.destination, cols, t.source, where),
-                values);
-    const int moved = ExecSqlList(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.source, where), values)
-                          .numRowsAffected();
-    tx.Commit();
-    NotifyDataChanged(t.source);
-    NotifyDataChanged(t.destination);
-    return moved;
+    return TimeRecords::MoveArchived(direction == ArchiveDirection::Archive, where, values);
 }
 
 }  // namespace

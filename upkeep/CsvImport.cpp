@@ -14,6 +14,7 @@
 #include "data/Engine.h"
 #include "data/Schema.h"
 #include "data/Sql.h"
+#include "data/store/ImportRows.h"
 #include "settings/Localizer.h"
 
 namespace {
@@ -260,138 +261,7 @@ QString Quoted(QStringView v)
         shown += QStringLiteral("...");
     return u'"' + shown + u'"';
 }
-// One converted value, bound as its own type.
-struct Cell {
-    enum Type { Text, Integer, Float, Boolean } type = Text;
-    QStringView text;  // into the file's text or into owned
-    QString owned;
-    qint64 i = 0;
-    double d = 0;
-};
-
-// Inserts rows with one prepared statement per set of filled columns (empty ones keep their
-// defaults). On SQLite the values go straight to the library: the driver's per-value wrapping
-// costs more than the insert itself on a large file.
-class Inserter {
-public:
-    Inserter(const QSqlDatabase& db, const QString& table, const std::vector<Target>& columns)
-        : m_db(db), m_table(table), m_columns(columns)
-    {
-        m_sqlite = Engine::SqliteHandle(db);
-        if (m_sqlite) {
-            // A larger page cache for the import keeps the indexes' pages in memory.
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(m_sqlite, "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK &&
-                sqlite3_step(st) == SQLITE_ROW)
-                m_oldCache = sqlite3_column_int64(st, 0);
-            sqlite3_finalize(st);
-            sqlite3_exec(m_sqlite, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
-        }
-    }
-    ~Inserter()
-    {
-        for (auto it = m_stmts.begin(); it != m_stmts.end(); ++it)
-            sqlite3_finalize(it.value());
-        if (m_sqlite)
-            sqlite3_exec(m_sqlite, QByteArray("PRAGMA cache_size=" + QByteArray::number(m_oldCache)).constData(),
-                         nullptr, nullptr, nullptr);
-    }
-    Inserter(const Inserter&) = delete;
-    Inserter& operator=(const Inserter&) = delete;
-
-    // A null text when the row went in, else the engine's message.
-    QString Row(quint64 mask, const std::vector<Cell>& cells)
-    {
-        return m_sqlite ? SqliteRow(mask, cells) : QtRow(mask, cells);
-    }
-
-private:
-    QString Sql(quint64 mask) const
-    {
-        QStringList names, marks;
-        for (size_t c = 0; c < m_columns.size(); ++c)
-            if (mask & (quint64(1) << c)) {
-                names << m_columns[c].info.name;
-                marks << QStringLiteral("?");
-            }
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, names.join(u','), marks.join(u','));
-    }
-
-    QString SqliteRow(quint64 mask, const std::vector<Cell>& cells)
-    {
-        sqlite3_stmt*& st = m_stmts[mask];
-        if (!st && sqlite3_prepare_v2(m_sqlite, Sql(mask).toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_sqlite)), QString::number(sqlite3_errcode(m_sqlite)));
-        int n = 1;
-        for (size_t c = 0; c < cells.size(); ++c) {
-            if (!(mask & (quint64(1) << c)))
-                continue;
-            const Cell& v = cells[c];
-            switch (v.type) {
-            case Cell::Text:
-                sqlite3_bind_text16(st, n, v.text.utf16(), int(v.text.size() * 2), SQLITE_STATIC);
-                break;
-            case Cell::Integer:
-            case Cell::Boolean:
-                sqlite3_bind_int64(st, n, v.i);
-                break;
-            case Cell::Float:
-                sqlite3_bind_double(st, n, v.d);
-                break;
-            }
-            ++n;
-        }
-        const int rc = sqlite3_step(st);
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE)
-            return QString::fromUtf8(sqlite3_errmsg(m_sqlite));
-        return {};
-    }
-
-    QString QtRow(quint64 mask, const std::vector<Cell>& cells)
-    {
-        auto it = m_queries.find(mask);
-        if (it == m_queries.end()) {
-            QSqlQuery q(m_db);
-            if (!q.prepare(Sql(mask)))
-                ThrowSqlError(q.lastError());
-            it = m_queries.insert(mask, q);
-        }
-        QSqlQuery& q = it.value();
-        int n = 0;
-        for (size_t c = 0; c < cells.size(); ++c) {
-            if (!(mask & (quint64(1) << c)))
-                continue;
-            const Cell& v = cells[c];
-            switch (v.type) {
-            case Cell::Text:
-                q.bindValue(n, v.text.toString());
-                break;
-            case Cell::Integer:
-                q.bindValue(n, Engine::Bindable(m_db, v.i));
-                break;
-            case Cell::Boolean:
-                q.bindValue(n, v.i != 0);
-                break;
-            case Cell::Float:
-                q.bindValue(n, Engine::Bindable(m_db, v.d));
-                break;
-            }
-            ++n;
-        }
-        if (!q.exec())
-            return q.lastError().text();
-        return {};
-    }
-
-    QSqlDatabase m_db;
-    QString m_table;
-    const std::vector<Target>& m_columns;
-    sqlite3* m_sqlite = nullptr;
-    qint64 m_oldCache = -2000;
-    QHash<quint64, sqlite3_stmt*> m_stmts;
-    QHash<quint64, QSqlQuery> m_queries;
-};
+using Cell = ImportCell;
 }  // namespace
 
 bool CsvTextToDate(QStringView text, const CsvImportFormat& format, QString* out)
@@ -523,7 +393,10 @@ CsvImportResult ImportCsvText(const QSqlDatabase& db, const QString& table, cons
         if (!parseError.isEmpty())
             return fail(parseError);
 
-        Inserter insert(db, tableName, columns);
+        QStringList names;
+        for (const Target& t : columns)
+            names << t.info.name;
+        ImportRows insert(db, tableName, names);
         std::vector<Cell> cells(columns.size());
         bool keysGiven = false;
         qint64 records = 0;

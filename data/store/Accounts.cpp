@@ -6,7 +6,9 @@
 #include "base/TextNumbers.h"
 #include "data/DM.h"
 #include "data/DataEvents.h"
+#include "data/Referential.h"
 #include "data/Sql.h"
+#include "data/Table.h"
 #include "settings/Localizer.h"
 
 namespace {
@@ -139,6 +141,65 @@ bool Deactivate(AccountKind kind, const QString& id)
         return false;
     NotifyDataChanged(AccountTable(kind));
     return true;
+}
+
+QStringList SaveItem(const QString& key, bool exists, const QString& id, const QVariant& description,
+                     const QVariant& cost, bool carry)
+{
+    const QSqlDatabase db = Db();
+    QStringList carried;
+    TransactionGuard tx(db);
+    if (carry)
+        carried = CarryRenameRule(*FindParentRule(QStringLiteral("Items")), key, id);
+    if (exists)
+        ExecSql(db, QStringLiteral("UPDATE Items SET ItemID=?, Description=?, Cost=? WHERE ItemID=?"),
+                {id, description, cost, key});
+    else
+        ExecSql(db, QStringLiteral("INSERT INTO Items (ItemID,Description,Cost) VALUES(?,?,?)"), {id, description, cost});
+    tx.Commit();
+    return carried;
+}
+
+namespace {
+// The one row of the key in a table object of its own, with the rename and delete rules on it.
+void OpenKeyRow(TTable& t, AccountKind kind, const QString& key)
+{
+    AttachTableRules(&t);
+    t.SetFilterText(AccountKeyColumn(kind) + QStringLiteral(" = ?"), {key});
+    t.SetFiltered(true);
+    OpenTable(&t);
+}
+}  // namespace
+
+bool SaveThroughRules(AccountKind kind, const QString& key, const QString& id,
+                      const std::vector<std::pair<QString, QVariant>>& values, bool carry)
+{
+    TTable t(AccountTable(kind), Db());
+    OpenKeyRow(t, kind, key);
+    if (!t.Active())
+        return false;
+    // The caller asked already: the linked rows follow that answer, in the post's transaction.
+    t.KeyChanged = [carry](const QVariant&, const QVariant&) { return carry; };
+    const int row = t.rowCount() > 0 ? 0 : t.Append();
+    t.SetValue(row, AccountKeyColumn(kind), id);
+    for (const auto& [column, value] : values)
+        t.SetValue(row, column, value);
+    return t.Post();
+}
+
+bool DeleteThroughRules(AccountKind kind, const QString& id)
+{
+    TTable t(AccountTable(kind), Db());
+    OpenKeyRow(t, kind, id);
+    return t.Active() && t.rowCount() > 0 && t.DeleteRow(0);
+}
+
+void Delete(AccountKind kind, const QString& id)
+{
+    const QSqlDatabase db = Db();
+    TransactionGuard tx(db);
+    ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(AccountTable(kind), AccountKeyColumn(kind)), {id});
+    tx.Commit();
 }
 
 }  // namespace Accounts

@@ -1,5 +1,9 @@
 #pragma once
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <utility>
+#include <vector>
 
 // The accounts time is charged to (tables Clients, Projects, Tasks and Items): the one place
 // that writes them. Every write is one transaction and is announced through
@@ -46,5 +50,23 @@ bool Rename(AccountKind kind, const QString& oldID, const QString& newID);
 // Marks the account inactive: the selectors stop offering it, its time records stay.
 // False when there is no such account. Items have no active flag and are refused.
 bool Deactivate(AccountKind kind, const QString& id);
+
+// The account managers' writes. Their callers announce the change.
+
+// Writes the item stored under key (renamed to id) or, when !exists, appends it; with carry the
+// rows linked to a changed key follow it in the same transaction. The tables those rows were in.
+QStringList SaveItem(const QString& key, bool exists, const QString& id, const QVariant& description,
+                     const QVariant& cost, bool carry);
+// A client, project or task, through its table object with the rename and delete rules on it:
+// the row stored under key takes the ID and the columns' values, set in the order given, or a
+// row is appended; with carry the linked rows follow a changed key in the post's transaction.
+// False when the table could not be opened (its error has been told) or a rule refused.
+bool SaveThroughRules(AccountKind kind, const QString& key, const QString& id,
+                      const std::vector<std::pair<QString, QVariant>>& values, bool carry);
+// Deletes the row through its table object, its delete rule first; false when there is none,
+// the table could not be opened or a rule refused.
+bool DeleteThroughRules(AccountKind kind, const QString& id);
+// Deletes the row by a statement; the database's refusal (linked rows) throws DbError.
+void Delete(AccountKind kind, const QString& id);
 
 }  // namespace Accounts

@@ -5,7 +5,7 @@
 #include "data/Engine.h"
 #include "data/DataEvents.h"
 #include "data/Sql.h"
-#include "data/store/TimeRecords.h"
+#include "data/StampText.h"
 
 namespace {
 const QString kTable = QStringLiteral("Security");
@@ -73,6 +73,51 @@ bool Delete(const QString& loginID)
     if (removed > 0)
         NotifyDataChanged(kTable);
     return removed > 0;
+}
+
+void EnsureAdministrator(const QString& loginID, const std::function<QString()>& firstPasswordHash)
+{
+    const QSqlDatabase db = DM->Db();
+    TransactionGuard tx(db);
+    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT LoginID, Level FROM Security WHERE LoginID = ?"), {loginID});
+    if (!q.next()) {
+        q.finish();
+        ExecSql(db, QStringLiteral("INSERT INTO Security (LoginID, Password, Level) VALUES (?, ?, ?)"),
+                {loginID, firstPasswordHash(), QStringLiteral("A")});
+    } else if (q.value(1).toString() != QLatin1String("A")) {
+        q.finish();
+        ExecSql(db, QStringLiteral("UPDATE Security SET Level = ? WHERE LoginID = ?"), {QStringLiteral("A"), loginID});
+    }
+    q.finish();
+    tx.Commit();
+}
+
+void SetPasswordHash(const QString& loginID, const QString& passwordHash)
+{
+    const QSqlDatabase db = DM->Db();
+    TransactionGuard tx(db);
+    ExecSql(db, QStringLiteral("UPDATE Security SET Password = ? WHERE LoginID = ?"), {passwordHash, loginID});
+    tx.Commit();
+}
+
+bool ReplacePasswordHash(const QString& loginID,
+                         const std::function<std::optional<QString>(const QString& storedHash)>& newHash)
+{
+    const QSqlDatabase db = DM->Db();
+    TransactionGuard tx(db);
+    QString stored;
+    {
+        QSqlQuery q = ExecSql(db, QStringLiteral("SELECT Password FROM Security WHERE LoginID = ?"), {loginID});
+        if (!q.next())
+            return false;
+        stored = q.value(0).toString();
+    }
+    const std::optional<QString> hash = newHash(stored);
+    if (!hash)
+        return false;
+    ExecSql(db, QStringLiteral("UPDATE Security SET Password = ? WHERE LoginID = ?"), {*hash, loginID});
+    tx.Commit();
+    return true;
 }
 
 }  // namespace Logins

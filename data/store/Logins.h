@@ -2,6 +2,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // Table Security as the login manager keeps it: the one place that writes its rows from a
@@ -33,6 +34,17 @@ QString SpellingOf(const QString& loginID);
 void Save(const QString& key, const QString& loginID, const QString& passwordHash, const QString& level);
 // False when there was no such row.
 bool Delete(const QString& loginID);
+
+// The password rows the login itself writes; not announced, as no list shows them.
+// The built-in login: added, with firstPasswordHash() (asked only then), when it is missing, and
+// given level "A" when it has another; one transaction.
+void EnsureAdministrator(const QString& loginID, const std::function<QString()>& firstPasswordHash);
+// Stores the login's password hash (a stored hash of an older form made anew).
+void SetPasswordHash(const QString& loginID, const QString& passwordHash);
+// Under the write lock: newHash sees the stored hash and gives the hash to store, or none to
+// leave it. False when there is no such login or newHash gave none.
+bool ReplacePasswordHash(const QString& loginID,
+                         const std::function<std::optional<QString>(const QString& storedHash)>& newHash);
 
 }  // namespace Logins
 

@@ -5,7 +5,7 @@
 #include "data/DataEvents.h"
 #include "data/Schema.h"
 #include "data/Sql.h"
-#include "data/store/TimeRecords.h"
+#include "data/StampText.h"
 
 namespace ProgramRecords {
 

@@ -8,14 +8,14 @@
 #include "data/DataEvents.h"
 #include "data/DataFns.h"
 #include "data/Engine.h"
+#include "data/Schema.h"
 #include "data/Sql.h"
+#include "data/store/Invoices.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
 namespace {
-const QString kTimestampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kTable = QStringLiteral("TimeHist");
 const QTime kLastMs(23, 59, 59, 999);
 
@@ -133,40 +133,6 @@ private:
     QList<std::pair<QString, QSqlRecord>> m_lines;
 };
 }  // namespace
-
-// ---------------------------------------------------------------- stored date-times
-
-QString SQLDateTimeLiteral(const QDateTime& dt) { return dt.toString(kTimestampFormat); }
-
-QString SQLDateLiteral(const QDate& d) { return d.toString(kDateFormat); }
-
-QDate SQLTextToDate(const QString& text) { return QDate::fromString(text.trimmed(), kDateFormat); }
-
-QDateTime SQLTextToTimestamp(const QString& text)
-{
-    const QString t = text.trimmed();
-    for (const QString& f : {kTimestampFormat, QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm"),
-                             QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")}) {
-        const QDateTime dt = QDateTime::fromString(t, f);
-        if (dt.isValid())
-            return QDateTime(dt.date(), dt.time());
-    }
-    return {};
-}
-
-QDateTime SQLTextToDateTime(const QString& text)
-{
-    const QString t = text.trimmed();
-    QDateTime dt = QDateTime::fromString(t.left(16), QStringLiteral("yyyy-MM-dd HH:mm"));
-    if (!dt.isValid())
-        dt = QDateTime::fromString(t.left(16), QStringLiteral("yyyy-MM-dd H:mm"));
-    return dt;
-}
-
-// In UTC, so no daylight-saving gap at midnight can move them.
-QString SQLDayStart(const QDate& day) { return SQLDateTimeLiteral(QDateTime(day, QTime(0, 0), Qt::UTC)); }
-
-QString SQLDayEnd(const QDate& day) { return SQLDateTimeLiteral(QDateTime(day, kLastMs, Qt::UTC)); }
 
 // ---------------------------------------------------------------- writes
 
@@ -290,6 +256,75 @@ bool Delete(qint64 id)
     audit.Write();
     NotifyDataChanged(kTable, {id});
     return true;
+}
+
+void ReplaceRows(const QString& login, const std::function<WeekChanges(const QSqlDatabase&)>& plan)
+{
+    const QSqlDatabase db = Db();
+    const bool logged = Config && Config->LogTimeHistoryChanges;
+    QList<std::pair<QString, QSqlRecord>> lines, added;
+
+    TransactionGuard tx(db);
+    Engine::LockLogin(db, login);
+    const WeekChanges changes = plan(db);
+    for (const WeekRow& row : changes.adds) {
+        QSqlQuery ins = ExecSqlList(db,
+                                    QStringLiteral("INSERT INTO TimeHist (%1) VALUES(%2) RETURNING ID")
+                                        .arg(row.columns, QStringList(row.values.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                                    row.values);
+        const qint64 id = ins.next() ? ins.value(0).toLongLong() : -1;
+        if (logged) {
+            QSqlQuery stored = ExecSql(db, QStringLiteral("SELECT * FROM TimeHist WHERE ID=?"), {id});
+            if (stored.next())
+                added.append({AuditKind::Added, stored.record()});
+        }
+    }
+    for (const qint64 id : changes.gone) {
+        if (logged) {
+            QSqlQuery old = ExecSql(db, QStringLiteral("SELECT * FROM TimeHist WHERE ID=?"), {id});
+            if (old.next())
+                lines.append({AuditKind::Deleted, old.record()});
+        }
+        ExecSql(db, QStringLiteral("DELETE FROM TimeHist WHERE ID=?"), {id});
+    }
+    tx.Commit();
+    lines += added;
+    // Logged once committed, as every time-record write does: a failed write logs nothing.
+    for (const auto& [kind, record] : lines)
+        LogTimeHistoryChange(kind, record);
+    NotifyDataChanged(kTable);
+}
+
+void SetInvoice(const QSqlDatabase& db, const QString& invoice, const QString& condition, const QVariantList& values)
+{
+    ExecSqlList(db, QStringLiteral("UPDATE TimeHist SET Invoice = ?\n WHERE ") + Invoices::OnNoInvoice(condition), QVariantList{invoice} + values);
+}
+
+int MoveArchived(bool toArchive, const QString& condition, const QVariantList& values)
+{
+    const QString hist = kTable, archive = QStringLiteral("Archive");
+    const QString& source = toArchive ? hist : archive;
+    const QString& destination = toArchive ? archive : hist;
+    QStringList cols;
+    for (const ColumnInfo& c : TableColumns(kTable))
+        if (!c.autoKey)
+            cols << c.name;
+    const QString columns = cols.join(QStringLiteral(", "));
+    const QSqlDatabase db = Db();
+    TransactionGuard tx(db);
+    // SQLite's write lock already covers both tables; the server needs them held against
+    // writers, or a row written between the copy and the delete would go without being copied.
+    if (Engine::IsPostgres(db))
+        ExecSql(db, QStringLiteral("LOCK TABLE TimeHist, Archive IN SHARE ROW EXCLUSIVE MODE"));
+    ExecSqlList(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE %4 ORDER BY ID")
+                        .arg(destination, columns, source, condition),
+                values);
+    const int moved = ExecSqlList(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(source, condition), values)
+                          .numRowsAffected();
+    tx.Commit();
+    NotifyDataChanged(source);
+    NotifyDataChanged(destination);
+    return moved;
 }
 
 bool FillNullAccountIDs()

@@ -3,28 +3,17 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariantList>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "data/Sql.h"
+#include "data/StampText.h"
 
 // The time records (table TimeHist): the one place that writes them. Callers decide what a
 // record holds; these functions decide how it is stored. Every write is one transaction and
 // is announced through DataChanged("TimeHist", ids) once committed. Failures throw DbError.
-
-// Stored date-times are texts in one format, "yyyy-MM-dd hh:mm:ss.zzz" (sortable, indexable,
-// the same on every engine). A QDateTime is never bound as it is: Qt would add a "T" and a zone.
-QString SQLDateTimeLiteral(const QDateTime& dt);
-QString SQLDateLiteral(const QDate& d);  // yyyy-MM-dd
-QDate SQLTextToDate(const QString& text);
-// A stored date-time read back as a local date-time with the same digits; texts without
-// milliseconds or seconds, and with a "T", are read too. Invalid when it is none of them.
-QDateTime SQLTextToTimestamp(const QString& text);
-// Only the minutes of a stored date-time (yyyy-MM-dd hh:mm).
-QDateTime SQLTextToDateTime(const QString& text);
-// First and last stored moment of a day, for BETWEEN and range conditions.
-QString SQLDayStart(const QDate& day);
-QString SQLDayEnd(const QDate& day);
 
 // The columns a write sets. A column left out (nullopt) is not written: an insert leaves it
 // NULL, an update leaves it as it was. A null text is written as NULL, an empty one as "";
@@ -84,6 +73,27 @@ bool Update(qint64 id, const TimeRecordFields& fields);
 bool Close(qint64 id, const TimeRecordFields& closing, const std::vector<TimeRecordFields>& followingDays = {});
 // Deletes record id; false when there was none.
 bool Delete(qint64 id);
+
+// The week save: one row to add, its columns ("LoginID,ClientID,...") and their values in order.
+struct WeekRow {
+    QString columns;
+    QVariantList values;
+};
+struct WeekChanges {
+    std::vector<WeekRow> adds;
+    QList<qint64> gone;  // records to delete
+};
+// Runs plan under the login's write lock, inside the transaction, so what another workstation
+// wrote meanwhile is seen, then adds and deletes the rows it names, all in one transaction.
+void ReplaceRows(const QString& login, const std::function<WeekChanges(const QSqlDatabase&)>& plan);
+
+// Inside the caller's transaction (the invoice's): puts the records the condition selects
+// (every record when it is empty) that are on no invoice yet on the invoice.
+void SetInvoice(const QSqlDatabase& db, const QString& invoice, const QString& condition, const QVariantList& values);
+
+// Moves the records the condition selects from the time records into the archive (toArchive)
+// or back, copy and delete in one transaction; how many moved.
+int MoveArchived(bool toArchive, const QString& condition, const QVariantList& values);
 
 // Rows written before empty account IDs were always stored as '': their NULL client, project
 // and task become '' once, so every lookup by ID finds them. True when any row changed.

@@ -1,17 +1,13 @@
 #include "data/store/WeekQuery.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <algorithm>
 #include <map>
 
-#include "data/AuditLog.h"
 #include "data/DM.h"
-#include "data/DataEvents.h"
 #include "data/Engine.h"
 #include "data/Sql.h"
 #include "data/store/TimeRecords.h"
-#include "settings/Config.h"
 
 namespace {
 QSqlDatabase Db() { return DM ? DM->Db() : QSqlDatabase(); }
@@ -168,50 +164,28 @@ WeekInvoices InvoicedInWeek(const QString& login, const QDate& firstDay, const s
 
 void ReplaceWeek(const QString& login, const QDate& firstDay, const std::vector<WeekRecord>& records)
 {
-    const QSqlDatabase db = Db();
-    const bool logged = Config && Config->LogTimeHistoryChanges;
-    QList<std::pair<QString, QSqlRecord>> lines, added;
-
-    TransactionGuard tx(db);
-    Engine::LockLogin(db, login);
-    // Planned under the login's lock: what another workstation wrote meanwhile is seen here.
-    const WeekPlan plan = PlanWeek(db, login, firstDay, records);
-    for (const auto& [r, ms, like] : plan.adds) {
-        QVariantList values{login, NotNull(r->client), NotNull(r->project), NotNull(r->task), SQLDateTimeLiteral(r->start),
-                            SQLDateTimeLiteral(r->start.addMSecs(ms)), NotNull(r->comments)};
-        QString columns = QStringLiteral("LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Comments");
-        if (like >= 0) {
-            QSqlQuery kept = ExecSql(db, QStringLiteral("SELECT ") + kUnshown.join(QLatin1Char(',')) +
-                                             QStringLiteral(" FROM TimeHist WHERE ID=?"),
-                                     {like});
-            if (kept.next()) {
-                columns += QLatin1Char(',') + kUnshown.join(QLatin1Char(','));
-                for (int i = 0; i < kUnshown.size(); ++i)
-                    values << kept.value(i);
+    TimeRecords::ReplaceRows(login, [&](const QSqlDatabase& db) {
+        // Planned under the login's lock: what another workstation wrote meanwhile is seen here.
+        const WeekPlan plan = PlanWeek(db, login, firstDay, records);
+        TimeRecords::WeekChanges changes;
+        for (const auto& [r, ms, like] : plan.adds) {
+            TimeRecords::WeekRow row{QStringLiteral("LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Comments"),
+                                     {login, NotNull(r->client), NotNull(r->project), NotNull(r->task),
+                                      SQLDateTimeLiteral(r->start), SQLDateTimeLiteral(r->start.addMSecs(ms)),
+                                      NotNull(r->comments)}};
+            if (like >= 0) {
+                QSqlQuery kept = ExecSql(db, QStringLiteral("SELECT ") + kUnshown.join(QLatin1Char(',')) +
+                                                 QStringLiteral(" FROM TimeHist WHERE ID=?"),
+                                         {like});
+                if (kept.next()) {
+                    row.columns += QLatin1Char(',') + kUnshown.join(QLatin1Char(','));
+                    for (int i = 0; i < kUnshown.size(); ++i)
+                        row.values << kept.value(i);
+                }
             }
+            changes.adds.push_back(std::move(row));
         }
-        QSqlQuery ins = ExecSqlList(
-            db, QStringLiteral("INSERT INTO TimeHist (%1) VALUES(%2) RETURNING ID").arg(columns, Marks(values.size())),
-            values);
-        const qint64 id = ins.next() ? ins.value(0).toLongLong() : -1;
-        if (logged) {
-            QSqlQuery row = ExecSql(db, QStringLiteral("SELECT * FROM TimeHist WHERE ID=?"), {id});
-            if (row.next())
-                added.append({AuditKind::Added, row.record()});
-        }
-    }
-    for (const qint64 id : plan.gone) {
-        if (logged) {
-            QSqlQuery old = ExecSql(db, QStringLiteral("SELECT * FROM TimeHist WHERE ID=?"), {id});
-            if (old.next())
-                lines.append({AuditKind::Deleted, old.record()});
-        }
-        ExecSql(db, QStringLiteral("DELETE FROM TimeHist WHERE ID=?"), {id});
-    }
-    tx.Commit();
-    lines += added;
-    // Logged once committed, as every time-record write does: a failed write logs nothing.
-    for (const auto& [kind, record] : lines)
-        LogTimeHistoryChange(kind, record);
-    NotifyDataChanged(QStringLiteral("TimeHist"));
+        changes.gone = plan.gone;
+        return changes;
+    });
 }

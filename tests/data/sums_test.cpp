@@ -4,6 +4,7 @@
 #include "StoredRows.h"
 #include "TestEnv.h"
 #include "data/DataFns.h"
+#include "data/store/TimeRecords.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
 

@@ -11,6 +11,7 @@
 #include "data/AuditLog.h"
 #include "data/DM.h"
 #include "data/DataFns.h"
+#include "data/store/TimeRecords.h"
 #include "data/Sql.h"
 #include "records/TimeHistory.h"
 #include "security/Secure.h"
