@@ -16,6 +16,7 @@
 #include "../../reports/SmtpServer.h"
 #include "RawFiles.h"
 #include "TestEnv.h"
+#include "WindowTest.h"
 #include "app/OptionsRules.h"
 #include "app/fMain.h"
 #include "app/fOptions.h"
@@ -30,16 +31,6 @@
 #include "ui/LangTemplate.h"
 
 namespace {
-void Shoot(QWidget* w, const QString& file)
-{
-    // Screenshots only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
-    const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + QLatin1Char('/') + file);
-}
-
 class OptionsWindow : public ::testing::Test {
 protected:
     OptionsWindow()
