@@ -37,7 +37,7 @@ qint64 AddRecord(const char* login, const char* project, const char* start, cons
 
 qint64 StoredCount() { return ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist")).toLongLong(); }
 
-class TimeHistoryWindow : public ::testing::Test {
+class TimeHistoryWindow : public WindowTest<TfrmManageTimeHistory> {
 protected:
     TimeHistoryWindow()
     {
@@ -56,11 +56,6 @@ protected:
     }
     ~TimeHistoryWindow() override { QLocale::setDefault(QLocale::system()); }
 
-    void Open()
-    {
-        frm = std::make_unique<TfrmManageTimeHistory>();
-        frm->show();
-    }
     QList<qint64> GridIDs() const
     {
         QList<qint64> ids;
@@ -74,9 +69,7 @@ protected:
         frm->LoadCurrentRecord();
     }
 
-    TestEnv env;
     qint64 older = -1, newer = -1;
-    std::unique_ptr<TfrmManageTimeHistory> frm;
 };
 }  // namespace
 

@@ -54,7 +54,6 @@ protected:
         frm.reset();
         frm = std::make_unique<W>(std::forward<Args>(args)...);
         frm->show();
-        QApplication::processEvents();
         return *frm;
     }
 
