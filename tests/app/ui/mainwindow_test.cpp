@@ -305,16 +305,13 @@ TEST(MainWindow, ForcedStartUpLoginGreetsTheAdministrator)
     Config->ForceLogin = true;
     EnsureAdministrator();
     AllowClose = false;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [] {
-        QWidget* dlg = QApplication::activeModalWidget();
-        if (!dlg || dlg->objectName() != QLatin1String("frmLogin") || !dlg->isVisible())
+    ModalWatch<> driver([](QWidget* dlg) {
+        if (dlg->objectName() != QLatin1String("frmLogin") || !dlg->isVisible())
             return;
         dlg->findChild<QComboBox*>("cboLoginID")->setEditText("Administrator");
         dlg->findChild<QLineEdit*>("edtPassword")->setText("tulip");
         dlg->findChild<QPushButton*>("btnOK")->click();
     });
-    driver.start(5);
     TfrmMain w;
     const bool started = w.Initialize();
     driver.stop();

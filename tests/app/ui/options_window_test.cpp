@@ -199,16 +199,13 @@ TEST_F(OptionsWindow, TheTestMessageGoesBehindTheProgressWindow)
         env.messages.clear();
         env.inputs = {QStringLiteral("you@example.com")};
         bool progressSeen = false;
-        QTimer watch;
-        watch.setInterval(20);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (auto* p = qobject_cast<TfrmMailProgress*>(QApplication::activeModalWidget())) {
+        ModalWatch<TfrmMailProgress> watch(
+            [&](TfrmMailProgress* p) {
                 progressSeen = true;
                 if (p->lblStep->text().startsWith("> DATA") || p->lblStep->text().contains("354"))
                     p->btnCancel->click();
-            }
-        });
-        watch.start();
+            },
+            20);
         frm.btnTestEmail->click();
         watch.stop();
         EXPECT_TRUE(progressSeen || c.port == plain.port);

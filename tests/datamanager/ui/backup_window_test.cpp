@@ -187,21 +187,17 @@ TEST(BackupWindow, EMailDataBackupAttachesTheArchive)
     ChooseBackupFolder = [](QWidget*, const QString& start) { return start; };
     QString to, from, subject, file, body;
     // The backup's progress dialog comes first; the mail window after it.
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* mail = qobject_cast<TfrmMail*>(QApplication::activeModalWidget());
-        if (!mail)
-            return;
-        watch.stop();
-        to = mail->edtEMail->text();
-        subject = mail->edtSubject->text();
-        file = mail->edtFile->text();
-        body = mail->memBody->toPlainText();
-        from = Config->Mail.From;
-        mail->btnCancel->click();
-    });
-    watch.start();
+    ModalWatch<TfrmMail> watch(
+        [&](TfrmMail* mail) {
+            watch.stop();
+            to = mail->edtEMail->text();
+            subject = mail->edtSubject->text();
+            file = mail->edtFile->text();
+            body = mail->memBody->toPlainText();
+            from = Config->Mail.From;
+            mail->btnCancel->click();
+        },
+        20);
     EMailDataBackupClick(nullptr);
     EXPECT_EQ(to, kBackupSupportAddress);
     EXPECT_EQ(subject, "Hourvane data");

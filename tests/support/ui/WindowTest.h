@@ -39,6 +39,26 @@ void OnModal(Step step)
     });
 }
 
+// Plays `step` on the modal window of kind W each time it finds one up, every few milliseconds,
+// until stopped or gone; for calls that open a window late, or more than once.
+template <class W = QWidget>
+class ModalWatch {
+public:
+    template <class Step>
+    explicit ModalWatch(Step step, int intervalMs = 5)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [step]() mutable {
+            if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()))
+                step(w);
+        });
+        m_timer.start(intervalMs);
+    }
+    void stop() { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+};
+
 // Triggers the entry and returns the caption of the modal window it opened (closed at once),
 // or empty when none opened.
 QString OpenedBy(QAction* action);
