@@ -11,6 +11,7 @@
 #include "data/Sql.h"
 #include "data/store/TimeRecords.h"
 #include "settings/Config.h"
+#include "Seed.h"
 #include "TestEnv.h"
 
 namespace {
@@ -19,38 +20,27 @@ QDateTime At(int y, int m, int d, int h = 12) { return QDateTime(QDate(y, m, d),
 
 void AddInvoiceRow(const QString& number)
 {
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Invoices (Invoice, InvoiceDate) VALUES (?, ?)"),
-            {number, QStringLiteral("2020-01-01")});
+    AddInvoice(number, {.date = "2020-01-01"});
 }
 
 // A closed time record of an hour; its ID.
 qint64 AddTime(const QString& login, const QString& client, const QString& project, const QDateTime& start,
                const QVariant& invoice = {})
 {
-    ExecSql(DM->Db(),
-            QStringLiteral("INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, Comments, "
-                           "Invoice, Synch, Printed, Billable, Item, NumItems, BillingType) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {login, client, project, QStringLiteral("T1"), SQLDateTimeLiteral(start),
-             SQLDateTimeLiteral(start.addSecs(3600)), QStringLiteral("work on ") + project, invoice, 0, 1, 1,
-             QStringLiteral("IT"), 3, 2});
-    return ScalarSql(DM->Db(), QStringLiteral("SELECT MAX(ID) FROM TimeHist")).toLongLong();
+    return AddTime(login, project, start, start.addSecs(3600),
+                   {.client = client, .task = "T1", .comments = QStringLiteral("work on ") + project, .item = "IT",
+                    .numItems = 3, .billingType = 2, .printed = true, .billable = true, .synch = false, .invoice = invoice});
 }
 
 void AddOpenTime(const QString& login, const QString& client, const QDateTime& start)
 {
-    ExecSql(DM->Db(),
-            QStringLiteral("INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime) VALUES (?, ?, ?, ?, ?)"),
-            {login, client, QStringLiteral("P1"), QStringLiteral("T1"), SQLDateTimeLiteral(start)});
+    AddTime(login, "P1", start, {}, {.client = client, .task = "T1"});
 }
 
 void AddExpense(const QString& login, const QString& client, const QDate& day, const QVariant& invoice = {})
 {
-    ExecSql(DM->Db(),
-            QStringLiteral("INSERT INTO Expenses (LoginID, ClientID, ProjectID, TaskID, Invoice, Description, Amount, "
-                           "ExpenseDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-            {login, client, QStringLiteral("P1"), QStringLiteral("T1"), invoice, QStringLiteral("train"), 12.5,
-             SQLDateLiteral(day)});
+    AddExpense(login, {.client = client, .project = "P1", .task = "T1", .invoice = invoice, .description = "train",
+                       .amount = 12.5, .date = day});
 }
 
 // The Invoice column of every row, in key order ("" for NULL).
@@ -169,7 +159,7 @@ TEST(InvoiceNumbers, ARowWithoutNumberIsNotTheGreatest)
     TestEnv env;
     FakeClock clock(At(2025, 3, 4));
     AddInvoiceRow(QStringLiteral("2025000005"));
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Invoices (Client) VALUES (?)"), {QStringLiteral("ACME")});
+    AddInvoice({}, {.client = "ACME"});
     EXPECT_EQ(NextInvoiceNumber(), QStringLiteral("2025000006"));
 }
 
@@ -321,8 +311,7 @@ TEST(InvoiceReport, LateInterestAfterTheInterestDays)
         {"NONE", QVariant(), 0},
     };
     for (const Case& c : cases) {
-        ExecSql(DM->Db(), QStringLiteral("INSERT INTO Invoices (Invoice, InvoiceDate) VALUES (?, ?)"),
-                {QString::fromLatin1(c.invoice), c.date});
+        AddInvoice(QString::fromLatin1(c.invoice), {.date = c.date});
         EXPECT_DOUBLE_EQ(LateInterest(QString::fromLatin1(c.invoice)), c.interest) << c.invoice;
     }
     EXPECT_FALSE(GetInvoiceDate(QStringLiteral("NONE")).isValid());
@@ -450,9 +439,7 @@ TEST(PagedRows, LoadsAPageAtATimeInKeyOrder)
     {
         TransactionGuard tx(DM->Db());
         for (int i = 0; i < 450; ++i)
-            ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID, ClientID, StartTime) VALUES (?, ?, ?)"),
-                    {QStringLiteral("ann"), i % 3 ? QStringLiteral("C1") : QStringLiteral("C2"),
-                     SQLDateTimeLiteral(At(2025, 1, 1).addSecs(i))});
+            AddTime("ann", {}, At(2025, 1, 1).addSecs(i), {}, {.client = i % 3 ? "C1" : "C2"});
         tx.Commit();
     }
     TPagedList rows(QStringLiteral("TimeHist"), QStringLiteral("ID"));
@@ -483,8 +470,7 @@ TEST(PagedRows, GridsShowDatesInTheUsersFormatYesAndNoAsChecksAndAmountsAsMoney)
 {
     TestEnv env;
     Config->ShortDateFormat = QStringLiteral("dd.MM.yyyy");
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Invoices (Invoice, Client, InvoiceDate, Paid) VALUES (?, ?, ?, ?)"),
-            {QStringLiteral("2026000001"), QStringLiteral("C1"), QStringLiteral("2026-12-14"), false});
+    AddInvoice("2026000001", {.client = "C1", .date = "2026-12-14", .paid = false});
     TPagedList rows(QStringLiteral("Invoices"), QStringLiteral("Invoice"));
     rows.Show(QString());
     ASSERT_EQ(rows.rowCount(), 1);

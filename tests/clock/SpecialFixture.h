@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeClockView.h"
+#include "Seed.h"
 #include "StoredRows.h"
 #include "TestEnv.h"
 #include "base/Clock.h"
@@ -22,9 +23,7 @@ inline std::vector<TimeRow> Rows() { return ReadTimeRows(TimeRowOrder::ByStart);
 inline void AddCharge(const QString& project, const QString& start, const QString& end, int billingType = 0,
                       const QString& login = QStringLiteral("alice"))
 {
-    ExecSql(DM->Db(),
-            QStringLiteral("INSERT INTO TimeHist (LoginID,ProjectID,StartTime,EndTime,BillingType) VALUES(?,?,?,?,?)"),
-            {login, project, start, end, billingType});
+    AddTime(login, project, start, end, {.billingType = billingType});
 }
 
 // Monday 11 March 2024 is "today" unless a test moves the clock.

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "StoredRows.h"
+#include "Seed.h"
 #include "TestEnv.h"
 #include "base/Clock.h"
 #include "upkeep/Backup.h"
@@ -28,9 +29,8 @@ TEST(BackupProcess, PunchesDuringABackupRestoreToASoundDatabase)
     {
         TransactionGuard tx(DM->Db());
         for (int i = 0; i < 20000; ++i)
-            ExecSql(DM->Db(), "INSERT INTO TimeHist (LoginID, ProjectID, StartTime, EndTime, Comments) "
-                              "VALUES ('zed', 'P0', '2025-01-01 09:00:00.000', '2025-01-01 10:00:00.000', ?)",
-                    {QString(200, QLatin1Char('a' + i % 26))});
+            AddTime("zed", "P0", "2025-01-01 09:00:00.000", "2025-01-01 10:00:00.000",
+                    {.comments = QString(200, QLatin1Char('a' + i % 26))});
         tx.Commit();
     }
     QProcess driver;

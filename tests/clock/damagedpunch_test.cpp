@@ -2,6 +2,7 @@
 
 #include "DamagedDb.h"
 #include "FakeClockView.h"
+#include "Seed.h"
 #include "TestEnv.h"
 #include "base/TimeText.h"
 #include "clock/ClockLogic.h"
@@ -25,11 +26,8 @@ TEST(DamagedDatabase, APunchOffersTheRepairAndTheNextPunchWorks)
     {
         TransactionGuard tx(DM->Db());
         for (int i = 0; i < 1500; ++i)
-            ExecSql(DM->Db(),
-                    QStringLiteral("INSERT INTO TimeHist (LoginID, ProjectID, StartTime, EndTime, Comments) "
-                                   "VALUES (?, ?, ?, ?, ?)"),
-                    {QStringLiteral("bob"), QStringLiteral("P1"), QStringLiteral("2024-01-01 08:00:00"),
-                     QStringLiteral("2024-01-01 09:00:00"), QStringLiteral("work item %1").arg(i)});
+            AddTime("bob", "P1", "2024-01-01 08:00:00", "2024-01-01 09:00:00",
+                    {.comments = QStringLiteral("work item %1").arg(i)});
         tx.Commit();
     }
     const QString file = DatabaseFile(env.dataPath());

@@ -5,6 +5,7 @@
 
 #include "FakeClockView.h"
 #include "StoredRows.h"
+#include "Seed.h"
 #include "TestEnv.h"
 #include "clock/ClockLogic.h"
 #include "base/TimeText.h"
@@ -522,7 +523,7 @@ TEST_F(PunchTest, LongLoginsMatchOnTheirFirstThirtyCharacters)
 
 TEST_F(PunchTest, SwitchProjectShowsTheOpenChargeOfAProject)
 {
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description, ClientID) VALUES ('P2','Other','C2')"));
+    AddProject("P2", "Other", "C2");
     v.item = QStringLiteral("I1");
     v.amount = QStringLiteral("02");
     ASSERT_TRUE(logic.PunchIn(false));

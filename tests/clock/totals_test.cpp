@@ -72,8 +72,7 @@ TEST_F(TotalsTest, DayAndProjectTotalsCountClosedChargesOfThePickedDay)
     AddCharge(QStringLiteral("P1"), Stamp(kDay, "08:00:00.000"), Stamp(kDay, "09:30:00.000"));
     AddCharge(QStringLiteral("P2"), Stamp(kDay, "10:00:00.000"), Stamp(kDay, "10:20:15.000"));
     AddCharge(QStringLiteral("P1"), Stamp(kDay.addDays(-1), "10:00:00.000"), Stamp(kDay.addDays(-1), "11:00:00.000"));
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID,ProjectID,StartTime) VALUES('alice','P1',?)"),
-            {Stamp(kDay, "11:00:00.000")});
+    AddTime("alice", "P1", Stamp(kDay, "11:00:00.000"));
     totals.UpdateDayTotal();
     EXPECT_EQ(v.dayTotal, "01:50:15");
     EXPECT_EQ(v.projTotal, "01:30:00");
@@ -105,7 +104,7 @@ TEST_F(TotalsTest, TotalsFollowChargesCommittedByAnyWriter)
 
 TEST_F(TotalsTest, DepositColoursTurnAtExactlyTheDepositHours)
 {
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID,Description,DepositHours) VALUES('P1','Web',10)"));
+    AddProject("P1", "Web", {}, {.depositHours = 10});
     AddCharge(QStringLiteral("P1"), Stamp(kDay.addDays(-2), "08:00:00.000"), Stamp(kDay.addDays(-2), "14:00:00.000"));
     AddCharge(QStringLiteral("P1"), Stamp(kDay, "08:00:00.000"), Stamp(kDay, "11:59:59.000"));
     totals.UpdateDayTotal();

@@ -19,6 +19,7 @@
 #include "LimitedChild.h"
 #include "StoredRows.h"
 #include "RawFiles.h"
+#include "Seed.h"
 #include "TestEnv.h"
 #include "base/Clock.h"
 #include "upkeep/Archive.h"
@@ -82,9 +83,7 @@ QString DatabaseEntry() { return QLatin1String(TestOnPostgres() ? kDumpEntry : k
 
 qint64 AddRecord(const QString& login, const QString& start, const QString& comment = QStringLiteral("work"))
 {
-    ExecSql(DM->Db(), "INSERT INTO TimeHist (LoginID, ProjectID, StartTime, EndTime, Comments) VALUES (?, 'P1', ?, ?, ?)",
-            {login, start, start, comment});
-    return ScalarSql(DM->Db(), "SELECT MAX(ID) FROM TimeHist").toLongLong();
+    return AddTime(login, "P1", start, start, {.comments = comment});
 }
 
 int Count(const QString& table, const QString& where = QStringLiteral("1=1"))
@@ -269,11 +268,9 @@ TEST(Archive, FromEqualToMovesThatDayMidnightToMidnight)
 TEST(Archive, ArchiveAndUnarchiveKeepEveryColumnButID)
 {
     TestEnv env;
-    ExecSql(DM->Db(),
-            "INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, Comments, Synch, Invoice, "
-            "Printed, Billable, Item, NumItems, BillingType) VALUES ('ann', 'C1', 'P1', 'T1', '2025-01-02 08:00:00.000', "
-            "'2025-01-02 09:30:00.000', 'line one\nline two', ?, 'INV-7', ?, ?, 'ITEM', 3, 2)",
-            {1, 1, 0});
+    AddTime("ann", "P1", "2025-01-02 08:00:00.000", "2025-01-02 09:30:00.000",
+            {.client = "C1", .task = "T1", .comments = "line one\nline two", .item = "ITEM", .numItems = 3,
+             .billingType = 2, .printed = true, .billable = false, .synch = true, .invoice = "INV-7"});
     AddRecord("bob", "2025-01-02 10:00:00.000");
     const auto before = RowsWithoutID("TimeHist");
     const qint64 oldId = ScalarSql(DM->Db(), "SELECT MIN(ID) FROM TimeHist").toLongLong();
@@ -374,7 +371,7 @@ TEST(Restore, UpgradesTablesOfAnOlderArchive)
     ExecSql(DM->Db(), "DROP TABLE Users");
     ExecSql(DM->Db(), "CREATE TABLE Users (LoginID VARCHAR(30), LastIn TIMESTAMP, LastOut TIMESTAMP, Rate FLOAT)");
     ExecSql(DM->Db(), "UPDATE TableVersions SET Version = 1.1 WHERE Name = 'Users'");
-    ExecSql(DM->Db(), "INSERT INTO Users (LoginID, Rate) VALUES ('ann', 40)");
+    AddUser("ann", {.rate = 40});
     AddRecord("ann", "2026-03-05 09:00:00.000", "old release");
     const QString zip = BackupData(true);
     ASSERT_FALSE(zip.isEmpty());

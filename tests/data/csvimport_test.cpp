@@ -11,6 +11,7 @@
 #include "data/DM.h"
 #include "data/Engine.h"
 #include "data/Sql.h"
+#include "Seed.h"
 #include "TestEnv.h"
 
 namespace {
@@ -194,10 +195,8 @@ TEST(CsvImport, UnknownTableAndMissingFileAreNamed)
 TEST(CsvWriter, NamesValuesAndQuotingFollowTheFieldTypes)
 {
     TestEnv env;
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Tasks (TaskID, Description, Rate, Priority, IssueDate, Active) "
-                                     "VALUES (?, ?, ?, ?, ?, ?)"),
-            {"T1", "Say \"hi\"\nnow", 2.5, 3, "2024-01-31", true});
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Tasks (TaskID, Priority, Active) VALUES (?, ?, ?)"), {"T2", 0, false});
+    AddTask("T1", "Say \"hi\"\nnow", {}, {.rate = 2.5, .priority = 3, .issueDate = "2024-01-31"});
+    AddTask("T2", {}, {}, {.active = false, .priority = 0});
     QSqlQuery q(DM->Db());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT TaskID, Description, Rate, Priority, IssueDate, Active FROM Tasks ORDER BY TaskID")));
     const QString csv = DataSetToCSV(q, true);
@@ -256,7 +255,7 @@ TEST(CsvImport, RoundTripOfATableExportedWithTheWriter)
         after << RecordToCSVLine(q);
     EXPECT_EQ(after, before);
     // The counting key moved past the imported keys.
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID) VALUES (?)"), {"cy"});
+    AddTime("cy");
     EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT ID FROM TimeHist WHERE LoginID='cy'")).toInt(), 3);
 }
 

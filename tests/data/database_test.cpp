@@ -15,6 +15,7 @@
 #include "settings/Config.h"
 #include "StatementTexts.h"
 #include "StoredRows.h"
+#include "Seed.h"
 #include "TestEnv.h"
 #include "datamanager/DataQuestions.h"
 
@@ -155,13 +156,13 @@ TEST(Transaction, RollsBackWhenNotCommitted)
     TestEnv env;
     {
         TransactionGuard tx(DM->Db());
-        ExecSql(DM->Db(), "INSERT INTO Items (ItemID) VALUES (?)", {"I1"});
+        AddItem("I1");
     }
     EXPECT_FALSE(ScalarSql(DM->Db(), "SELECT ItemID FROM Items").isValid());
     try {
         TransactionGuard tx(DM->Db());
-        ExecSql(DM->Db(), "INSERT INTO Items (ItemID) VALUES (?)", {"I2"});
-        ExecSql(DM->Db(), "INSERT INTO Items (ItemID) VALUES (?)", {"I2"});  // unique key
+        AddItem("I2");
+        AddItem("I2");  // unique key
         tx.Commit();
     } catch (const DbError&) {
     }
@@ -232,7 +233,8 @@ TEST(Users, StartAndEndAreRecordedWithNamesCutTo30)
 TEST(LoginFilter, OnlyWithSecurityForNonAdministrators)
 {
     TestEnv env;
-    ExecSql(DM->Db(), "INSERT INTO TimeHist (LoginID) VALUES ('ann'), ('ANN'), ('bob'), ('o''neil')");
+    for (const char* login : {"ann", "ANN", "bob", "o'neil"})
+        AddTime(login);
     auto rows = [] {
         OpenTable(DM->tblHist());
         DM->tblHist()->select();
@@ -261,8 +263,8 @@ TEST(LoginFilter, LoginsWithQuotesAndBackslashesAreBoundNeverWrittenIntoTheState
     TestEnv env;
     const QStringList logins = {"o'neil", "back\\slash", "q\\'x", "trail\\", "\"dq\"", "x' OR '1'='1"};
     for (const QString& login : logins + QStringList{"ann"}) {
-        ExecSql(DM->Db(), "INSERT INTO TimeHist (LoginID, Comments) VALUES (?, ?)", {login, login});
-        ExecSql(DM->Db(), "INSERT INTO Expenses (LoginID, Description) VALUES (?, ?)", {login, login});
+        AddTime(login, {}, {}, {}, {.comments = login});
+        AddExpense(login, {.description = login});
     }
     Secure->Security = true;
     Config->SecurityLevel = 'U';
@@ -277,7 +279,7 @@ TEST(LoginFilter, LoginsWithQuotesAndBackslashesAreBoundNeverWrittenIntoTheState
             EXPECT_EQ(t->Value(0, "LoginID").toString(), login);
         }
         // The rename and delete rules ask about the same rows only.
-        ExecSql(DM->Db(), "INSERT INTO Items (ItemID) VALUES (?)", {login});
+        AddItem(login);
         ExecSql(DM->Db(), "UPDATE TimeHist SET Item = ? WHERE Comments = ?", {login, login});
         EXPECT_TRUE(KeyIsReferenced(*FindParentRule("Items"), login)) << login.toStdString();
         EXPECT_TRUE(statements.Holding(login).isEmpty()) << statements.Holding(login).join('\n').toStdString();

@@ -19,6 +19,7 @@
 #include "LimitedChild.h"
 #include "settings/Config.h"
 #include "RawFiles.h"
+#include "Seed.h"
 #include "TestEnv.h"
 #include "datamanager/DataQuestions.h"
 
@@ -203,7 +204,7 @@ TEST(DatabaseFile, TheEngineIsAskedBeforeAFileIsCalledDamaged)
     if (TestOnPostgres())
         GTEST_SKIP() << "the folder's own SQLite file";
     const QString file = DatabaseFile(Config->DataPath);
-    ExecSql(DM->Db(), "INSERT INTO TimeHist (LoginID, ProjectID, Comments) VALUES ('ann', 'P1', 'kept')");
+    AddTime("ann", "P1", {}, {}, {.comments = "kept"});
     DM->Disconnect();
     QByteArray bytes = ReadAll(file);
     ASSERT_FALSE(QFileInfo::exists(file + "-wal"));
@@ -283,7 +284,7 @@ TEST(ServerDatabase, AnEmptyOneGetsItsTablesAndMessagesNameTheServer)
     EXPECT_TRUE(Engine::HasTables(DM->Db(), RequiredTables()));
     EXPECT_TRUE(SchemaComplete(DM->Db()));
     // The session works.
-    ExecSql(DM->Db(), "INSERT INTO TimeHist (LoginID, ProjectID, Comments) VALUES ('ann', 'P1', 'first')");
+    AddTime("ann", "P1", {}, {}, {.comments = "first"});
     EXPECT_EQ(ScalarSql(DM->Db(), "SELECT Comments FROM TimeHist").toString(), "first");
     DM->Disconnect();
 

@@ -24,25 +24,25 @@ void AddFirm()
 {
     AddClient("C1", "Acme");
     AddClient("C2", "Bolt");
-    AddClient("C3", "Gone", false);
+    AddClient("C3", "Gone", {.active = false});
     AddProject("P1", "Acme site", "C1");
     AddProject("P2", "Internal");
     AddProject("P3", "Bolt shop", "C2");
-    AddProject("P4", "Closed", "C1", false);
+    AddProject("P4", "Closed", "C1", {.active = false});
     AddTask("T1", "Design", "P1");
     AddTask("T2", "Build", "P1");
     AddTask("T3", "Audit", "P9");
-    AddTask("T4", "Old", "P3", false);
+    AddTask("T4", "Old", "P3", {.active = false});
     for (const char* id : {"C1", "C3"})
-        Assign("UserClients", "ClientID", "ann", id);
-    Assign("UserClients", "ClientID", "cid", "C3");
+        AssignClient("ann", id);
+    AssignClient("cid", "C3");
     for (const char* id : {"P1", "P4"})
-        Assign("UserProjects", "ProjectID", "ann", id);
-    Assign("UserProjects", "ProjectID", "cid", "P4");
-    Assign("UserProjects", "ProjectID", "cid", "P3");
+        AssignProject("ann", id);
+    AssignProject("cid", "P4");
+    AssignProject("cid", "P3");
     for (const char* id : {"T2", "T4"})
-        Assign("UserTasks", "TaskID", "ann", id);
-    Assign("UserTasks", "TaskID", "cid", "T4");
+        AssignTask("ann", id);
+    AssignTask("cid", "T4");
 }
 }  // namespace
 

@@ -95,13 +95,13 @@ TEST(Lookups, AssignmentTablesAndWorkGroup)
     EXPECT_FALSE(UserClientsAssigned());
     EXPECT_FALSE(UserProjectsAssigned());
     EXPECT_FALSE(UserTasksAssigned());
-    Assign("UserProjects", "ProjectID", "ann", "P1");
-    Assign("UserTasks", "TaskID", "ann", "T1");
-    Assign("UserClients", "ClientID", "ann", "C1");
+    AssignProject("ann", "P1");
+    AssignTask("ann", "T1");
+    AssignClient("ann", "C1");
     EXPECT_TRUE(UserClientsAssigned());
     EXPECT_TRUE(UserProjectsAssigned());
     EXPECT_TRUE(UserTasksAssigned());
-    ExecSql(DM->Db(), "INSERT INTO WorkGrp (WorkGroup, LoginID) VALUES ('Sales', 'ann')");
+    AddToWorkGroup("Sales", "ann");
     EXPECT_EQ(GetWorkGroup("ann"), "Sales");
     EXPECT_EQ(GetWorkGroup("bob"), "");
 }

@@ -17,6 +17,7 @@
 #include "data/store/TimeRecords.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
+#include "Seed.h"
 #include "TestEnv.h"
 
 namespace {
@@ -38,9 +39,9 @@ void InsertRow(const QString& table, const QString& column, const QVariant& valu
     // Tables with a login column get one, so the per-login filter has something to read.
     static const QStringList withLogin = {"TimeHist", "Estimate", "Expenses", "ProgramTime", "UserProjects", "UserTasks"};
     if (withLogin.contains(table))
-        ExecSql(DM->Db(), QStringLiteral("INSERT INTO %1 (LoginID, %2) VALUES (?, ?)").arg(table, column), {login, value});
+        AddRow(table, {{"LoginID", login}, {column, value}});
     else
-        ExecSql(DM->Db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, column), {value});
+        AddRow(table, {{column, value}});
 }
 
 // The parent row with key `key` and one row naming it in every table either rule touches.
@@ -349,8 +350,7 @@ TEST(PrintedLock, PrintedRecordEditsDependOnSecurityAndTheSetting)
         TestEnv env;
         Secure->Security = c.security;
         Config->AllowPrintedEdits = c.allowPrinted;
-        ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID, Comments, Printed) VALUES (?, ?, ?)"),
-                {"ann", "before", c.printed});
+        AddTime("ann", {}, {}, {}, {.comments = "before", .printed = c.printed});
         TTable* t = DM->tblHist();
         OpenTable(t);
         EXPECT_EQ(t->Edit(0), c.editable);
@@ -441,7 +441,7 @@ TEST(AuditLog, OffWritesNothingAndStillResetsTheState)
 {
     TestEnv env;
     Config->LogTimeHistoryChanges = false;
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID) VALUES (?)"), {"ann"});
+    AddTime("ann");
     TTable* t = DM->tblHist();
     OpenTable(t);
     ASSERT_TRUE(t->Edit(0));
@@ -468,7 +468,7 @@ TEST(CommentDisplay, GridsShowTheFirstFiftyCharacters)
 {
     TestEnv env;
     const QString comment = QString(50, 'a') + QString(30, 'b');
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID, Comments) VALUES (?, ?)"), {"ann", comment});
+    AddTime("ann", {}, {}, {}, {.comments = comment});
     TTable* t = DM->tblHist();
     OpenTable(t);
     const QModelIndex cell = t->index(0, t->fieldIndex("Comments"));
@@ -506,7 +506,7 @@ TEST(TableEdit, EditingAnotherRowPostsThePendingOne)
     TestEnv env;
     Config->LogTimeHistoryChanges = true;
     for (const char* c : {"one", "two"})
-        ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID, Comments) VALUES (?, ?)"), {"ann", c});
+        AddTime("ann", {}, {}, {}, {.comments = c});
     TTable* t = DM->tblHist();
     t->setSort(t->fieldIndex("ID"), Qt::AscendingOrder);
     OpenTable(t);

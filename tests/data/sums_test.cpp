@@ -74,9 +74,9 @@ TEST(GetDayHours, ZeroWithoutAConnection)
 TEST(DepositUsedUp, ReachedExactlyAndNeverWithoutADeposit)
 {
     TestEnv env;
-    AddProject("P1", "Two hours", {}, true, 2);
-    AddProject("P2", "No deposit", {}, true, 0);
-    AddProject("P3", "Short", {}, true, 2);
+    AddProject("P1", "Two hours", {}, {.depositHours = 2});
+    AddProject("P2", "No deposit", {}, {.depositHours = 0});
+    AddProject("P3", "Short", {}, {.depositHours = 2});
     // Three records of 40 minutes, by two logins on two days: exactly 2 hours.
     AddHist("ann", "P1", "2024-03-04 09:00:00.000", "2024-03-04 09:40:00.000");
     AddHist("bob", "P1", "2024-03-04 10:00:00.000", "2024-03-04 10:40:00.000");

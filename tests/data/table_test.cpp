@@ -12,6 +12,7 @@
 #include "data/store/TimeRecords.h"
 #include "settings/Config.h"
 #include "DamagedDb.h"
+#include "Seed.h"
 #include "TestEnv.h"
 #include "datamanager/DataQuestions.h"
 
@@ -53,7 +54,7 @@ TEST(OpenTable, AlreadyOpenReturnsFalseAndDoesNothing)
     TTable* t = DM->tblClients();
     EXPECT_TRUE(OpenTable(t));
     EXPECT_TRUE(t->Active());
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Clients (ClientID, Name) VALUES (?, ?)"), {"C1", "Acme"});
+    AddClient("C1", "Acme");
     EXPECT_FALSE(OpenTable(t));
     EXPECT_EQ(t->rowCount(), 0) << "no second select";
     EXPECT_TRUE(env.messages.empty());
@@ -102,7 +103,7 @@ TEST(OpenTable, DamagedTableIsRepairedAndOpenKeepingReadableRows)
                   QStringLiteral("work item %1").arg(id - 1));
     }
     // IDs of lost rows are never handed out again.
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID) VALUES (?)"), {"bob"});
+    AddTime("bob");
     EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT MAX(ID) FROM TimeHist")).toInt(), kRows + 1);
     // The indexes were rebuilt with the table: every one the schema gives it.
     EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE tbl_name = ? AND type = 'index'"),

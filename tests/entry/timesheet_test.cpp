@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "StoredRows.h"
+#include "Seed.h"
 #include "TestEnv.h"
 #include "base/AtomicFile.h"
 #include "data/DM.h"
@@ -19,11 +20,8 @@ const QDate kMonday(2024, 3, 4);  // a Monday; the Sunday before is 2024-03-03
 qint64 AddRecord(const QString& start, const QString& end, const QString& client, const QString& project,
                  const QString& task, const QString& comment = {}, const QString& login = QStringLiteral("alice"))
 {
-    QSqlQuery q = ExecSql(DM->Db(),
-                          "INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, Comments) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING ID",
-                          {login, client, project, task, start, end.isEmpty() ? QVariant() : QVariant(end), comment});
-    return q.next() ? q.value(0).toLongLong() : -1;
+    return AddTime(login, project, start, end.isEmpty() ? QVariant() : QVariant(end),
+                   {.client = client, .task = task, .comments = comment});
 }
 
 class TimeSheetTest : public ::testing::Test {
@@ -32,12 +30,12 @@ protected:
     {
         Config->LoginID = QStringLiteral("alice");
         Config->wrdDOW = 1;  // weeks start on Monday
-        const QSqlDatabase db = DM->Db();
-        ExecSql(db, "INSERT INTO Clients (ClientID, Name, Active) VALUES ('C1', 'Acme', TRUE), ('C2', 'Birch', TRUE)");
-        ExecSql(db, "INSERT INTO Projects (ProjectID, Description, ClientID, Active) VALUES "
-                    "('P1', 'Website', 'C1', TRUE), ('P2', 'Ledger', 'C2', TRUE)");
-        ExecSql(db, "INSERT INTO Tasks (TaskID, Description, ProjectID, Active) VALUES "
-                    "('T1', 'Design', 'P1', TRUE), ('T2', 'Review', 'P2', TRUE)");
+        AddClient("C1", "Acme");
+        AddClient("C2", "Birch");
+        AddProject("P1", "Website", "C1");
+        AddProject("P2", "Ledger", "C2");
+        AddTask("T1", "Design", "P1");
+        AddTask("T2", "Review", "P2");
     }
 
     std::vector<QStringList> Load(const QDate& first = kMonday, TSheetExact* exact = nullptr)
@@ -277,9 +275,8 @@ TEST_F(TimeSheetTest, AnUntouchedCellSavesItsExactTimeAndAnEditedOneWhatWasTyped
 TEST_F(TimeSheetTest, AChangedCellBecomesAMidnightRecordKeepingItemAndBillingType)
 {
     Config->IDsInFirstColumn = true;
-    ExecSql(DM->Db(),
-            "INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, Item, NumItems, BillingType, Comments) "
-            "VALUES ('alice', 'C1', 'P1', 'T1', '2024-03-05 09:12:00.000', '2024-03-05 11:42:00.000', 'I1', 3, 2, 'site')");
+    AddTime("alice", "P1", "2024-03-05 09:12:00.000", "2024-03-05 11:42:00.000",
+            {.client = "C1", .task = "T1", .comments = "site", .item = "I1", .numItems = 3, .billingType = 2});
     const qint64 otherWeek = AddRecord("2024-03-11 09:00:00.000", "2024-03-11 10:00:00.000", "C1", "P1", "T1");
     const qint64 otherLogin = AddRecord("2024-03-05 09:00:00.000", "2024-03-05 10:00:00.000", "C1", "P1", "T1", {}, "bob");
 
@@ -306,10 +303,11 @@ TEST_F(TimeSheetTest, SaveNeverTouchesARunningChargeNorTheFieldsTheGridDoesNotSh
     Config->IDsInFirstColumn = true;
     Config->SimultaneousBilling = true;
     const QSqlDatabase db = DM->Db();
-    ExecSql(db, "INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, Item, NumItems, "
-                "BillingType, Printed, Invoice, Comments) VALUES "
-                "('alice', 'C1', 'P1', 'T1', '2024-03-04 09:00:00.000', '2024-03-04 10:00:00.000', 'I1', 2, 1, TRUE, 'INV-1', 'a'),"
-                "('alice', 'C1', 'P1', 'T1', '2024-03-05 09:00:00.000', '2024-03-05 10:30:00.000', 'I2', 4, 2, TRUE, NULL, 'a')");
+    AddTime("alice", "P1", "2024-03-04 09:00:00.000", "2024-03-04 10:00:00.000",
+            {.client = "C1", .task = "T1", .comments = "a", .item = "I1", .numItems = 2, .billingType = 1, .printed = true,
+             .invoice = "INV-1"});
+    AddTime("alice", "P1", "2024-03-05 09:00:00.000", "2024-03-05 10:30:00.000",
+            {.client = "C1", .task = "T1", .comments = "a", .item = "I2", .numItems = 4, .billingType = 2, .printed = true});
     AddRecord("2024-03-04 08:00:00.000", {}, "C2", "P2", "T2");  // the other project's running charge
 
     TSheetExact exact;
@@ -318,8 +316,8 @@ TEST_F(TimeSheetTest, SaveNeverTouchesARunningChargeNorTheFieldsTheGridDoesNotSh
         // The other workstation, on a connection of its own.
         QSqlDatabase other = QSqlDatabase::cloneDatabase(db, QStringLiteral("workstation-b"));
         ASSERT_TRUE(other.open()) << other.lastError().text().toStdString();
-        ExecSql(other, "INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime) "
-                       "VALUES ('alice', 'C1', 'P1', 'T1', '2024-03-06 13:00:00.000')");
+        SeedInto into(other);
+        AddTime("alice", "P1", "2024-03-06 13:00:00.000", {}, {.client = "C1", .task = "T1"});
         other.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("workstation-b"));

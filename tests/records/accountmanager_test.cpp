@@ -10,15 +10,11 @@
 #include "records/AccountManager.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
+#include "Seed.h"
 #include "StatementTexts.h"
 #include "TestEnv.h"
 
 namespace {
-
-void Exec(const char* sql, std::initializer_list<QVariant> values = {})
-{
-    ExecSql(DM->Db(), QString::fromLatin1(sql), values);
-}
 
 QStringList Column(const char* sql, std::initializer_list<QVariant> values = {})
 {
@@ -54,12 +50,12 @@ AccountValues ClientValues(const QString& name, bool active = true)
 // A client and one row naming it in every table the rename reaches.
 void SeedLinkedClient(const QString& id)
 {
-    Exec("INSERT INTO Clients (ClientID, Name, Active) VALUES (?, 'Acme', TRUE)", {id});
-    Exec("INSERT INTO TimeHist (LoginID, ClientID, ProjectID) VALUES ('ann', ?, 'P1')", {id});
-    Exec("INSERT INTO Estimate (LoginID, ClientID) VALUES ('ann', ?)", {id});
-    Exec("INSERT INTO Expenses (LoginID, ClientID) VALUES ('ann', ?)", {id});
-    Exec("INSERT INTO Invoices (Invoice, Client) VALUES ('I1', ?)", {id});
-    Exec("INSERT INTO Projects (ProjectID, Description, ClientID, Active) VALUES ('P1', 'Build', ?, TRUE)", {id});
+    AddClient(id, "Acme");
+    AddTime("ann", "P1", {}, {}, {.client = id});
+    AddEstimate("ann", {}, {.client = id});
+    AddExpense("ann", {.client = id});
+    AddInvoice("I1", {.client = id});
+    AddProject("P1", "Build", id);
 }
 
 int RowsNaming(const QString& id)
@@ -270,7 +266,7 @@ TEST(AccountSaves, RenameOntoAnotherRecordIsRefusedBeforeAnythingMoves)
 {
     TestEnv env;
     SeedLinkedClient(QStringLiteral("C1"));
-    Exec("INSERT INTO Clients (ClientID, Name, Active) VALUES ('C2', 'Other', TRUE)");
+    AddClient("C2", "Other");
     AccountSave edit{QStringLiteral("C1"), QStringLiteral("C2"), ClientValues(QStringLiteral("Acme"))};
     const SaveResult r = SaveAccount(ManagerKind::Clients, edit);
     EXPECT_FALSE(r.saved);
@@ -284,8 +280,8 @@ TEST(AccountSaves, ItemRenameRewritesTimeRecordsOnYesOnly)
 {
     for (const int answer : {Btn::Yes, Btn::No}) {
         TestEnv env;
-        Exec("INSERT INTO Items (ItemID, Description, Cost) VALUES ('I1', 'Copies', 0.1)");
-        Exec("INSERT INTO TimeHist (LoginID, Item, NumItems) VALUES ('ann', 'I1', 3)");
+        AddItem("I1", "Copies", 0.1);
+        AddTime("ann", {}, {}, {}, {.item = "I1", .numItems = 3});
         AccountSave edit{QStringLiteral("I1"), QStringLiteral("I2"), {}};
         edit.values.insert(QStringLiteral("Description"), QStringLiteral("Copies"));
         edit.values.insert(QStringLiteral("Cost"), QStringLiteral("0.25"));
@@ -376,7 +372,7 @@ TEST(AccountSaves, IDsWithQuotesAndBackslashesAreBoundNeverWrittenIntoTheStateme
         EXPECT_EQ(back->value(QStringLiteral("Name")).toString(), QStringLiteral("Second"));
         EXPECT_EQ(Count("SELECT COUNT(*) FROM Clients WHERE ClientID = ?", {id}), 1);
 
-        Exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES (?, 'Build', TRUE)", {id});
+        AddProject(id, "Build");
         EXPECT_TRUE(DeleteAccount(ManagerKind::Projects, id)) << id.toStdString();
         EXPECT_EQ(Count("SELECT COUNT(*) FROM Projects WHERE ProjectID = ?", {id}), 0);
         EXPECT_TRUE(statements.Holding(id).isEmpty()) << statements.Holding(id).join('\n').toStdString();
@@ -402,10 +398,10 @@ TEST(AccountDeletes, ProjectWithTimeAsksTheCascadeQuestion)
 {
     for (const int answer : {Btn::Yes, Btn::No}) {
         TestEnv env;
-        Exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Build', TRUE)");
-        Exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P2', 'Keep', TRUE)");
-        Exec("INSERT INTO TimeHist (LoginID, ProjectID) VALUES ('ann', 'P1')");
-        Exec("INSERT INTO Tasks (TaskID, Description, ProjectID) VALUES ('T1', 'Design', 'P1')");
+        AddProject("P1", "Build");
+        AddProject("P2", "Keep");
+        AddTime("ann", "P1");
+        AddTask("T1", "Design", "P1");
         env.answers = {answer};
         EXPECT_TRUE(DeleteAccount(ManagerKind::Projects, QStringLiteral("P1")));
         EXPECT_EQ(env.messageTexts(),
@@ -420,7 +416,7 @@ TEST(AccountDeletes, ProjectWithTimeAsksTheCascadeQuestion)
 TEST(AccountDeletes, ProjectWithoutTimeIsDeletedWithoutAQuestion)
 {
     TestEnv env;
-    Exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Build', TRUE)");
+    AddProject("P1", "Build");
     EXPECT_TRUE(DeleteAccount(ManagerKind::Projects, QStringLiteral("P1")));
     EXPECT_TRUE(env.messages.empty());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Projects"), 0);
@@ -430,9 +426,9 @@ TEST(AccountDeletes, ProjectWithoutTimeIsDeletedWithoutAQuestion)
 TEST(AccountDeletes, TaskAndItemGoAlone)
 {
     TestEnv env;
-    Exec("INSERT INTO Tasks (TaskID, Description, ProjectID) VALUES ('T1', 'Design', 'P1')");
-    Exec("INSERT INTO Items (ItemID, Description, Cost) VALUES ('I1', 'Copies', 1)");
-    Exec("INSERT INTO TimeHist (LoginID, TaskID, Item) VALUES ('ann', 'T1', 'I1')");
+    AddTask("T1", "Design", "P1");
+    AddItem("I1", "Copies", 1);
+    AddTime("ann", {}, {}, {}, {.task = "T1", .item = "I1"});
     EXPECT_TRUE(DeleteAccount(ManagerKind::Tasks, QStringLiteral("T1")));
     EXPECT_TRUE(DeleteAccount(ManagerKind::Items, QStringLiteral("I1")));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Tasks"), 0);

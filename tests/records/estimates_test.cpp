@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "FakeClockView.h"
+#include "Seed.h"
 #include "TestEnv.h"
 #include "base/TimeText.h"
 #include "clock/ClockLogic.h"
@@ -16,19 +17,13 @@ namespace {
 void AddEstimate(const QString& login, const QString& project, double hours, const QString& mail, bool notified = false,
                  const QString& client = QStringLiteral("C1"), const QString& task = QStringLiteral("T1"))
 {
-    ExecSql(DM->Db(),
-            QStringLiteral("INSERT INTO Estimate (LoginID, ClientID, ProjectID, TaskID, EstHrs, EMail, Notified) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {login, client, project, task, hours, mail, notified});
+    AddEstimate(login, project, {.client = client, .task = task, .hours = hours, .email = mail, .notified = notified});
 }
 
 void AddCharge(const QString& project, const QString& start, const QString& end, const QString& task = QStringLiteral("T1"))
 {
-    ExecSql(DM->Db(),
-            QStringLiteral("INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, BillingType) "
-                           "VALUES (?, ?, ?, ?, ?, ?, 0)"),
-            {QStringLiteral("ann"), QStringLiteral("C1"), project, task, start,
-             end.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(end)});
+    AddTime("ann", project, start, end.isEmpty() ? QVariant() : QVariant(end),
+            {.client = "C1", .task = task, .billingType = 0});
 }
 
 bool Notified(const QString& project)
@@ -101,9 +96,8 @@ TEST(EstimateCompletion, AnAccountWithoutClientOrTaskMatchesItsEmptyIDs)
 {
     TestEnv env;
     AddEstimate("ann", "P1", 10, "pm@firm.example", false, "", "");
-    ExecSql(DM->Db(),
-            "INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, BillingType) "
-            "VALUES ('ann', '', 'P1', '', '2024-03-04 09:00:00.000', '2024-03-04 17:00:00.000', 0)");
+    AddTime("ann", "P1", "2024-03-04 09:00:00.000", "2024-03-04 17:00:00.000",
+            {.client = "", .task = "", .billingType = 0});
     // The clock hands a selector's "none" on as a null text.
     const Completion c = EstimateCompletion(QString(), "P1", QString());
     EXPECT_DOUBLE_EQ(c.ratio, 0.8);

@@ -7,6 +7,7 @@
 
 #include "StoredRows.h"
 #include "base/TextFileCodec.h"
+#include "Seed.h"
 #include "TestEnv.h"
 #include "data/AuditLog.h"
 #include "data/DM.h"
@@ -21,12 +22,8 @@ namespace {
 qint64 AddRecord(const char* login, const char* client, const char* project, const char* task, const QVariant& start,
                  const QVariant& end = {}, const char* comments = "")
 {
-    QSqlQuery q = ExecSql(DM->Db(),
-                          QStringLiteral("INSERT INTO TimeHist (LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Comments) "
-                                         "VALUES (?,?,?,?,?,?,?) RETURNING ID"),
-                          {QString::fromLatin1(login), QString::fromLatin1(client), QString::fromLatin1(project),
-                           QString::fromLatin1(task), start, end, QString::fromUtf8(comments)});
-    return q.next() ? q.value(0).toLongLong() : -1;
+    return AddTime(QString::fromLatin1(login), QString::fromLatin1(project), start, end,
+                   {.client = client, .task = task, .comments = QString::fromUtf8(comments)});
 }
 
 std::vector<qint64> Ids(const TPagedList& list)

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include "Seed.h"
 #include "StoredRows.h"
 #include "TestEnv.h"
 #include "base/AtomicFile.h"
@@ -17,11 +18,8 @@ namespace {
 qint64 AddTime(const QString& login, const QString& client, const QString& project, const QString& start,
                const QString& end)
 {
-    QSqlQuery q = ExecSql(DM->Db(),
-                          "INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, BillingType, Printed) "
-                          "VALUES (?, ?, ?, '', ?, ?, 0, FALSE)",
-                          {login, client, project, start, end.isEmpty() ? QVariant() : QVariant(end)});
-    return q.lastInsertId().toLongLong();
+    return AddTime(login, project, start, end.isEmpty() ? QVariant() : QVariant(end),
+                   {.client = client, .task = "", .billingType = 0, .printed = false});
 }
 
 QString WriteTemplate(const QString& name, const QString& text)
@@ -46,9 +44,10 @@ protected:
     void SetUp() override
     {
         Secure = &m_secure;
-        ExecSql(DM->Db(), "INSERT INTO Clients (ClientID, Name, Active) VALUES ('C1', 'Acme', TRUE), ('O''Brien', 'Quote', TRUE)");
-        ExecSql(DM->Db(), "INSERT INTO Projects (ProjectID, Description, ClientID, Active) VALUES "
-                          "('P1', 'Website', 'C1', TRUE), ('P2', 'Support', 'O''Brien', TRUE)");
+        AddClient("C1", "Acme");
+        AddClient("O'Brien", "Quote");
+        AddProject("P1", "Website", "C1");
+        AddProject("P2", "Support", "O'Brien");
         m_inside = AddTime("ann", "C1", "P1", "2024-03-04 09:00:00.000", "2024-03-04 10:30:00.000");
         m_lastDay = AddTime("ann", "C1", "P1", "2024-03-10 22:00:00.000", "2024-03-10 23:00:00.000");
         m_open = AddTime("ann", "C1", "P1", "2024-03-10 23:30:00.000", "");

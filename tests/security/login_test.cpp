@@ -12,15 +12,10 @@
 #include "security/Passwords.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
+#include "Seed.h"
 #include "TestEnv.h"
 
 namespace {
-void AddLogin(const QString& id, const QString& storedPassword, const QString& level)
-{
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Security (LoginID, Password, Level) VALUES (?, ?, ?)"),
-            {id, storedPassword, level});
-}
-
 QString StoredPassword(const QString& id)
 {
     return ScalarSql(DM->Db(), QStringLiteral("SELECT Password FROM Security WHERE LoginID = ?"), {id}).toString();
@@ -36,9 +31,9 @@ protected:
     void SetUp() override
     {
         Secure->Security = true;
-        AddLogin(QStringLiteral("ann"), HashPassword(QStringLiteral("pw")), QStringLiteral("M"));
-        AddLogin(QStringLiteral("bob"), HashPassword(QStringLiteral("secret")), QString());
-        AddLogin(QStringLiteral("cy"), HashPassword(QStringLiteral("Zz 9")), QStringLiteral("U"));
+        AddLogin("ann", "pw", "M");
+        AddLogin("bob", "secret", QString());
+        AddLogin("cy", "Zz 9", "U");
     }
     TestEnv env;
 };
@@ -111,7 +106,7 @@ TEST_F(Logins, AdministratorIsPutBackOrPromotedOnTheNextAttempt)
 
 TEST_F(Logins, PlainPasswordRowIsAcceptedOnceAndRehashed)
 {
-    AddLogin(QStringLiteral("dee"), QStringLiteral("old1"), QStringLiteral("U"));
+    AddRow("Security", {{"LoginID", "dee"}, {"Password", "old1"}, {"Level", "U"}});
     EXPECT_EQ(CheckLogin(QStringLiteral("dee"), QStringLiteral("OLD1")), LoginWrongPassword);
     EXPECT_EQ(StoredPassword(QStringLiteral("dee")), QStringLiteral("old1")) << "a failed attempt rewrites nothing";
 
@@ -181,7 +176,7 @@ TEST_F(Logins, ListedSpellingOfATypedName)
 
 TEST_F(Logins, WorkGroupMembershipIgnoresLetterCase)
 {
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO WorkGrp (WorkGroup, LoginID) VALUES (?, ?)"), {"Office", "J\u00f6rg"});
+    AddToWorkGroup("Office", "J\u00f6rg");
     struct Case {
         QString login;
         bool member;
@@ -199,7 +194,7 @@ TEST_F(Logins, WorkGroupMembershipIgnoresLetterCase)
 TEST_F(Logins, StartupRunsTheLoginAndRefusesOutsideTheWorkGroup)
 {
     const QString refused = QStringLiteral("You don't have the workgroup permissions needed to use this program.");
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO WorkGrp (WorkGroup, LoginID) VALUES (?, ?)"), {"Office", "ann"});
+    AddToWorkGroup("Office", "ann");
     Config->ForceLogin = true;
     Config->LimitToWkgrp = true;
     const auto loginAs = [](const char* name, const char* pw) {

@@ -8,15 +8,10 @@
 #include "security/Passwords.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
+#include "Seed.h"
 #include "TestEnv.h"
 
 namespace {
-void AddLogin(const QString& id, const QString& password, const QString& level)
-{
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Security (LoginID, Password, Level) VALUES (?, ?, ?)"),
-            {id, HashPassword(password), level});
-}
-
 // Every row of Security as "login|level|stored password".
 QStringList SecurityRows()
 {
@@ -121,7 +116,7 @@ TEST_F(LoginManager, EditWithAnEmptyPasswordKeepsTheStoredHash)
     EXPECT_EQ(Config->SecurityLevel, QLatin1Char('M'));
 
     // A typed password replaces it; renaming keeps the password and touches no other table.
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO UserProjects (LoginID, ProjectID) VALUES (?, ?)"), {"bob", "P1"});
+    AssignProject("bob", "P1");
     EXPECT_EQ(SaveLogin({QStringLiteral("bob"), QStringLiteral("rob"), QStringLiteral("fresh"), QStringLiteral("U")}),
               QStringLiteral("rob"));
     EXPECT_FALSE(ScalarSql(DM->Db(), QStringLiteral("SELECT 1 FROM Security WHERE LoginID = 'bob'")).isValid());
@@ -183,12 +178,11 @@ TEST(AssignmentManager, LoginSourceFollowsSecurityAndSettings)
         EXPECT_EQ(AssignmentLoginSource(), c.source) << c.security << c.limitToWkgrp << c.forceLogin;
     }
 
-    const QSqlDatabase db = DM->Db();
     for (const char* u : {"zed", "amy"})
-        ExecSql(db, QStringLiteral("INSERT INTO Users (LoginID) VALUES (?)"), {u});
-    ExecSql(db, QStringLiteral("INSERT INTO Security (LoginID, Password, Level) VALUES ('boss', '', 'A')"));
+        AddUser(u);
+    AddLogin("boss", "", "A");
     for (const char* g : {"north", "south"})
-        ExecSql(db, QStringLiteral("INSERT INTO WorkGrp (WorkGroup, LoginID) VALUES (?, 'kim')"), {g});
+        AddToWorkGroup(g, "kim");
     EXPECT_EQ(Assignments::LoginsOf(S::Users), (QStringList{"amy", "zed"}));
     EXPECT_EQ(Assignments::LoginsOf(S::Logins), QStringList{"boss"});
     EXPECT_EQ(Assignments::LoginsOf(S::WorkGroups), (QStringList{"kim", "kim"})) << "once per membership";
@@ -250,10 +244,12 @@ TEST(AssignmentManager, StorageAddsOnceAndRemovesByLoginAndAccount)
 TEST(AssignmentManager, OffersActiveAccountsInOrder)
 {
     TestEnv env;
-    const QSqlDatabase db = DM->Db();
-    ExecSql(db, QStringLiteral("INSERT INTO Clients (ClientID, Active) VALUES ('C2', TRUE), ('C1', TRUE), ('C0', FALSE)"));
-    ExecSql(db, QStringLiteral("INSERT INTO Projects (ProjectID, Active) VALUES ('P9', TRUE), ('P0', FALSE)"));
-    ExecSql(db, QStringLiteral("INSERT INTO Tasks (TaskID, Active) VALUES ('T1', FALSE)"));
+    AddClient("C2");
+    AddClient("C1");
+    AddClient("C0", {}, {.active = false});
+    AddProject("P9");
+    AddProject("P0", {}, {}, {.active = false});
+    AddTask("T1", {}, {}, {.active = false});
     EXPECT_EQ(Assignments::ActiveAccounts(AccountKind::Client), (QStringList{"C1", "C2"}));
     EXPECT_EQ(Assignments::ActiveAccounts(AccountKind::Project), QStringList{"P9"});
     EXPECT_EQ(Assignments::ActiveAccounts(AccountKind::Task), QStringList{});

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "Seed.h"
 #include "TestEnv.h"
 #include "base/AtomicFile.h"
 #include "data/DM.h"
@@ -131,11 +132,14 @@ public:
         QSqlDatabase::removeDatabase("probe");
         return v;
     }
-    void exec(const QString& sql) const
+    // Runs the seed calls of `fill` on the folder's database, through a connection of its own.
+    template <class Fill>
+    void seed(Fill fill) const
     {
         {
             QSqlDatabase db = OpenSqlite("probe", DatabaseFile(dataPath()), false);
-            ExecSql(db, sql);
+            SeedInto into(db);
+            fill();
             db.close();
         }
         QSqlDatabase::removeDatabase("probe");
@@ -372,9 +376,11 @@ TEST(CommandLine, PunchRoundTripWithoutAWindow)
 {
     Terminal t;
     t.makeDatabase();
-    t.exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Website', TRUE)");
-    t.exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P2', 'Support', TRUE)");
-    t.exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P3', 'Support', TRUE)");
+    t.seed([] {
+        AddProject("P1", "Website");
+        AddProject("P2", "Support");
+        AddProject("P3", "Support");
+    });
 
     Terminal::Result r = t.run({"punch", "in", "--project", "Support"});
     EXPECT_EQ(r.code, 1) << Shown(r);
@@ -404,10 +410,10 @@ TEST(CommandLine, PunchRoundTripWithoutAWindow)
     // hour on P2 today, beside the few seconds the round trip above booked on P1.
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     const QString login = t.scalar("SELECT LoginID FROM TimeHist").toString();
-    t.exec("INSERT INTO TimeHist (LoginID, ProjectID, StartTime, EndTime) VALUES ('" + login + "', 'P1', '" + today +
-           " 00:10:00.000', '" + today + " 01:10:00.000')");
-    t.exec("INSERT INTO TimeHist (LoginID, ProjectID, StartTime, EndTime) VALUES ('" + login + "', 'P2', '" + today +
-           " 01:10:00.000', '" + today + " 01:40:00.000')");
+    t.seed([&] {
+        AddTime(login, "P1", today + " 00:10:00.000", today + " 01:10:00.000");
+        AddTime(login, "P2", today + " 01:10:00.000", today + " 01:40:00.000");
+    });
     r = t.run({"status", "--json"});
     ASSERT_EQ(r.code, 0) << Shown(r);
     const QJsonObject totals = QJsonDocument::fromJson(r.out.toUtf8()).object();
@@ -493,10 +499,13 @@ TEST(CommandLine, APunchOnAnotherProjectNeverTakesTheLastProjectsTask)
 {
     Terminal t;
     t.makeDatabase();
-    t.exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Website', TRUE), "
-           "('P2', 'Support', TRUE), ('P3', 'Ledger', TRUE)");
-    t.exec("INSERT INTO Tasks (TaskID, Description, ProjectID, Active) VALUES ('T1', 'Design', 'P1', TRUE), "
-           "('T3', 'Audit', 'P3', TRUE)");
+    t.seed([] {
+        AddProject("P1", "Website");
+        AddProject("P2", "Support");
+        AddProject("P3", "Ledger");
+        AddTask("T1", "Design", "P1");
+        AddTask("T3", "Audit", "P3");
+    });
     struct Case {
         QStringList punch;
         const char* task;  // stored on the open record
@@ -526,9 +535,10 @@ TEST(CommandLine, LoginsAreCheckedWithThePasswordFromStandardInput)
 {
     Terminal t;
     t.makeDatabase();
-    t.exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Website', TRUE)");
-    t.exec(QStringLiteral("INSERT INTO Security (LoginID, Password, Level) VALUES ('cy', '%1', 'U')")
-               .arg(HashPassword("Zz 9")));
+    t.seed([] {
+        AddProject("P1", "Website");
+        AddLogin("cy", "Zz 9");
+    });
     t.options("ForceLogin=1\n");
     {
         // Logins on: the switch file of the data folder says so.
@@ -612,7 +622,7 @@ TEST(CommandLine, APunchIsHandedToTheRunningWindow)
 {
     Terminal t;
     t.makeDatabase();
-    t.exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Website', TRUE)");
+    t.seed([] { AddProject("P1", "Website"); });
     t.machine("PunchOutOnWindowsClose=1\n");
     auto window = t.startWindow(false);
     // The window answers once it is set up; until then the socket says it is starting.
@@ -641,7 +651,7 @@ TEST(CommandLine, SigtermCancelsAnOpenDialogAndStillEndsInOrder)
 {
     Terminal t;
     t.makeDatabase();
-    t.exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Website', TRUE)");
+    t.seed([] { AddProject("P1", "Website"); });
     // A charge left running, and a start that punches in again: the window opens with the
     // warning "Cannot punch in more than once." waiting for a person.
     ASSERT_EQ(t.run({"punch", "in", "--project", "P1"}).code, 0);

@@ -30,6 +30,7 @@
 #include "settings/IniFile.h"
 #include "StoredRows.h"
 #include "TestEnv.h"
+#include "WindowTest.h"
 
 namespace {
 struct TrayGuard {
@@ -304,16 +305,13 @@ TEST(MainWindow, ForcedStartUpLoginGreetsTheAdministrator)
     Config->ForceLogin = true;
     EnsureAdministrator();
     AllowClose = false;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [] {
-        QWidget* dlg = QApplication::activeModalWidget();
-        if (!dlg || dlg->objectName() != QLatin1String("frmLogin") || !dlg->isVisible())
+    ModalWatch<> driver([](QWidget* dlg) {
+        if (dlg->objectName() != QLatin1String("frmLogin") || !dlg->isVisible())
             return;
         dlg->findChild<QComboBox*>("cboLoginID")->setEditText("Administrator");
         dlg->findChild<QLineEdit*>("edtPassword")->setText("tulip");
         dlg->findChild<QPushButton*>("btnOK")->click();
     });
-    driver.start(5);
     TfrmMain w;
     const bool started = w.Initialize();
     driver.stop();
@@ -333,17 +331,6 @@ void ShipGerman()
     ASSERT_TRUE(QDir().mkpath(Config->AppPath));
     const QString shipped = QFileInfo(QStringLiteral(HOURVANE_BINARY)).absolutePath() + "/German.lng";
     ASSERT_TRUE(QFile::copy(shipped, Config->AppPath + "German.lng")) << shipped.toStdString();
-}
-// Pictures of the window only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
-void Shoot(QWidget* w, const char* file)
-{
-    const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    for (int i = 0; i < 4; ++i)  // layout requests travel up one parent per round
-        QApplication::processEvents();
-    w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(file));
 }
 QStringList Entries(QMenu* menu)
 {

@@ -7,26 +7,12 @@
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "TestEnv.h"
+#include "WindowTest.h"
 
 namespace {
 const char* const kManagers[] = {"mnuManageSecurity", "mnuManageUserClients", "mnuManageUserProjects",
                                  "mnuManageUserTasks"};
 
-// Triggers the entry and returns the caption of the modal window it opened (closed at once),
-// or empty when none opened.
-QString OpenedBy(QAction* action)
-{
-    QString caption;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            caption = w->windowTitle();
-            w->close();
-        }
-    });
-    action->trigger();
-    QApplication::processEvents();
-    return caption;
-}
 }  // namespace
 
 TEST(ManagersMenu, ToolsEntriesOpenTheManagersBehindTheirGates)

@@ -16,6 +16,7 @@
 #include "../../reports/SmtpServer.h"
 #include "RawFiles.h"
 #include "TestEnv.h"
+#include "WindowTest.h"
 #include "app/OptionsRules.h"
 #include "app/fMain.h"
 #include "app/fOptions.h"
@@ -30,16 +31,6 @@
 #include "ui/LangTemplate.h"
 
 namespace {
-void Shoot(QWidget* w, const QString& file)
-{
-    // Screenshots only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
-    const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + QLatin1Char('/') + file);
-}
-
 class OptionsWindow : public ::testing::Test {
 protected:
     OptionsWindow()
@@ -208,16 +199,13 @@ TEST_F(OptionsWindow, TheTestMessageGoesBehindTheProgressWindow)
         env.messages.clear();
         env.inputs = {QStringLiteral("you@example.com")};
         bool progressSeen = false;
-        QTimer watch;
-        watch.setInterval(20);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (auto* p = qobject_cast<TfrmMailProgress*>(QApplication::activeModalWidget())) {
+        ModalWatch<TfrmMailProgress> watch(
+            [&](TfrmMailProgress* p) {
                 progressSeen = true;
                 if (p->lblStep->text().startsWith("> DATA") || p->lblStep->text().contains("354"))
                     p->btnCancel->click();
-            }
-        });
-        watch.start();
+            },
+            20);
         frm.btnTestEmail->click();
         watch.stop();
         EXPECT_TRUE(progressSeen || c.port == plain.port);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "DamagedDb.h"
+#include "Seed.h"
 #include "TestEnv.h"
 #include "data/DM.h"
 #include "data/Engine.h"
@@ -238,9 +239,9 @@ TEST(Program, TheMessageLogAnswersNoQuestionWithYes)
     {
         QSqlDatabase db = OpenSqlite("fill", file);
         TransactionGuard tx(db);
+        SeedInto into(db);
         for (int i = 0; i < 1500; ++i)
-            ExecSql(db, "INSERT INTO TimeHist (LoginID, ProjectID, Comments) VALUES ('bob', 'P1', ?)",
-                    {QStringLiteral("work item %1").arg(i)});
+            AddTime("bob", "P1", {}, {}, {.comments = QStringLiteral("work item %1").arg(i)});
         tx.Commit();
         db.close();
     }

@@ -9,14 +9,15 @@
 #include "data/Sql.h"
 #include "records/fManageTimeHistory.h"
 #include "settings/Config.h"
+#include "Seed.h"
 #include "TestEnv.h"
+#include "WindowTest.h"
 
 TEST(TimeHistoryMenu, OpensTheManagerOnTheClocksAccountWhenThereAreNoRecords)
 {
     TestEnv env;
     AllowClose = false;
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description) VALUES (?, ?)"),
-            {QStringLiteral("P7"), QStringLiteral("Garden")});
+    AddProject("P7", "Garden");
     TfrmMain w;
     Config->CurrentProject = QStringLiteral("P7");
     QAction* entry = w.Action(QStringLiteral("mnuManageTimeHistory"));
@@ -24,12 +25,10 @@ TEST(TimeHistoryMenu, OpensTheManagerOnTheClocksAccountWhenThereAreNoRecords)
     EXPECT_TRUE(entry->isEnabled());
 
     QString caption, project;
-    QTimer::singleShot(0, [&] {
-        if (auto* frm = qobject_cast<TfrmManageTimeHistory*>(QApplication::activeModalWidget())) {
-            caption = frm->windowTitle();
-            project = frm->AccountRows->SelectedProjectID();
-            frm->close();
-        }
+    IfModal<TfrmManageTimeHistory>([&](TfrmManageTimeHistory* frm) {
+        caption = frm->windowTitle();
+        project = frm->AccountRows->SelectedProjectID();
+        frm->close();
     });
     entry->trigger();
     QApplication::processEvents();

@@ -23,47 +23,26 @@
 #include "data/store/TimeRecords.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
+#include "Seed.h"
 #include "TestEnv.h"
+#include "WindowTest.h"
 
 namespace {
-void Shoot(QWidget* w, const char* file)
-{
-    // Screenshots only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
-    const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(file));
-}
-
-void Exec(const QString& sql, std::initializer_list<QVariant> values = {}) { ExecSql(DM->Db(), sql, values); }
-
-void AddClient(const QString& id, const QString& name)
-{
-    Exec(QStringLiteral("INSERT INTO Clients (ClientID, Name, Active) VALUES (?, ?, ?)"), {id, name, 1});
-}
-
 void AddInvoice(const QString& number, const QString& client, const QString& date, const QVariant& paidDate = {},
                 bool paid = false)
 {
-    Exec(QStringLiteral("INSERT INTO Invoices (Invoice, Client, InvoiceDate, PaidDate, Paid) VALUES (?, ?, ?, ?, ?)"),
-         {number, client, date, paidDate, paid ? 1 : 0});
+    AddInvoice(number, {.client = client, .date = date, .paidDate = paidDate, .paid = paid});
 }
 
 void AddTime(const QString& client, const QDate& day, const QVariant& invoice = {})
 {
     const QDateTime start(day, QTime(9, 0));
-    Exec(QStringLiteral("INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, Invoice) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-         {QStringLiteral("ann"), client, QStringLiteral("P1"), QStringLiteral("T1"), SQLDateTimeLiteral(start),
-          SQLDateTimeLiteral(start.addSecs(7200)), invoice});
+    AddTime("ann", "P1", start, start.addSecs(7200), {.client = client, .task = "T1", .invoice = invoice});
 }
 
 void AddExpense(const QString& client, const QDate& day, const QVariant& invoice = {})
 {
-    Exec(QStringLiteral("INSERT INTO Expenses (LoginID, ClientID, Invoice, Description, Amount, ExpenseDate) "
-                        "VALUES (?, ?, ?, ?, ?, ?)"),
-         {QStringLiteral("ann"), client, invoice, QStringLiteral("taxi"), 20.0, SQLDateLiteral(day)});
+    ::AddExpense("ann", {.client = client, .invoice = invoice, .description = "taxi", .amount = 20.0, .date = day});
 }
 
 QStringList Invoices(const QString& table)

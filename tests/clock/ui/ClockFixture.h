@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <memory>
 
+#include "Seed.h"
 #include "StoredRows.h"
 #include "TestEnv.h"
 #include "ui/AccountCombo.h"
@@ -24,18 +25,17 @@ protected:
     void SetUp() override
     {
         Config->LoginID = QStringLiteral("alice");
-        const QSqlDatabase db = DM->Db();
-        for (auto [id, name] : {std::pair{"C1", "Acme"}, {"C2", "Birch"}, {"C3", "Cobalt"}})
-            ExecSql(db, QStringLiteral("INSERT INTO Clients (ClientID, Name, Active) VALUES (?, ?, TRUE)"),
-                    {QString::fromLatin1(id), QString::fromLatin1(name)});
-        for (auto [id, desc, client] : {std::tuple{"P1", "Website", "C1"}, {"P2", "Ledger", "C2"}, {"P3", "Audit", "C3"}})
-            ExecSql(db, QStringLiteral("INSERT INTO Projects (ProjectID, Description, ClientID, Active) VALUES (?, ?, ?, TRUE)"),
-                    {QString::fromLatin1(id), QString::fromLatin1(desc), QString::fromLatin1(client)});
-        for (auto [id, desc, project] :
-             {std::tuple{"T1", "Design", "P1"}, {"T2", "Build", "P1"}, {"T3", "Review", "P2"}, {"T4", "Count", "P3"}})
-            ExecSql(db, QStringLiteral("INSERT INTO Tasks (TaskID, Description, ProjectID, Active) VALUES (?, ?, ?, TRUE)"),
-                    {QString::fromLatin1(id), QString::fromLatin1(desc), QString::fromLatin1(project)});
-        ExecSql(db, QStringLiteral("INSERT INTO Items (ItemID, Description) VALUES ('I1', 'Paper')"));
+        AddClient("C1", "Acme");
+        AddClient("C2", "Birch");
+        AddClient("C3", "Cobalt");
+        AddProject("P1", "Website", "C1");
+        AddProject("P2", "Ledger", "C2");
+        AddProject("P3", "Audit", "C3");
+        AddTask("T1", "Design", "P1");
+        AddTask("T2", "Build", "P1");
+        AddTask("T3", "Review", "P2");
+        AddTask("T4", "Count", "P3");
+        AddItem("I1", "Paper");
         MakeWindow();
     }
     void TearDown() override { win.reset(); }

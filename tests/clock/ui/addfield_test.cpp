@@ -20,7 +20,7 @@ int Count(const QString& table)
 TEST(AddField, LimitsAndMessages)
 {
     TestEnv env;
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description) VALUES ('P1', 'Old')"));
+    AddProject("P1", "Old");
     struct Case {
         int term;
         QString id, description;
@@ -78,8 +78,8 @@ TEST(AddField, SixteenCharacterIDIsRefused)
 TEST(AddField, WritesRecordsWithRateAndParent)
 {
     TestEnv env;
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Clients (ClientID, Name, Active) VALUES ('C1', 'Acme', TRUE)"));
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Web', TRUE)"));
+    AddClient("C1", "Acme");
+    AddProject("P1", "Web");
     struct Case {
         int term;
         QString rate;
@@ -119,7 +119,7 @@ TEST(AddField, WritesRecordsWithRateAndParent)
 TEST(AddField, HeadingAndParentListFollowTheTerm)
 {
     TestEnv env;
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Web', TRUE)"));
+    AddProject("P1", "Web");
     Config->TaskTerm = QStringLiteral("Step");
     Config->ProjectTerm = QStringLiteral("Matter");
     TfrmAddField task(TfrmAddField::Task, nullptr, QStringLiteral("P1"));

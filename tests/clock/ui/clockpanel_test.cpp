@@ -11,6 +11,7 @@
 #include "base/Clock.h"
 #include "security/Secure.h"
 #include "ui/fAddField.h"
+#include "WindowTest.h"
 #include <QTimer>
 #include <functional>
 
@@ -416,7 +417,7 @@ TEST_F(ClockPanelTest, QuickPunchMenusFollowTheLists)
 
 TEST_F(ClockPanelTest, QuickPunchMenusHoldEveryRowOfTheirSelectorWhenOpened)
 {
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P4', 'R&D', TRUE)"));
+    AddProject("P4", "R&D");
     // Column 0 of every row in list order, the blank row first; "&" shown as itself.
     auto rows = [](const TAccountCombo* c) {
         QStringList l;
@@ -651,9 +652,7 @@ TEST_F(ClockPanelTest, QuickAddedProjectBecomesTheCurrentProject)
     panel->RestoreClock();
     Choose(panel->AccountRows->cboProject, QStringLiteral("P1"));
     ASSERT_EQ(Config->CurrentProject, QStringLiteral("P1"));
-    QTimer::singleShot(0, [] {
-        auto* dlg = qobject_cast<TfrmAddField*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
+    OnModal<TfrmAddField>([](TfrmAddField* dlg) {
         dlg->edtID->setText(QStringLiteral("P7"));
         dlg->edtDescription->setText(QStringLiteral("Rebrand"));
         dlg->btnOKClick();
@@ -667,9 +666,7 @@ TEST_F(ClockPanelTest, QuickAddedProjectBecomesTheCurrentProject)
     QTest::mouseClick(panel->btnIn, Qt::LeftButton);
     ASSERT_TRUE(panel->IsPunchedIn());
     ASSERT_FALSE(panel->AccountRows->cboProject->isEnabled());
-    QTimer::singleShot(0, [] {
-        auto* dlg = qobject_cast<TfrmAddField*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
+    OnModal<TfrmAddField>([](TfrmAddField* dlg) {
         dlg->edtID->setText(QStringLiteral("P8"));
         dlg->edtDescription->setText(QStringLiteral("Later"));
         dlg->btnOKClick();

@@ -43,7 +43,7 @@ protected:
 TEST_F(LazyRowsTest, StartShowsTheSavedAccountsWithoutReadingTheLists)
 {
     // A project without a description: the full list would warn of it.
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P0', '', TRUE)"));
+    AddProject("P0", "");
     for (bool idsFirst : {false, true}) {
         SCOPED_TRACE(idsFirst ? "IDs first" : "names first");
         env.messages.clear();
@@ -164,11 +164,11 @@ TEST(LazyRows, AnIdTheListDoesNotHoldSelectsNothing)
     Config->LoginID = "ann";
     AddClient("C1", "Acme");
     AddProject("P1", "Acme site", "C1");
-    AddProject("P2", "Closed", "C1", false);
+    AddProject("P2", "Closed", "C1", {.active = false});
     AddProject("P3", "Bolt shop", "C2");
     AddProject("P4", "Bob's", "C1");
     for (const char* p : {"P1", "P2", "P3"})
-        Assign("UserProjects", "ProjectID", "ann", p);
+        AssignProject("ann", p);
     struct Case {
         const char* id;
         bool listed;

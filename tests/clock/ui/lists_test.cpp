@@ -30,7 +30,7 @@ TEST(FillProjects, ActiveProjectsByDescriptionWithIDsLast)
     TestEnv env;
     AddProject("P2", "Alpha");
     AddProject("P1", "Beta");
-    AddProject("P3", "Closed", {}, false);
+    AddProject("P3", "Closed", {}, {.active = false});
     TAccountCombo c;
     FillProjects(&c);
     ExpectBlankFirstRow(c);
@@ -81,13 +81,13 @@ TEST(FillProjects, AssignedLoginSeesOwnProjectsAndRetriesWhenNoneActive)
     TestEnv env;
     Config->LoginID = "ann";
     AddProject("P1", "Ann active");
-    AddProject("P2", "Ann closed", {}, false);
+    AddProject("P2", "Ann closed", {}, {.active = false});
     AddProject("P3", "Bob active");
     AddProject("P4", "Nobody's");
-    Assign("UserProjects", "ProjectID", "ann", "P1");
-    Assign("UserProjects", "ProjectID", "ann", "P2");
-    Assign("UserProjects", "ProjectID", "bob", "P3");
-    Assign("UserProjects", "ProjectID", "bob", "P3");  // duplicates collapse
+    AssignProject("ann", "P1");
+    AssignProject("ann", "P2");
+    AssignProject("bob", "P3");
+    AssignProject("bob", "P3");  // duplicates collapse
     TAccountCombo c;
     FillProjects(&c);
     EXPECT_EQ(Ids(c), QStringList({"P1"}));
@@ -168,7 +168,7 @@ TEST(FillTasks, ProjectTasksAndTheShowAllSetting)
     AddTask("T1", "A", "P1");
     AddTask("T2", "B", "P1");
     AddTask("T3", "C", "P4");
-    AddTask("T4", "D", "P3", false);
+    AddTask("T4", "D", "P3", {.active = false});
     const TaskCase cases[] = {
         {true, "P1", {"T1", "T2"}},
         {false, "P1", {"T1", "T2"}},
@@ -193,10 +193,10 @@ TEST(FillTasks, AssignedTasksOfTheLogin)
     Config->LoginID = "ann";
     AddTask("T1", "A", "P1");
     AddTask("T2", "B", "P1");
-    Assign("UserTasks", "TaskID", "ann", "T2");
+    AssignTask("ann", "T2");
     Config->TaskTerm = "Step";
     AddTask("T3", "", "P1");
-    Assign("UserTasks", "TaskID", "ann", "T3");
+    AssignTask("ann", "T3");
     TAccountCombo c;
     FillTasks(&c, "P1");
     EXPECT_EQ(Ids(c), QStringList({"T3", "T2"}));
@@ -209,12 +209,12 @@ TEST(FillClients, AssignedClientsWithoutRetry)
     Config->LoginID = "ann";
     AddClient("C1", "Zeta");
     AddClient("C2", "Acme");
-    AddClient("C3", "Gone", false);
+    AddClient("C3", "Gone", {.active = false});
     TAccountCombo c;
     FillClients(&c);
     EXPECT_EQ(Ids(c), QStringList({"C2", "C1"}));
 
-    Assign("UserClients", "ClientID", "ann", "C1");
+    AssignClient("ann", "C1");
     FillClients(&c);
     EXPECT_EQ(Ids(c), QStringList({"C1"}));
     Config->LoginID = "bob";
@@ -224,7 +224,7 @@ TEST(FillClients, AssignedClientsWithoutRetry)
     Config->LoginID = "ann";
     Config->ClientTerm = "Customer";
     AddClient("C4", "");
-    Assign("UserClients", "ClientID", "ann", "C4");
+    AssignClient("ann", "C4");
     FillClients(&c);
     EXPECT_EQ(env.messageTexts(), QStringList({"Customer:C4 has no associated name."}));
 }
@@ -247,8 +247,10 @@ TEST(LoginLists, LoginsAndReportLogins)
 {
     TestEnv env;
     for (const char* l : {"zed", "ann", "bob", "cy"})
-        ExecSql(DM->Db(), "INSERT INTO Security (LoginID, Level) VALUES (?, 'U')", {QString(l)});
-    ExecSql(DM->Db(), "INSERT INTO WorkGrp (WorkGroup, LoginID) VALUES ('Sales','ann'),('Sales','bob'),('Ops','cy')");
+        AddLogin(l);
+    AddToWorkGroup("Sales", "ann");
+    AddToWorkGroup("Sales", "bob");
+    AddToWorkGroup("Ops", "cy");
     AddHist("bob", "P1", "2024-03-04 09:00:00.000", "2024-03-04 10:00:00.000");
     AddHist("zed", "P1", "2024-03-04 09:00:00.000", "2024-03-04 10:00:00.000");
     AddHist("bob", "P1", "2024-03-05 09:00:00.000", "2024-03-05 10:00:00.000");

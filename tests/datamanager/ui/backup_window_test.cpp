@@ -13,7 +13,9 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "Seed.h"
 #include "TestEnv.h"
+#include "WindowTest.h"
 #include "base/Clock.h"
 #include "data/DM.h"
 #include "data/Sql.h"
@@ -29,8 +31,7 @@ const QDateTime kNow(QDate(2026, 3, 5), QTime(14, 7, 9));
 
 void AddRecord(const QString& start, const QString& comment)
 {
-    ExecSql(DM->Db(), "INSERT INTO TimeHist (LoginID, ProjectID, StartTime, Comments) VALUES ('ann', 'P1', ?, ?)",
-            {start, comment});
+    AddTime("ann", "P1", start, {}, {.comments = comment});
 }
 
 int Count(const QString& table) { return ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(); }
@@ -103,9 +104,7 @@ TEST(ArchiveWindow, ArchivingBacksUpFirstAndTickedRowsAskFirst)
     TestEnv env;
     FakeClock clock(kNow);
     AddRecord("2024-06-01 09:00:00.000", "old");
-    QTimer::singleShot(0, [] {
-        auto* dlg = qobject_cast<TfrmArchive*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dlg);
+    OnModal<TfrmArchive>([](TfrmArchive* dlg) {
         dlg->btnOK->click();
     });
     EXPECT_TRUE(ArchiveHistoryData(nullptr));
@@ -189,21 +188,17 @@ TEST(BackupWindow, EMailDataBackupAttachesTheArchive)
     ChooseBackupFolder = [](QWidget*, const QString& start) { return start; };
     QString to, from, subject, file, body;
     // The backup's progress dialog comes first; the mail window after it.
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* mail = qobject_cast<TfrmMail*>(QApplication::activeModalWidget());
-        if (!mail)
-            return;
-        watch.stop();
-        to = mail->edtEMail->text();
-        subject = mail->edtSubject->text();
-        file = mail->edtFile->text();
-        body = mail->memBody->toPlainText();
-        from = Config->Mail.From;
-        mail->btnCancel->click();
-    });
-    watch.start();
+    ModalWatch<TfrmMail> watch(
+        [&](TfrmMail* mail) {
+            watch.stop();
+            to = mail->edtEMail->text();
+            subject = mail->edtSubject->text();
+            file = mail->edtFile->text();
+            body = mail->memBody->toPlainText();
+            from = Config->Mail.From;
+            mail->btnCancel->click();
+        },
+        20);
     EMailDataBackupClick(nullptr);
     EXPECT_EQ(to, kBackupSupportAddress);
     EXPECT_EQ(subject, "Hourvane data");

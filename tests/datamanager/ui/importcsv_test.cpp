@@ -23,7 +23,9 @@
 #include "ui/MFStringGrid.h"
 #include "datamanager/fImportCSV.h"
 #include "settings/Config.h"
+#include "Seed.h"
 #include "TestEnv.h"
+#include "WindowTest.h"
 
 namespace {
 // The import's working file has a fixed name in the user's runtime folder; tests running side
@@ -50,19 +52,6 @@ private:
 };
 
 QString Fixture(const char* name) { return QStringLiteral(HOURVANE_TEST_DATA "/csv/") + QLatin1String(name); }
-
-// Pictures of the pages only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
-void Shoot(QWidget* w, const QString& file)
-{
-    const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->show();
-    for (int i = 0; i < 4; ++i)
-        QApplication::processEvents();
-    w->grab().save(dir + u'/' + file);
-}
 
 void ChooseTable(TfrmImportCSV& w, const QString& table)
 {
@@ -258,12 +247,9 @@ TEST(ImportCSV, RoundTripOfATableExportedWithTheWriter)
 {
     TestEnv env;
     PrivateRuntime run(env);
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID, ProjectID, StartTime, EndTime, Comments, Billable) "
-                                     "VALUES (?, ?, ?, ?, ?, ?)"),
-            {"ann", "P1", "2024-03-04 08:05:00.000", "2024-03-04 12:30:15.250", "Plan, \"draft\" 1", true});
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO TimeHist (LoginID, ProjectID, StartTime, Comments, Billable) "
-                                     "VALUES (?, ?, ?, ?, ?)"),
-            {"ben", "P2", "2024-03-05 13:00:00.000", "open", false});
+    AddTime("ann", "P1", "2024-03-04 08:05:00.000", "2024-03-04 12:30:15.250",
+            {.comments = "Plan, \"draft\" 1", .billable = true});
+    AddTime("ben", "P2", "2024-03-05 13:00:00.000", {}, {.comments = "open", .billable = false});
     const QString sel = QStringLiteral("SELECT * FROM TimeHist ORDER BY ID");
     const QStringList before = Rows(sel);
     QSqlQuery q(DM->Db());

@@ -17,6 +17,7 @@
 #include "ui/fAddField.h"
 #include "entry/fHours.h"
 #include "security/Secure.h"
+#include "WindowTest.h"
 
 namespace {
 QStringList Items(const QComboBox* c)
@@ -357,7 +358,7 @@ TEST_F(HoursTest, ProjectChangeClearsFieldsWhenAsked)
 
 TEST_F(HoursTest, ClientChangeLimitsProjectsAndMayEmptyTheClocksProject)
 {
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P9', 'Shared', TRUE)"));
+    AddProject("P9", "Shared");
     TfrmHours frm;
     // The project stays when the client offers it.
     Choose(frm.AccountRows->cboClient, QStringLiteral("C1"));
@@ -390,9 +391,7 @@ namespace {
 // Answers the next quick-add dialog with an ID and a description (empty ID: cancel).
 void AnswerAddField(const QString& id, const QString& description, QString* parentShown = nullptr)
 {
-    QTimer::singleShot(0, [=] {
-        auto* dlg = qobject_cast<TfrmAddField*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
+    OnModal<TfrmAddField>([=](TfrmAddField* dlg) {
         if (parentShown && dlg->cboParent)
             *parentShown = GetSelectedID(dlg->cboParent);
         if (id.isEmpty()) {
@@ -434,9 +433,7 @@ TEST_F(HoursTest, ProjectAddedHereReachesTheClockAfterClosing)
     const QString dayTotalBefore = panel->edtDayTotal->text();
 
     bool sawWindow = false;
-    QTimer::singleShot(0, [&] {
-        auto* frm = qobject_cast<TfrmHours*>(QApplication::activeModalWidget());
-        ASSERT_NE(frm, nullptr);
+    OnModal<TfrmHours>([&](TfrmHours* frm) {
         sawWindow = true;
         AnswerAddField(QStringLiteral("P7"), QStringLiteral("Rebrand"));
         QTest::mouseClick(frm->AccountRows->btnNewProject, Qt::LeftButton);

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "StoredRows.h"
+#include "WindowTest.h"
 #include "../../clock/ui/ClockFixture.h"
 #include "app/fMain.h"
 #include "ui/MFStringGrid.h"
@@ -21,11 +22,8 @@ namespace {
 void AddCharge(const char* start, const char* end, const char* client, const char* project, const char* task,
                const char* comment)
 {
-    ExecSql(DM->Db(),
-            "INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, Comments) "
-            "VALUES ('alice', ?, ?, ?, ?, ?, ?)",
-            {QString::fromLatin1(client), QString::fromLatin1(project), QString::fromLatin1(task),
-             QString::fromLatin1(start), QString::fromLatin1(end), QString::fromUtf8(comment)});
+    AddTime("alice", QString::fromLatin1(project), QString::fromLatin1(start), QString::fromLatin1(end),
+            {.client = client, .task = task, .comments = QString::fromUtf8(comment)});
 }
 
 QStringList Titles(const TMFStringGrid* g)
@@ -317,11 +315,9 @@ TEST_F(TimeSheetWindowTest, ProjectAndTaskManagersAreForAdministratorsOnReadOnly
     // Allowed, the manager itself opens (and is closed here at once).
     QStringList opened;
     const auto closeManager = [&] {
-        QTimer::singleShot(0, [&] {
-            if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                opened << dlg->windowTitle();
-                dlg->reject();
-            }
+        IfModal<QDialog>([&](QDialog* dlg) {
+            opened << dlg->windowTitle();
+            dlg->reject();
         });
     };
     Config->SecurityLevel = QLatin1Char('A');
@@ -337,7 +333,7 @@ TEST(TimeSheetCommand, RefusedWhilePunchedIn)
 {
     TestEnv env;
     Config->LoginID = QStringLiteral("alice");
-    ExecSql(DM->Db(), "INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Website', TRUE)");
+    AddProject("P1", "Website");
     TfrmMain w;
     ASSERT_TRUE(w.Initialize());
     auto* panel = w.findChild<TClockPanel*>();
@@ -346,11 +342,9 @@ TEST(TimeSheetCommand, RefusedWhilePunchedIn)
 
     // Punched out the window opens (and is closed here).
     QString opened;
-    QTimer::singleShot(0, [&] {
-        if (auto* frm = qobject_cast<TfrmTimeSheet*>(QApplication::activeModalWidget())) {
-            opened = frm->objectName();
-            frm->reject();
-        }
+    IfModal<TfrmTimeSheet>([&](TfrmTimeSheet* frm) {
+        opened = frm->objectName();
+        frm->reject();
     });
     panel->mnuTimesheetEntry->trigger();
     EXPECT_EQ(opened, "frmTimeSheet");
@@ -384,9 +378,7 @@ TEST_F(TimeSheetWindowTest, PrintedRowsAreShownReadOnlyAndTheRestIsSaved)
     TfrmTimeSheet frm(win.get());
     frm.show();
     ASSERT_EQ(frm.sgTimesheet->Cell(Sheet::Comment, 2), "review");
-    // A picture only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
-    if (const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR"); !dir.isEmpty())
-        frm.grab().save(dir + "/timesheet_printed_row.png");
+    Shoot(&frm, "timesheet_printed_row.png");
     const QAbstractItemModel* m = frm.sgTimesheet->model();
     EXPECT_FALSE(m->flags(m->index(1, Sheet::FirstDay + 6)) & Qt::ItemIsEditable) << "the printed row";
     EXPECT_FALSE(m->flags(m->index(1, Sheet::Comment)) & Qt::ItemIsEditable);

@@ -24,24 +24,11 @@
 #include "records/fManageAccounts.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
+#include "Seed.h"
 #include "TestEnv.h"
+#include "WindowTest.h"
 
 namespace {
-
-void Shoot(QWidget* w, const char* file)
-{
-    // Screenshots only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
-    const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(file));
-}
-
-void Exec(const char* sql, std::initializer_list<QVariant> values = {})
-{
-    ExecSql(DM->Db(), QString::fromLatin1(sql), values);
-}
 
 QStringList Column(const char* sql, std::initializer_list<QVariant> values = {})
 {
@@ -74,8 +61,8 @@ void Type(QLineEdit* e, const QString& text)
 void FailUpdatesOn(const char* table)
 {
     if (TestOnPostgres()) {
-        Exec("CREATE OR REPLACE FUNCTION fail_update() RETURNS trigger LANGUAGE plpgsql "
-             "AS $$BEGIN RAISE EXCEPTION 'refused'; END$$");
+        ExecSql(DM->Db(), "CREATE OR REPLACE FUNCTION fail_update() RETURNS trigger LANGUAGE plpgsql "
+                          "AS $$BEGIN RAISE EXCEPTION 'refused'; END$$");
         ExecSql(DM->Db(), QStringLiteral("CREATE TRIGGER fail_update BEFORE UPDATE ON %1 "
                                          "FOR EACH ROW EXECUTE FUNCTION fail_update()").arg(table));
     } else {
@@ -89,7 +76,7 @@ void LiftFailures(const char* table)
     if (TestOnPostgres())
         ExecSql(DM->Db(), QStringLiteral("DROP TRIGGER fail_update ON %1").arg(table));
     else
-        Exec("DROP TRIGGER fail_update");
+        ExecSql(DM->Db(), "DROP TRIGGER fail_update");
 }
 
 class LocaleGuard {
@@ -107,17 +94,13 @@ protected:
     {
         for (auto [id, name, active] : {std::tuple{"C1", "Acme", true}, {"C2", "Birch", true}, {"C3", "Cobalt", true},
                                         {"C4", "Dormant", false}})
-            Exec("INSERT INTO Clients (ClientID, Name, Email, Active) VALUES (?, ?, '', ?)",
-                 {QString::fromLatin1(id), QString::fromLatin1(name), active});
-        for (auto [id, desc, client] : {std::tuple{"P1", "Website", "C1"}, {"P2", "Ledger", "C4"}})
-            Exec("INSERT INTO Projects (ProjectID, Description, ClientID, Rate, Active) VALUES (?, ?, ?, 50, TRUE)",
-                 {QString::fromLatin1(id), QString::fromLatin1(desc), QString::fromLatin1(client)});
+            AddClient(id, name, {.active = active, .email = ""});
+        AddProject("P1", "Website", "C1", {.rate = 50});
+        AddProject("P2", "Ledger", "C4", {.rate = 50});
         for (auto [id, desc, project] : {std::tuple{"T1", "Design", "P1"}, {"T2", "Build", "P1"}, {"T3", "Review", "P2"}})
-            Exec("INSERT INTO Tasks (TaskID, Description, ProjectID, Priority, IssueDate, Active) "
-                 "VALUES (?, ?, ?, 2, '2026-03-09', TRUE)",
-                 {QString::fromLatin1(id), QString::fromLatin1(desc), QString::fromLatin1(project)});
-        Exec("INSERT INTO Items (ItemID, Description, Cost) VALUES ('I1', 'Paper', 0.5)");
-        Exec("INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, Item) VALUES ('ann', 'C1', 'P1', 'T1', 'I1')");
+            AddTask(id, desc, project, {.priority = 2, .issueDate = "2026-03-09"});
+        AddItem("I1", "Paper", 0.5);
+        AddTime("ann", "P1", {}, {}, {.client = "C1", .task = "T1", .item = "I1"});
     }
 
     std::unique_ptr<TfrmManageAccounts> Open(ManagerKind kind)
@@ -478,9 +461,7 @@ TEST_F(ManagerWindow, RestrictedLoginOnlyLooksAtItemsAndIsKeptOutOfTheOthers)
 
     env.messages.clear();
     bool looked = false;
-    QTimer::singleShot(0, [&] {
-        auto* frm = qobject_cast<TfrmManageAccounts*>(QApplication::activeModalWidget());
-        ASSERT_NE(frm, nullptr);
+    OnModal<TfrmManageAccounts>([&](TfrmManageAccounts* frm) {
         looked = true;
         EXPECT_FALSE(frm->btnNew->isEnabled());
         Pick(frm->cboList, "I1");
@@ -499,8 +480,8 @@ TEST_F(ManagerWindow, RestrictedLoginOnlyLooksAtItemsAndIsKeptOutOfTheOthers)
 // keeps to its assignment.
 TEST_F(ManagerWindow, AssignmentsLimitTheClockNeverTheAdministratorsManager)
 {
-    Exec("INSERT INTO UserClients (LoginID, ClientID, Rate) VALUES ('bob', 'C2', 0)");
-    Exec("INSERT INTO UserProjects (LoginID, ProjectID, Rate) VALUES ('bob', 'P1', 0)");
+    AssignClient("bob", "C2", 0);
+    AssignProject("bob", "P1", 0);
     Config->LoginID = QStringLiteral("Administrator");
     for (const bool security : {false, true}) {
         SCOPED_TRACE(security);
@@ -545,9 +526,7 @@ TEST_F(ManagerWindow, ClockListsAndQuickPunchMenuFollowAfterTheManagerCloses)
     Pick(panel->AccountRows->cboProject, "P1");
     ASSERT_FALSE(ListedIDs(panel->AccountRows->cboProject).contains("P5"));
 
-    QTimer::singleShot(0, [&] {
-        auto* frm = qobject_cast<TfrmManageAccounts*>(QApplication::activeModalWidget());
-        ASSERT_NE(frm, nullptr);
+    OnModal<TfrmManageAccounts>([&](TfrmManageAccounts* frm) {
         frm->btnNew->click();
         Type(frm->edtID, "P5");
         frm->Edit("Description")->setText("Garden");
@@ -574,11 +553,11 @@ TEST_F(ManagerWindow, RefusedTaskDeleteWarnsAndKeepsTheTaskShown)
 {
     // Deletes of tasks fail, as a lock or a broken disk would make them.
     if (TestOnPostgres()) {
-        Exec("CREATE OR REPLACE FUNCTION fail_delete() RETURNS trigger LANGUAGE plpgsql "
-             "AS $$BEGIN RAISE EXCEPTION 'refused'; END$$");
-        Exec("CREATE TRIGGER fail_delete BEFORE DELETE ON Tasks FOR EACH ROW EXECUTE FUNCTION fail_delete()");
+        ExecSql(DM->Db(), "CREATE OR REPLACE FUNCTION fail_delete() RETURNS trigger LANGUAGE plpgsql "
+                          "AS $$BEGIN RAISE EXCEPTION 'refused'; END$$");
+        ExecSql(DM->Db(), "CREATE TRIGGER fail_delete BEFORE DELETE ON Tasks FOR EACH ROW EXECUTE FUNCTION fail_delete()");
     } else {
-        Exec("CREATE TRIGGER fail_delete BEFORE DELETE ON Tasks BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        ExecSql(DM->Db(), "CREATE TRIGGER fail_delete BEFORE DELETE ON Tasks BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
     auto frm = Open(ManagerKind::Tasks);
     Pick(frm->cboList, "T1");

@@ -26,28 +26,17 @@
 #include "mail/fMail.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
+#include "Seed.h"
 #include "TestEnv.h"
+#include "WindowTest.h"
 
 namespace {
-void Shoot(QWidget* w, const char* file)
-{
-    // Screenshots only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
-    const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(file));
-}
-
-void Exec(const QString& sql, std::initializer_list<QVariant> values = {}) { ExecSql(DM->Db(), sql, values); }
-
 qint64 AddEstimate(const QString& login, const QString& description, const QString& project, double hours)
 {
-    Exec("INSERT INTO Estimate (Description, LoginID, ClientID, ProjectID, TaskID, EstHrs, EstCost, EstStart, EstFinish, "
-         "Priority, Status, EMail, Notified) VALUES (?, ?, 'C1', ?, 'T1', ?, 250.5, '2024-03-01', '2024-03-29', 2, 1, "
-         "'pm@firm.example', ?)",
-         {description, login, project, hours, false});
-    return ScalarSql(DM->Db(), "SELECT MAX(EstID) FROM Estimate").toLongLong();
+    return AddEstimate(login, project,
+                       {.description = description, .client = "C1", .task = "T1", .hours = hours, .cost = 250.5,
+                        .start = "2024-03-01", .finish = "2024-03-29", .priority = 2, .status = 1,
+                        .email = "pm@firm.example", .notified = false});
 }
 
 class EstimatesWindow : public ::testing::Test {
@@ -55,11 +44,10 @@ protected:
     EstimatesWindow()
     {
         Config->LoginID = "ann";
-        Exec("INSERT INTO Clients (ClientID, Name, Active) VALUES ('C1', 'Acme', ?)", {true});
+        AddClient("C1", "Acme");
         for (const char* p : {"P1", "P2"})
-            Exec("INSERT INTO Projects (ProjectID, Description, ClientID, Active) VALUES (?, ?, 'C1', ?)",
-                 {p, QString("Project ") + p, true});
-        Exec("INSERT INTO Tasks (TaskID, Description, ProjectID, Active) VALUES ('T1', 'Design', 'P1', ?)", {true});
+            AddProject(p, QString("Project ") + p, "C1");
+        AddTask("T1", "Design", "P1");
     }
     ~EstimatesWindow() override { Secure->Security = false; }
 
@@ -202,11 +190,9 @@ TEST_F(EstimatesWindow, ANonAdministratorSeesOnlyHisOwnAndCannotPickAnotherLogin
     Config->DataReadOnly = true;
     Config->SecurityLevel = QLatin1Char('U');
     bool opened = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            opened = true;
-            w->close();
-        }
+    IfModal([&](QWidget* w) {
+        opened = true;
+        w->close();
     });
     ShowManageEstimates(nullptr, "C1", "P1", "T1");
     QApplication::processEvents();
@@ -300,10 +286,8 @@ TEST(EstimatesMainWindow, ToolsEntriesAndTheCompletionNotice)
     Config->LoginID = "ann";
     Config->NotifyOnNearProjectCompletion = true;
     Config->ForceTask = false;
-    Exec("INSERT INTO Projects (ProjectID, Description, Active) VALUES ('P1', 'Website', ?)", {true});
-    Exec("INSERT INTO Estimate (LoginID, ClientID, ProjectID, TaskID, EstHrs, EMail, Notified) "
-         "VALUES ('ann', '', 'P1', '', 10, 'pm@firm.example', ?)",
-         {false});
+    AddProject("P1", "Website");
+    AddEstimate("ann", "P1", {.client = "", .task = "", .hours = 10, .email = "pm@firm.example", .notified = false});
     AllowClose = false;
     TfrmMain w;
     TClockPanel* panel = w.Clock();
@@ -313,23 +297,19 @@ TEST(EstimatesMainWindow, ToolsEntriesAndTheCompletionNotice)
 
     QString project;
     QDate day;
-    QTimer::singleShot(0, [&] {
-        if (auto* frm = qobject_cast<TfrmExpenses*>(QApplication::activeModalWidget())) {
-            project = frm->Project;
-            day = frm->Day;
-            frm->close();
-        }
+    IfModal<TfrmExpenses>([&](TfrmExpenses* frm) {
+        project = frm->Project;
+        day = frm->Day;
+        frm->close();
     });
     w.Action("mnuManageExpenses")->trigger();
     EXPECT_EQ(project, "P1");
     EXPECT_EQ(day, QDate(2024, 3, 11));
 
     project.clear();
-    QTimer::singleShot(0, [&] {
-        if (auto* frm = qobject_cast<TfrmManageEstimates*>(QApplication::activeModalWidget())) {
-            project = frm->Project;
-            frm->close();
-        }
+    IfModal<TfrmManageEstimates>([&](TfrmManageEstimates* frm) {
+        project = frm->Project;
+        frm->close();
     });
     ASSERT_TRUE(w.Action("mnuManageEstimates")->isEnabled());
     w.Action("mnuManageEstimates")->trigger();
@@ -338,12 +318,10 @@ TEST(EstimatesMainWindow, ToolsEntriesAndTheCompletionNotice)
     ASSERT_TRUE(panel->Logic().PunchIn(false));
     clock.set(QDateTime(QDate(2024, 3, 11), QTime(17, 0)));
     QString to, body;
-    QTimer::singleShot(0, [&] {
-        if (auto* mail = qobject_cast<TfrmMail*>(QApplication::activeModalWidget())) {
-            to = mail->edtEMail->text();
-            body = mail->memBody->toPlainText();
-            mail->reject();
-        }
+    IfModal<TfrmMail>([&](TfrmMail* mail) {
+        to = mail->edtEMail->text();
+        body = mail->memBody->toPlainText();
+        mail->reject();
     });
     ASSERT_TRUE(panel->Logic().PunchOut("P1", false, false));
     EXPECT_EQ(to, "pm@firm.example");

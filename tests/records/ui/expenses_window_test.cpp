@@ -20,19 +20,10 @@
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "TestEnv.h"
+#include "WindowTest.h"
 
 namespace {
 const QDate kMarch5(2024, 3, 5);
-
-void Shoot(QWidget* w, const char* file)
-{
-    // Screenshots only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
-    const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(file));
-}
 
 qint64 AddExpense(const QString& description, const QString& project, const QDate& day, double amount)
 {

@@ -16,7 +16,9 @@
 #include <QTableView>
 
 #include "StoredRows.h"
+#include "Seed.h"
 #include "TestEnv.h"
+#include "WindowTest.h"
 #include "ui/AccountCombo.h"
 #include "ui/AccountRows.h"
 #include "data/DM.h"
@@ -26,31 +28,16 @@
 #include "settings/Config.h"
 
 namespace {
-void Shoot(QWidget* w, const char* file)
-{
-    // Screenshots only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
-    const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(file));
-}
-
 qint64 AddRecord(const char* login, const char* project, const char* start, const QVariant& end, const char* comments = "")
 {
-    QSqlQuery q = ExecSql(DM->Db(),
-                          QStringLiteral("INSERT INTO TimeHist (LoginID,ClientID,ProjectID,TaskID,StartTime,EndTime,Comments,"
-                                         "Invoice,Item,NumItems,Synch,Printed,Billable,BillingType) "
-                                         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?) RETURNING ID"),
-                          {QString::fromLatin1(login), QStringLiteral("C1"), QString::fromLatin1(project), QStringLiteral("T1"),
-                           QString::fromLatin1(start), end, QString::fromUtf8(comments), QStringLiteral("INV7"),
-                           QStringLiteral("I1"), 4, true, false, true, 1});
-    return q.next() ? q.value(0).toLongLong() : -1;
+    return AddTime(QString::fromLatin1(login), QString::fromLatin1(project), QString::fromLatin1(start), end,
+                   {.client = "C1", .task = "T1", .comments = QString::fromUtf8(comments), .item = "I1", .numItems = 4,
+                    .billingType = 1, .printed = false, .billable = true, .synch = true, .invoice = "INV7"});
 }
 
 qint64 StoredCount() { return ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist")).toLongLong(); }
 
-class TimeHistoryWindow : public ::testing::Test {
+class TimeHistoryWindow : public WindowTest<TfrmManageTimeHistory> {
 protected:
     TimeHistoryWindow()
     {
@@ -59,22 +46,16 @@ protected:
         Config->b24Hour = true;
         Config->IDsInFirstColumn = true;
         Config->LoginID = QStringLiteral("ann");
-        for (const char* sql : {"INSERT INTO Clients (ClientID, Name) VALUES ('C1', 'Acme')",
-                                "INSERT INTO Projects (ProjectID, Description) VALUES ('P1', 'Roof')",
-                                "INSERT INTO Projects (ProjectID, Description) VALUES ('P2', 'Cellar')",
-                                "INSERT INTO Tasks (TaskID, Description) VALUES ('T1', 'Paint')",
-                                "INSERT INTO Items (ItemID, Description) VALUES ('I1', 'Ladder')"})
-            ExecSql(DM->Db(), QString::fromLatin1(sql));
+        AddClient("C1", "Acme");
+        AddProject("P1", "Roof");
+        AddProject("P2", "Cellar");
+        AddTask("T1", "Paint");
+        AddItem("I1", "Ladder");
         older = AddRecord("ann", "P1", "2024-05-01 08:00:00.000", "2024-05-01 23:59:59.999", "older");
         newer = AddRecord("bob", "P2", "2024-05-02 09:00:00.000", QVariant(), "newer");
     }
     ~TimeHistoryWindow() override { QLocale::setDefault(QLocale::system()); }
 
-    void Open()
-    {
-        frm = std::make_unique<TfrmManageTimeHistory>();
-        frm->show();
-    }
     QList<qint64> GridIDs() const
     {
         QList<qint64> ids;
@@ -88,9 +69,7 @@ protected:
         frm->LoadCurrentRecord();
     }
 
-    TestEnv env;
     qint64 older = -1, newer = -1;
-    std::unique_ptr<TfrmManageTimeHistory> frm;
 };
 }  // namespace
 

@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#include "Seed.h"
 #include "StoredRows.h"
 #include "TestEnv.h"
+#include "WindowTest.h"
 #include "base/AtomicFile.h"
 #include "ui/AccountCombo.h"
 #include "ui/AccountRows.h"
@@ -59,12 +61,9 @@ QString PdfTextOfFile(const QString& path)
 qint64 AddTime(const QString& login, const QString& client, const QString& project, const QString& start,
                const QString& end, const QString& comment = {})
 {
-    QSqlQuery q = ExecSql(DM->Db(),
-                          "INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, Comments, BillingType, Printed) "
-                          "VALUES (?, ?, ?, 'T1', ?, ?, ?, 0, FALSE)",
-                          {login, client, project, start, end.isEmpty() ? QVariant() : QVariant(end),
-                           comment.isEmpty() ? QVariant() : QVariant(comment)});
-    return q.lastInsertId().toLongLong();
+    return AddTime(login, project, start, end.isEmpty() ? QVariant() : QVariant(end),
+                   {.client = client, .task = "T1", .comments = comment.isEmpty() ? QVariant() : QVariant(comment),
+                    .billingType = 0, .printed = false});
 }
 
 QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text)
@@ -73,30 +72,25 @@ QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text)
     return found.isEmpty() ? nullptr : found.first();
 }
 
-void Shoot(QWidget* w, const char* name)
-{
-    const QByteArray dir = qgetenv("HOURVANE_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name) + ".png"));
-}
-
 class ReportWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
         Secure = &m_secure;
         QDir().mkpath(Config->ReportsPath);
-        ExecSql(DM->Db(), "INSERT INTO Clients (ClientID, Name, Active, Address1, City) VALUES "
-                          "('C1', 'Acme Ltd', TRUE, '1 Main Street', 'Springfield'), ('C2', 'Globex', TRUE, '', '')");
-        ExecSql(DM->Db(), "INSERT INTO Projects (ProjectID, Description, ClientID, Active, Rate) VALUES "
-                          "('P1', 'Website', 'C1', TRUE, 80), ('P2', 'Support', 'C2', TRUE, 60)");
-        ExecSql(DM->Db(), "INSERT INTO Tasks (TaskID, Description, ProjectID, Active) VALUES ('T1', 'Design', 'P1', TRUE)");
-        ExecSql(DM->Db(), "INSERT INTO Expenses (LoginID, ClientID, ProjectID, Description, Amount, ExpenseDate) VALUES "
-                          "('ann', 'C1', 'P1', 'Train ticket', 42.5, '2024-03-05')");
-        ExecSql(DM->Db(), "INSERT INTO Estimate (Description, ProjectID, TaskID, EstHrs, ActHrs, EstCost, ActCost) VALUES "
-                          "('Launch', 'P1', 'T1', 10, 12.5, 800, 1000)");
-        ExecSql(DM->Db(), "INSERT INTO ProgramTime (LoginID, Program, StartTime, EndTime) VALUES "
-                          "('ann', 'editor', '2024-03-04 09:00:00.000', '2024-03-04 10:15:00.000')");
+        AddClient("C1", "Acme Ltd", {.address1 = "1 Main Street", .city = "Springfield"});
+        AddClient("C2", "Globex", {.address1 = "", .city = ""});
+        AddProject("P1", "Website", "C1", {.rate = 80});
+        AddProject("P2", "Support", "C2", {.rate = 60});
+        AddTask("T1", "Design", "P1");
+        AddExpense("ann", {.client = "C1", .project = "P1", .description = "Train ticket", .amount = 42.5,
+                           .date = "2024-03-05"});
+        AddEstimate({}, "P1",
+                    {.description = "Launch", .task = "T1", .hours = 10, .actualHours = 12.5, .cost = 800, .actualCost = 1000});
+        AddRow("ProgramTime", {{"LoginID", "ann"},
+                               {"Program", "editor"},
+                               {"StartTime", "2024-03-04 09:00:00.000"},
+                               {"EndTime", "2024-03-04 10:15:00.000"}});
         m_monday = AddTime("ann", "C1", "P1", "2024-03-04 09:00:00.000", "2024-03-04 10:30:00.000", "Design review");
         m_sunday = AddTime("bob", "C2", "P2", "2024-03-10 13:00:00.000", "2024-03-10 15:15:00.000", "Phone support");
         m_open = AddTime("ann", "C1", "P1", "2024-03-10 16:00:00.000", "");
@@ -145,7 +139,7 @@ TEST_F(ReportWindow, ListsTheShippedTemplatesAndEnablesWhatTheStatementUses)
     EXPECT_TRUE(w.dtpFrom->isEnabled());
     EXPECT_TRUE(w.rows->cboTask->isEnabled());
     EXPECT_TRUE(w.cboUser->isEnabled());
-    Shoot(&w, "report_window");
+    Shoot(&w, "report_window.png");
 }
 
 TEST_F(ReportWindow, TheTreeRootReadsReportsAndTheUserBoxIsBlankUntilChosen)
@@ -200,7 +194,7 @@ TEST_F(ReportWindow, PreviewShowsTheReport)
     ASSERT_FALSE(w.lastPreview.isNull());
     EXPECT_TRUE(w.lastPreview->isVisible());
     QApplication::processEvents();
-    Shoot(w.lastPreview, "report_preview");
+    Shoot(w.lastPreview, "report_preview.png");
     // Looking does not mark anything printed.
     EXPECT_EQ(ReadTimeRow(m_monday).printed.toInt(), 0);
     w.lastPreview->close();
@@ -316,7 +310,7 @@ TEST_F(ReportWindow, DesignerShowsErrorsWithTheirLineAndSaves)
     d.show();
     EXPECT_TRUE(d.preview->toPlainText().contains("Acme Ltd")) << d.preview->toPlainText().toStdString();
     EXPECT_EQ(d.sgVariables->rowCount(), 1);
-    Shoot(&d, "report_designer");
+    Shoot(&d, "report_designer.png");
 
     // The source shows the whole file, page settings first: the added line is its twelfth.
     d.memSource->setPlainText(d.memSource->toPlainText() + "<%= broken( %>\n");
@@ -355,7 +349,7 @@ TEST_F(ReportWindow, TheBillingWindowsInvoicePreview)
     auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->objectName() == "frmPreview" && top->isVisible()) {
-            Shoot(top, "invoice_preview");
+            Shoot(top, "invoice_preview.png");
             top->close();
         }
     (void)preview;
@@ -386,7 +380,7 @@ QString PreviewText(QPrintPreviewDialog* preview)
 TEST_F(ReportWindow, AnInvoicePreviewTakesNothingAndAMailedInvoiceOnlyRowsOnNoInvoice)
 {
     FakeClock clock(QDateTime(QDate(2024, 3, 11), QTime(9, 0)));
-    ExecSql(DM->Db(), "INSERT INTO Invoices (Invoice, InvoiceDate) VALUES ('2024000007', '2024-03-01')");
+    AddInvoice("2024000007", {.date = "2024-03-01"});
     const qint64 billed = AddTime("ann", "C1", "P1", "2024-03-05 09:00:00.000", "2024-03-05 11:00:00.000", "Billed before");
     ExecSql(DM->Db(), "UPDATE TimeHist SET Invoice = '2024000007' WHERE ID = ?", {billed});
     const qint64 expense = ScalarSql(DM->Db(), "SELECT MAX(ExpenseID) FROM Expenses").toLongLong();
@@ -442,19 +436,16 @@ TEST_F(ReportWindow, HoursByClientAreTheDatabaseSumsRoundedOnce)
     {
         TransactionGuard tx(DM->Db());
         for (int c = 0; c < kClients; ++c)
-            ExecSql(DM->Db(), "INSERT INTO Clients (ClientID, Name, Active) VALUES (?, ?, TRUE)",
-                    {QString("K%1").arg(c, 4, 10, QChar('0')), QString("Firm%1").arg(c)});
+            AddClient(QString("K%1").arg(c, 4, 10, QChar('0')), QString("Firm%1").arg(c));
         quint32 seed = 12345;
         const QDateTime base(QDate(2024, 3, 4), QTime(0, 0));
         for (int i = 0; i < kRows; ++i) {
             seed = seed * 1103515245u + 12345u;
             const int seconds = 60 + int((seed >> 8) % 40000);
             const QDateTime start = base.addSecs(i * 37 % (6 * 86400));
-            ExecSql(DM->Db(),
-                    "INSERT INTO TimeHist (LoginID, ClientID, ProjectID, TaskID, StartTime, EndTime, BillingType, Printed) "
-                    "VALUES ('ann', ?, 'P1', 'T1', ?, ?, 0, FALSE)",
-                    {QString("K%1").arg(i % kClients, 4, 10, QChar('0')), start.toString("yyyy-MM-dd hh:mm:ss.zzz"),
-                     start.addSecs(seconds).toString("yyyy-MM-dd hh:mm:ss.zzz")});
+            AddTime("ann", "P1", start, start.addSecs(seconds),
+                    {.client = QString("K%1").arg(i % kClients, 4, 10, QChar('0')), .task = "T1", .billingType = 0,
+                     .printed = false});
         }
         tx.Commit();
     }
@@ -506,7 +497,8 @@ TEST_F(ReportWindow, HoursByClientAreTheDatabaseSumsRoundedOnce)
 
 TEST_F(ReportWindow, AUserLevelTemplateThatWritesIsRefusedAndChangesNothing)
 {
-    ExecSql(DM->Db(), "INSERT INTO Security (LoginID, Password, Level) VALUES ('alice', 'hash', 'U'), ('bob', 'hash', 'U')");
+    AddLogin("alice");
+    AddLogin("bob");
     m_secure.Security = true;
     Config->SecurityLevel = QChar('U');
     Config->LoginID = "alice";

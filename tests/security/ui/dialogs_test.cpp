@@ -17,7 +17,9 @@
 #include "security/fChangePassword.h"
 #include "security/fLogin.h"
 #include "settings/Config.h"
+#include "Seed.h"
 #include "TestEnv.h"
+#include "WindowTest.h"
 
 namespace {
 template <typename T>
@@ -28,23 +30,12 @@ T* Find(QWidget* w, const char* name)
     return c;
 }
 
-void Shoot(QWidget* w, const char* file)
-{
-    // Screenshots only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
-    const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(file));
-}
-
 class SecurityDialogs : public ::testing::Test {
 protected:
     void SetUp() override
     {
         Secure->Security = true;
-        ExecSql(DM->Db(), QStringLiteral("INSERT INTO Security (LoginID, Password, Level) VALUES (?, ?, ?)"),
-                {"ann", HashPassword(QStringLiteral("pw")), "M"});
+        AddLogin("ann", "pw", "M");
         EnsureAdministrator();
     }
     TestEnv env;
@@ -271,7 +262,7 @@ TEST_F(SecurityDialogs, LogoutWithForceLoginChecksTheWorkGroupAsTheStartDoes)
     const QString refused = QStringLiteral("You don't have the workgroup permissions needed to use this program.");
     Config->ForceLogin = true;
     Config->LimitToWkgrp = true;
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO WorkGrp (WorkGroup, LoginID) VALUES ('Office', 'someone')"));
+    AddToWorkGroup("Office", "someone");
     ASSERT_EQ(CheckLogin(QStringLiteral("Administrator"), QStringLiteral("tulip")), LoginAccepted);
     HostLog h;
     h.dialog = LoginAs("ann", "pw");
@@ -282,7 +273,7 @@ TEST_F(SecurityDialogs, LogoutWithForceLoginChecksTheWorkGroupAsTheStartDoes)
     EXPECT_EQ(Config->SecurityLevel, QLatin1Char('U'));
 
     // In a work group (letter case aside) the login goes on as before.
-    ExecSql(DM->Db(), QStringLiteral("INSERT INTO WorkGrp (WorkGroup, LoginID) VALUES ('Office', 'ANN')"));
+    AddToWorkGroup("Office", "ANN");
     env.messages.clear();
     h.calls.clear();
     LogoutCommand(h.host);

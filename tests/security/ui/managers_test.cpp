@@ -23,24 +23,11 @@
 #include "security/fManageEmployeeAccounts.h"
 #include "security/fManageSecurity.h"
 #include "settings/Config.h"
+#include "Seed.h"
 #include "TestEnv.h"
+#include "WindowTest.h"
 
 namespace {
-void Shoot(QWidget* w, const char* file)
-{
-    // Screenshots only when asked for (HOURVANE_SHOT_DIR); a test run leaves nothing behind.
-    const QString dir = qEnvironmentVariable("HOURVANE_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(file));
-}
-
-void Exec(const char* sql, std::initializer_list<QVariant> values = {})
-{
-    ExecSql(DM->Db(), QString::fromLatin1(sql), values);
-}
-
 QString StoredPassword(const QString& id)
 {
     return ScalarSql(DM->Db(), QStringLiteral("SELECT Password FROM Security WHERE LoginID = ?"), {id}).toString();
@@ -69,7 +56,7 @@ protected:
     {
         Secure->Security = true;
         for (const char* login : {"ann", "bob", "cy"})
-            Exec("INSERT INTO Security (LoginID, Password, Level) VALUES (?, ?, 'U')", {login, HashPassword(QStringLiteral("pw"))});
+            AddLogin(login, "pw");
         frm.show();
     }
     TestEnv env;
@@ -97,7 +84,7 @@ TEST_F(ManageSecurityWindow, BrowsingShowsLoginsButNeverAPassword)
     EXPECT_EQ(frm.lblPassword->buddy(), frm.edtPassword);
     EXPECT_FALSE(frm.cboLoginID->accessibleName().isEmpty());
 
-    Exec("UPDATE Security SET Level = 'M' WHERE LoginID = 'bob'");
+    ExecSql(DM->Db(), "UPDATE Security SET Level = 'M' WHERE LoginID = 'bob'");
     frm.cboLoginID->setCurrentIndex(1);
     EXPECT_EQ(frm.cboLevel->currentText(), QStringLiteral("M"));
     EXPECT_TRUE(frm.edtPassword->text().isEmpty());
@@ -239,10 +226,10 @@ protected:
     void SetUp() override
     {
         for (const char* p : {"P1", "P2", "P3", "p4"})
-            Exec("INSERT INTO Projects (ProjectID, Active) VALUES (?, TRUE)", {p});
-        Exec("INSERT INTO Projects (ProjectID, Active) VALUES ('OLD', FALSE)");
+            AddProject(p);
+        AddProject("OLD", {}, {}, {.active = false});
         for (const char* u : {"amy", "kim"})
-            Exec("INSERT INTO Users (LoginID) VALUES (?)", {u});
+            AddUser(u);
     }
     QTreeWidgetItem* User(TfrmManageEmployeeAccounts& frm, const char* login, int nth = 0)
     {
@@ -291,8 +278,9 @@ TEST_F(AssignmentWindow, SecurityOffListsEveryoneWhoStartedTheProgram)
 {
     Secure->Security = false;
     Config->ProjectTerm = QStringLiteral("Job");
-    Exec("INSERT INTO Security (LoginID, Password, Level) VALUES ('boss', '', 'A')");
-    Exec("INSERT INTO UserProjects (LoginID, ProjectID) VALUES ('kim', 'P2'), ('ghost', 'P1')");
+    AddLogin("boss", "", "A");
+    AssignProject("kim", "P2");
+    AssignProject("ghost", "P1");
     TfrmManageEmployeeAccounts frm(AccountKind::Project);
     frm.show();
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("Manage User Jobs"));
@@ -311,8 +299,11 @@ TEST_F(AssignmentWindow, LoginInTwoWorkGroupsShowsTwiceWithAssignmentsUnderTheFi
 {
     Secure->Security = true;
     Config->LimitToWkgrp = true;
-    Exec("INSERT INTO WorkGrp (WorkGroup, LoginID) VALUES ('north', 'kim'), ('south', 'kim'), ('south', 'amy')");
-    Exec("INSERT INTO UserProjects (LoginID, ProjectID) VALUES ('kim', 'P1'), ('kim', 'P3')");
+    AddToWorkGroup("north", "kim");
+    AddToWorkGroup("south", "kim");
+    AddToWorkGroup("south", "amy");
+    AssignProject("kim", "P1");
+    AssignProject("kim", "P3");
     TfrmManageEmployeeAccounts frm(AccountKind::Project);
     frm.show();
     EXPECT_EQ(frm.tvUsers->topLevelItemCount(), 3);
@@ -341,7 +332,7 @@ TEST_F(AssignmentWindow, DroppingTheSameProjectTwiceAddsItOnce)
     EXPECT_EQ(Children(kim), (QStringList{"P1", "P3"}));
 
     // A user showing P4 does not take p4 as well.
-    Exec("INSERT INTO UserProjects (LoginID, ProjectID) VALUES ('amy', 'P4')");
+    AssignProject("amy", "P4");
     frm.hide();
     frm.show();
     Select(frm, {"p4"});
@@ -390,7 +381,8 @@ TEST_F(AssignmentWindow, KeyboardAssignsAndDeletes)
 
 TEST_F(AssignmentWindow, RightClickOnAnAccountOffersDelete)
 {
-    Exec("INSERT INTO UserProjects (LoginID, ProjectID) VALUES ('kim', 'P1'), ('kim', 'P2')");
+    AssignProject("kim", "P1");
+    AssignProject("kim", "P2");
     TfrmManageEmployeeAccounts frm(AccountKind::Project);
     frm.show();
     QTreeWidgetItem* kim = User(frm, "kim");
