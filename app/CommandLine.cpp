@@ -38,6 +38,21 @@ void PrintLine(FILE* f, const QString& text)
 
 void PrintError(const QString& text) { PrintLine(stderr, QStringLiteral("hourvane: ") + text); }
 
+// Where the command starts: the first word after the login options (the size when none is left).
+qsizetype CommandStart(const QStringList& words)
+{
+    qsizetype first = 0;
+    while (first < words.size()) {
+        if (words.at(first) == QLatin1String("--login"))
+            first += 2;
+        else if (words.at(first) == QLatin1String("--password-stdin"))
+            ++first;
+        else
+            break;
+    }
+    return first;
+}
+
 int Usage(const QString& text) { return UsageMistake(text); }
 
 bool IsSqlOption(const QString& w)
@@ -370,15 +385,7 @@ QString CommandLineMistake(const QStringList& words)
             ++i;
     }
     // The command: the first word after the login options.
-    qsizetype first = 0;
-    while (first < words.size()) {
-        if (words.at(first) == QLatin1String("--login"))
-            first += 2;
-        else if (words.at(first) == QLatin1String("--password-stdin"))
-            ++first;
-        else
-            break;
-    }
+    const qsizetype first = CommandStart(words);
     if (first >= words.size())
         return {};  // no command: the window, or login options alone, which the terminal refuses
     // Modes that take their values and nothing else, not even a login.
@@ -455,21 +462,15 @@ QString CommandLineHelp()
 
 bool IsTerminalCommand(const QStringList& words)
 {
-    // The first word that is not a login option decides.
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const QString& w = words.at(i);
-        if (w == QLatin1String("--login")) {
-            ++i;
-            continue;
-        }
-        if (w == QLatin1String("--password-stdin"))
-            continue;
-        return w == QLatin1String("--help") || w == QLatin1String("-h") || w == QLatin1String("--version")
-               || w == QLatin1String("--restore-security-file") || w == QLatin1String("list") || IsSqlOption(w)
-               || IsVerbWord(w);
-    }
-    // Login options alone are a usage mistake the terminal reports.
-    return !words.isEmpty();
+    // The first word that is not a login option decides; login options alone are a usage mistake
+    // the terminal reports.
+    const qsizetype first = CommandStart(words);
+    if (first >= words.size())
+        return !words.isEmpty();
+    const QString& w = words.at(first);
+    return w == QLatin1String("--help") || w == QLatin1String("-h") || w == QLatin1String("--version")
+           || w == QLatin1String("--restore-security-file") || w == QLatin1String("list") || IsSqlOption(w)
+           || IsVerbWord(w);
 }
 
 int RunTerminalCommand(int argc, char** argv)
@@ -493,13 +494,7 @@ int RunTerminalCommand(int argc, char** argv)
     if (words.isEmpty())
         return Usage(QStringLiteral("a command is missing"));
     // What the rules say goes to standard error, a line each; questions get their safe answer.
-    ScopedPromptCapture capture([](const MessageRequest& m) {
-        PrintError(QString(m.text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-        for (int b : {Btn::No, Btn::Cancel, Btn::Ok})
-            if (m.buttons & b)
-                return b;
-        return Btn::Ok;
-    });
+    ScopedPromptCapture capture(&AnswerAtTerminal);
     InstallDataQuestions();
     if (words.first() == QLatin1String("--restore-security-file")) {
         if (words.size() != 1)
@@ -518,17 +513,8 @@ int RunTerminalCommand(int argc, char** argv)
 
 bool IsReportCommand(const QStringList& words)
 {
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const QString& w = words.at(i);
-        if (w == QLatin1String("--login")) {
-            ++i;
-            continue;
-        }
-        if (w == QLatin1String("--password-stdin"))
-            continue;
-        return w == QLatin1String("report");
-    }
-    return false;
+    const qsizetype first = CommandStart(words);
+    return first < words.size() && words.at(first) == QLatin1String("report");
 }
 
 int RunReportCommand(int argc, char** argv)

@@ -108,3 +108,14 @@ std::optional<QString> AskText(const QString& caption, const QString& prompt, co
 }
 
 void Warn(const QString& text) { ShowMessageBox(Tr(text), MsgIcon::Warning); }
+
+int AnswerAtTerminal(const MessageRequest& m)
+{
+    const QString line = QStringLiteral("hourvane: ") + QString(m.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    for (int b : {Btn::No, Btn::Cancel, Btn::Ok})
+        if (m.buttons & b)
+            return b;
+    return Btn::Ok;
+}

@@ -41,6 +41,9 @@ void SetInputHook(InputHook hook);
 void SetMessagePresenter(MessageHook presenter);
 void SetInputPresenter(std::function<std::optional<QString>(const QString& caption, const QString& prompt,
                                                             const QString& initial)> presenter);
+// How a terminal command answers: the text on standard error, one line after "hourvane: ", and a
+// question its safe answer (No, Cancel or Ok).
+int AnswerAtTerminal(const MessageRequest& m);
 // Message texts pass through the language file once it is loaded.
 void SetPromptTranslator(std::function<QString(const QString&)> translate);
 

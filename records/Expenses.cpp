@@ -82,7 +82,7 @@ TPagedList* NewList(QObject* parent)
     std::vector<TPagedList::Column> list;
     for (const auto& [name, caption] : columns)
         list.push_back({QLatin1String(name), Translate(QLatin1String(caption))});
-    return new TPagedList(kTable, QStringLiteral("ExpenseID"), std::move(list), parent);
+    return new TPagedList(QString::fromLatin1(kTableName), QStringLiteral("ExpenseID"), std::move(list), parent);
 }
 
 SqlCondition ListCondition(const ExpenseFilter& f)

@@ -254,12 +254,6 @@ extern "C" int HourvaneReportCommand(int argc, char** argv, const ReportSessionR
     if (!error.isEmpty())
         return Usage(error);
     // What the rules say goes to standard error, a line each; questions get their safe answer.
-    ScopedPromptCapture capture([](const MessageRequest& m) {
-        PrintError(QString(m.text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-        for (int b : {Btn::No, Btn::Cancel, Btn::Ok})
-            if (m.buttons & b)
-                return b;
-        return Btn::Ok;
-    });
+    ScopedPromptCapture capture(&AnswerAtTerminal);
     return (*runInSession)(request.loginWords, [&] { return Run(request); });
 }

@@ -8,7 +8,7 @@
 #include "data/StampText.h"
 
 namespace {
-const QString kTable = QStringLiteral("Estimate");
+const QString kTable = QString::fromLatin1(Estimates::kTableName);
 
 QVariant DateValue(const QDate& d) { return d.isValid() ? QVariant(SQLDateLiteral(d)) : QVariant(QMetaType(QMetaType::QString)); }
 }  // namespace

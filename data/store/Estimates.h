@@ -18,6 +18,9 @@ struct EstimateRow {
 
 namespace Estimates {
 
+// The table the family is stored in.
+inline constexpr const char* kTableName = "Estimate";
+
 // Writes row id, or appends a row when id is -1 or no longer stored; the stored ID.
 qint64 Save(const EstimateRow& row);
 // False when there was no such row.

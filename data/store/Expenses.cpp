@@ -9,7 +9,7 @@
 #include "data/store/Invoices.h"
 
 namespace {
-const QString kTable = QStringLiteral("Expenses");
+const QString kTable = QString::fromLatin1(Expenses::kTableName);
 
 QVariantList Values(const ExpenseRow& r)
 {

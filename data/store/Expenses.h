@@ -18,6 +18,9 @@ struct ExpenseRow {
 
 namespace Expenses {
 
+// The table the family is stored in.
+inline constexpr const char* kTableName = "Expenses";
+
 // Appends a row; its ID.
 qint64 Insert(const ExpenseRow& row);
 // False when the row is no longer stored (nothing written).

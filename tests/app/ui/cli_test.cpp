@@ -427,15 +427,18 @@ TEST(CommandLine, AReportRunsWithoutADisplayWithTheReportWindowsFilters)
 {
     Terminal t;
     t.makeDatabase();
-    t.exec("INSERT INTO Clients (ClientID, Name, Active) VALUES ('C1', 'Acme', TRUE), ('C2', 'Birch', TRUE)");
-    t.exec("INSERT INTO Projects (ProjectID, ClientID, Description, Active) VALUES ('P1', 'C1', 'Website', TRUE), "
-           "('P2', 'C2', 'Support', TRUE)");
     // Inside the range: 2:30 and 1:15 on C1, 0:45 on C2; outside it: 5 hours on C1.
-    for (const char* row : {"('ann', 'C1', 'P1', '2026-03-02 08:00:00.000', '2026-03-02 10:30:00.000')",
-                            "('ann', 'C1', 'P1', '2026-03-03 09:00:00.000', '2026-03-03 10:15:00.000')",
-                            "('bob', 'C2', 'P2', '2026-03-04 13:00:00.000', '2026-03-04 13:45:00.000')",
-                            "('ann', 'C1', 'P1', '2026-04-01 08:00:00.000', '2026-04-01 13:00:00.000')"})
-        t.exec(QStringLiteral("INSERT INTO TimeHist (LoginID, ClientID, ProjectID, StartTime, EndTime) VALUES ") + row);
+    t.seed([] {
+        AddClient("C1", "Acme");
+        AddClient("C2", "Birch");
+        AddProject("P1", "Website", "C1");
+        AddProject("P2", "Support", "C2");
+        const auto at = [](const char* text) { return QDateTime::fromString(text, Qt::ISODate); };
+        AddTime("ann", "P1", at("2026-03-02T08:00:00"), at("2026-03-02T10:30:00"), {.client = "C1"});
+        AddTime("ann", "P1", at("2026-03-03T09:00:00"), at("2026-03-03T10:15:00"), {.client = "C1"});
+        AddTime("bob", "P2", at("2026-03-04T13:00:00"), at("2026-03-04T13:45:00"), {.client = "C2"});
+        AddTime("ann", "P1", at("2026-04-01T08:00:00"), at("2026-04-01T13:00:00"), {.client = "C1"});
+    });
     const auto pdfText = [&](const QString& pdf) {
         QProcess p;
         p.start("pdftotext", {"-layout", pdf, "-"});
