@@ -21,6 +21,7 @@
 #include "ui/Shell.h"
 #include "app/SingleInstance.h"
 #include "app/ClockBus.h"
+#include "upkeep/Backup.h"
 #include "app/Verbs.h"
 #include "app/fMain.h"
 #include "base/PromptCapture.h"
@@ -283,6 +284,11 @@ int RunHourvane(int argc, char** argv)
         // The same commands on the session bus, where the desktop has one.
         auto* bus = new TClockBus(answer, main);
         bus->Register();
+        // A timed backup is silent; its failure is not.
+        SetTimedBackupEndedListener([](const BackupOutcome& o) {
+            if (!o.ok)
+                NotifyDesktop(Translate(QStringLiteral("The timed backup failed.")), o.error);
+        });
         if (splash)
             splash->close();
 

@@ -417,6 +417,24 @@ BackupRun MakeBackup(const BackupRunner& runner, const QString& folder)
 
 QString LastBackupFile() { return g_lastBackup; }
 
+namespace {
+std::function<void(const BackupOutcome&)> g_timedEnded;
+
+// The timed backup's thread has finished: its archive is the last one, and the listener hears.
+void TimedBackupEnded()
+{
+    if (g_timedOutcome.ok)
+        g_lastBackup = g_timedOutcome.zipFile;
+    if (g_timedEnded)
+        g_timedEnded(g_timedOutcome);
+}
+}  // namespace
+
+void SetTimedBackupEndedListener(std::function<void(const BackupOutcome&)> listener)
+{
+    g_timedEnded = std::move(listener);
+}
+
 QString StartTimedBackup()
 {
     if (g_timed || !Config)
@@ -427,8 +445,7 @@ QString StartTimedBackup()
     const QDateTime at = Now();
     g_timed = QThread::create([data, into, at] { g_timedOutcome = WriteBackup(data, into, at); });
     QObject::connect(g_timed, &QThread::finished, g_timed, [] {
-        if (g_timedOutcome.ok)
-            g_lastBackup = g_timedOutcome.zipFile;
+        TimedBackupEnded();
         g_timed->deleteLater();
         g_timed = nullptr;
     });
@@ -441,8 +458,7 @@ void WaitForTimedBackup()
     if (!g_timed)
         return;
     g_timed->wait();
-    if (g_timedOutcome.ok)
-        g_lastBackup = g_timedOutcome.zipFile;
+    TimedBackupEnded();
     delete g_timed;
     g_timed = nullptr;
 }

@@ -60,6 +60,9 @@ QString LastBackupFile();
 QString StartTimedBackup();
 // Waits for a timed backup still running (at shutdown).
 void WaitForTimedBackup();
+// Told on the window's thread when a timed backup has ended, with its outcome (the program shows
+// a failure as a desktop notification: the backup itself is silent).
+void SetTimedBackupEndedListener(std::function<void(const BackupOutcome&)> listener);
 
 // Checks an archive and extracts it into an empty folder: every entry read in full with its
 // checksum, bare names only, and the database in it passes the integrity check (a dump must

@@ -251,6 +251,32 @@ TEST(BackupTimer, TickWritesASilentArchiveOffTheWindowThread)
     EXPECT_TRUE(env.messages.empty());
 }
 
+// The program hears how each timed backup ended, a failure with the reason naming the file.
+TEST(BackupTimer, TheEndOfATimedBackupIsToldWithItsOutcome)
+{
+    TestEnv env;
+    FakeClock clock(kAfternoon);
+    AddRecord("ann", "2026-03-05 09:00:00.000");
+    std::vector<BackupOutcome> heard;
+    SetTimedBackupEndedListener([&](const BackupOutcome& o) { heard.push_back(o); });
+    ASSERT_TRUE(StartTimedBackup().isEmpty());
+    WaitForTimedBackup();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(heard[0].ok) << heard[0].error.toStdString();
+
+    // The next archive's name is taken by a folder: the backup fails and says so.
+    clock.set(clock.now().addSecs(60));
+    const QString taken = Config->DataBackupPath + "2026-03-05_14-08-09.zip";
+    ASSERT_TRUE(QDir().mkpath(taken + "/inside"));
+    ASSERT_TRUE(StartTimedBackup().isEmpty());
+    WaitForTimedBackup();
+    SetTimedBackupEndedListener({});
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_FALSE(heard[1].ok);
+    EXPECT_TRUE(heard[1].error.contains("2026-03-05_14-08-09.zip")) << heard[1].error.toStdString();
+    EXPECT_TRUE(env.messages.empty());
+}
+
 TEST(Archive, FromEqualToMovesThatDayMidnightToMidnight)
 {
     TestEnv env;
