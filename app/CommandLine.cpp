@@ -200,6 +200,13 @@ bool LogIn(const GlobalOptions& g, int* exitCode)
     return true;
 }
 
+// Opens the data folder and logs in; false with *exitCode set when the command must end.
+bool OpenAndLogIn(Session& s, const GlobalOptions& g, int* exitCode)
+{
+    *exitCode = ExitFailed;
+    return s.Connect() && LogIn(g, exitCode);
+}
+
 int RunSql(const QString& option, const QString& file, const GlobalOptions& g)
 {
     const QFileInfo fi(file);
@@ -208,10 +215,8 @@ int RunSql(const QString& option, const QString& file, const GlobalOptions& g)
         return ExitFailed;
     }
     Session s;
-    if (!s.Connect())
-        return ExitFailed;
     int rc = ExitFailed;
-    if (!LogIn(g, &rc))
+    if (!OpenAndLogIn(s, g, &rc))
         return rc;
     if (SecurityOn() && !Config->IsAdmin()) {
         PrintError(QStringLiteral("%1: only an administrator may run SQL").arg(option));
@@ -277,10 +282,8 @@ int RunClockVerb(const QStringList& words, const GlobalOptions& g)
     if (!request)
         return Usage(error);
     Session s;
-    if (!s.Connect())
-        return ExitFailed;
     int rc = ExitFailed;
-    if (!LogIn(g, &rc))
+    if (!OpenAndLogIn(s, g, &rc))
         return rc;
     // One clock, not two: a running window of this user takes the command and shows it, over
     // the session bus where there is one, else over the single-instance socket.
@@ -335,10 +338,8 @@ int RunListCommand(const QStringList& words, const GlobalOptions& g)
             return Usage(QStringLiteral("%1 is not an option of list").arg(w));
     }
     Session s;
-    if (!s.Connect())
-        return ExitFailed;
     int rc = ExitFailed;
-    if (!LogIn(g, &rc))
+    if (!OpenAndLogIn(s, g, &rc))
         return rc;
     AccountList list;
     try {
@@ -536,10 +537,8 @@ int RunReportCommand(int argc, char** argv)
             return Usage(mistake);
         InstallDataQuestions();
         Session s;
-        if (!s.Connect())
-            return int(ExitFailed);
         int rc = ExitFailed;
-        if (!LogIn(g, &rc))
+        if (!OpenAndLogIn(s, g, &rc))
             return rc;
         return work();
     };

@@ -312,7 +312,7 @@ struct Take {
 template <class Config, class Entries, class Copy>
 void CopyOptions(Config& c, Entries& e, const Copy& copy)
 {
-    for (const OptionSpec& o : OptionTable()) {
+    for (const OptionRow& o : OptionTable()) {
         if (o.shown == OptionText::Own)
             continue;
         std::visit(

@@ -187,7 +187,7 @@ void EachEntry(const Options& options, const OnFlag& onFlag, const OnText& onTex
                 else if constexpr (std::is_same_v<decltype(m), QString OptionsEntries::*>)
                     onText(o.control, m);
             },
-            o.spec->entry);
+            o.row->entry);
 }
 
 QString TextOf(const QWidget* control)
@@ -386,7 +386,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : TRecordWindow(parent)
         auto* e = qobject_cast<QLineEdit*>(o.control);
         if (!e)
             continue;
-        switch (o.spec->leave) {
+        switch (o.row->leave) {
         case OptionLeave::Time:
             connect(e, &QLineEdit::editingFinished, this, [this, e, earlierTime] { TimeLeft(e, earlierTime); });
             earlierTime = e;
@@ -435,7 +435,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : TRecordWindow(parent)
 
 void TfrmOptions::BuildOptions()
 {
-    for (const OptionSpec& o : OptionTable()) {
+    for (const OptionRow& o : OptionTable()) {
         if (!o.control)
             continue;
         QWidget* page = PageOf(o.tab);
@@ -467,7 +467,7 @@ std::vector<const TfrmOptions::Built*> TfrmOptions::Placed(OptionsTab tab, int p
 {
     std::vector<const Built*> out;
     for (const Built& o : m_options)
-        if (o.spec->tab == tab && o.spec->place == place)
+        if (o.row->tab == tab && o.row->place == place)
             out.push_back(&o);
     return out;
 }
@@ -483,12 +483,12 @@ void TfrmOptions::AddRows(QFormLayout* form, QWidget* page, OptionsTab tab, int 
         }
         // The words after a box, and the boxes joined to its line with their labels, share it.
         QList<QWidget*> line;
-        for (size_t j = i; j < placed.size() && (j == i || placed[j]->spec->joined); i = j++) {
+        for (size_t j = i; j < placed.size() && (j == i || placed[j]->row->joined); i = j++) {
             if (j > i)
                 line.append(placed[j]->label);
             line.append(placed[j]->field);
-            if (placed[j]->spec->unit)
-                line.append(new QLabel(QString::fromLatin1(placed[j]->spec->unit)));
+            if (placed[j]->row->unit)
+                line.append(new QLabel(QString::fromLatin1(placed[j]->row->unit)));
         }
         form->addRow(o->label, line.size() > 1 ? Row(page, line) : o->field);
     }
@@ -507,7 +507,7 @@ QGroupBox* TfrmOptions::Group(QWidget* page, const char* name, const QString& ca
 const TfrmOptions::Built* TfrmOptions::Option(const char* id) const
 {
     for (const Built& o : m_options)
-        if (qstrcmp(o.spec->id, id) == 0)
+        if (qstrcmp(o.row->id, id) == 0)
             return &o;
     return nullptr;
 }
@@ -534,9 +534,9 @@ void TfrmOptions::ApplyGates()
 {
     const OptionsGates g = CurrentOptionsGates();
     for (const Built& o : m_options) {
-        if (o.spec->gate == OptionGate::Open)
+        if (o.row->gate == OptionGate::Open)
             o.field->setEnabled(g.open);
-        else if (o.spec->gate == OptionGate::Admin)
+        else if (o.row->gate == OptionGate::Admin)
             o.field->setEnabled(g.adminUnderSecurity);
     }
     for (QWidget* w : {grpSecurity, grpVisible})
@@ -620,8 +620,8 @@ QWidget* TfrmOptions::FieldWidget(const QString& field) const
 {
     if (field == QLatin1String("RoundFactor"))
         return edtRoundFactor;
-    const OptionSpec* spec = FindOption(field);
-    const Built* o = spec ? Option(spec->id) : nullptr;
+    const OptionRow* row = FindOption(field);
+    const Built* o = row ? Option(row->id) : nullptr;
     return o ? o->control : nullptr;
 }
 

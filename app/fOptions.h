@@ -95,7 +95,7 @@ public slots:
 private:
     // A control of the option table, with its label and what stands in its form's field column.
     struct Built {
-        const OptionSpec* spec;
+        const OptionRow* row;
         QWidget* control = nullptr;
         QLabel* label = nullptr;
         QWidget* field = nullptr;

@@ -15,7 +15,7 @@ using L = OptionLeave;
 
 // The window's options in the order they show, then the settings the window leaves alone.
 // General: place 0 and 1 are the columns, 2 the visible lists, 3 the security group.
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {.id = "FontName", .file = Shared, .section = kOpt, .key = "FontName", .setting = &C::FontName, .text = "Segoe UI",
      .entry = &E::FontName},
     {.id = "FontSize", .file = Shared, .section = kOpt, .key = "FontSize", .setting = &C::FontSize, .number = 8,
@@ -306,7 +306,7 @@ const OptionSpec kOptions[] = {
 // The stored value of one option, its former key's when it has none.
 struct Reader {
     const IniFile& ini;
-    const OptionSpec& o;
+    const OptionRow& o;
     QString Section() const { return QString::fromLatin1(o.section); }
     QString Key() const { return QString::fromLatin1(o.key); }
 
@@ -337,7 +337,7 @@ struct Reader {
 
 struct Writer {
     IniFile& ini;
-    const OptionSpec& o;
+    const OptionRow& o;
     QString Section() const { return QString::fromLatin1(o.section); }
     QString Key() const { return QString::fromLatin1(o.key); }
 
@@ -351,11 +351,11 @@ struct Writer {
 };
 }  // namespace
 
-std::span<const OptionSpec> OptionTable() { return kOptions; }
+std::span<const OptionRow> OptionTable() { return kOptions; }
 
-const OptionSpec* FindOption(const QString& id)
+const OptionRow* FindOption(const QString& id)
 {
-    for (const OptionSpec& o : kOptions)
+    for (const OptionRow& o : kOptions)
         if (*o.id && id == QLatin1String(o.id))
             return &o;
     return nullptr;
@@ -366,7 +366,7 @@ namespace {
 template <class Config, class F>
 void EachStored(Config& config, OptionFile file, const F& f)
 {
-    for (const OptionSpec& o : kOptions) {
+    for (const OptionRow& o : kOptions) {
         if (o.file != file)
             continue;
         std::visit(
@@ -381,10 +381,10 @@ void EachStored(Config& config, OptionFile file, const F& f)
 
 void ReadOptions(TConfig& config, const IniFile& ini, OptionFile file)
 {
-    EachStored(config, file, [&](auto& setting, const OptionSpec& o) { Reader{ini, o}(setting); });
+    EachStored(config, file, [&](auto& setting, const OptionRow& o) { Reader{ini, o}(setting); });
 }
 
 void WriteOptions(const TConfig& config, IniFile& ini, OptionFile file)
 {
-    EachStored(config, file, [&](const auto& setting, const OptionSpec& o) { Writer{ini, o}(setting); });
+    EachStored(config, file, [&](const auto& setting, const OptionRow& o) { Writer{ini, o}(setting); });
 }

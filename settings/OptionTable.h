@@ -91,7 +91,7 @@ using EntryField = std::variant<std::monostate, bool OptionsEntries::*, int Opti
 // One option: where it is stored, the setting it fills, the entry and control of the options
 // window that show it. The window's controls are in the table's order on their tab; `place`
 // is the column or group of the tab they go in.
-struct OptionSpec {
+struct OptionRow {
     const char* id = "";  // the entry's name, which the checks of "OK" name
     OptionFile file = OptionFile::None;
     const char* section = nullptr;
@@ -119,7 +119,7 @@ struct OptionSpec {
     bool joined = false;  // on the line of the option before it
 };
 
-std::span<const OptionSpec> OptionTable();
+std::span<const OptionRow> OptionTable();
 
 // The setting a table member names, one of the settings' own or of their mail object.
 template <class Config, class M>
@@ -133,7 +133,7 @@ auto& SettingOf(Config& c, M TMail::* m)
     return c.Mail.*m;
 }
 // The option with that entry name, or null.
-const OptionSpec* FindOption(const QString& id);
+const OptionRow* FindOption(const QString& id);
 
 // The file's options from or into its INI file; options with rules of their own are read and
 // written by TConfig.

@@ -421,7 +421,7 @@ TEST(ConfigShared, UnreadableSharedFileIsNamedOnceAndDefaultsServe)
 // A value of the option's kind other than its default that the loading rules keep: ranks and
 // the week day stay in range and apart, folders keep their closing "/".
 template <class V>
-V OtherThanDefault(const OptionSpec& o)
+V OtherThanDefault(const OptionRow& o)
 {
     if constexpr (std::is_same_v<V, bool>)
         return o.number == 0;
@@ -442,8 +442,8 @@ TEST(ConfigTable, EveryStoredOptionComesBackFromItsFile)
 {
     TestEnv env(false);
     QDir().mkpath(Config->DataPath);
-    QList<QPair<const OptionSpec*, QVariant>> stored;
-    const auto each = [](const OptionSpec& o, const auto& f) {
+    QList<QPair<const OptionRow*, QVariant>> stored;
+    const auto each = [](const OptionRow& o, const auto& f) {
         std::visit(
             [&](auto m) {
                 if constexpr (!std::is_same_v<decltype(m), std::monostate>)
@@ -451,7 +451,7 @@ TEST(ConfigTable, EveryStoredOptionComesBackFromItsFile)
             },
             o.setting);
     };
-    for (const OptionSpec& o : OptionTable()) {
+    for (const OptionRow& o : OptionTable()) {
         if (o.file == OptionFile::None)
             continue;
         each(o, [&](auto& v) {

@@ -438,7 +438,7 @@ TEST_F(OptionsWindow, EveryOptionComesBackInItsControl)
             else
                 qobject_cast<QLineEdit*>(w)->setText(QString::fromLatin1(c.typed));
         }
-        for (const OptionSpec& o : OptionTable())
+        for (const OptionRow& o : OptionTable())
             if (o.control && o.shown != OptionText::Own)
                 if (auto* box = frm.findChild<QCheckBox*>(QString::fromLatin1(o.control))) {
                     box->setChecked(!box->isChecked());
