@@ -24,6 +24,8 @@
 #include "upkeep/Backup.h"
 #include "app/Verbs.h"
 #include "app/fMain.h"
+#include "app/DataFolderStart.h"
+#include "app/fDataMissing.h"
 #include "base/PromptCapture.h"
 #include "clock/ClockPanel.h"
 #include "data/DM.h"
@@ -166,10 +168,6 @@ void QuitAfterFirstPaint(QWidget* window, std::function<void()> quit)
     window->installEventFilter(watch);
 }
 
-bool SettingsFilesExist(const TConfig& c)
-{
-    return QFileInfo::exists(c.CommonDefaultIniFile) || QFileInfo::exists(c.DefaultIniFile);
-}
 }  // namespace
 
 bool ReportUncaughtException(std::exception_ptr error)
@@ -249,7 +247,7 @@ int RunHourvane(int argc, char** argv)
         return 0;
 
     Config = new TConfig;
-    const bool firstRun = !SettingsFilesExist(*Config);
+    const bool firstRun = IsFirstStart(*Config);
     Config->Initialize();
 
     std::unique_ptr<QSplashScreen> splash;
@@ -292,20 +290,32 @@ int RunHourvane(int argc, char** argv)
         if (splash)
             splash->close();
 
-        // A newcomer's first start gets a blank database in the default folder.
-        const QString defaultFolder = Config->AllUsersCommonDataPath + QStringLiteral("Data/");
-        if (firstRun && Config->DataPath == defaultFolder && !TablesExist(defaultFolder)) {
-            QString err;
-            if (!CreateBlankDatabase(defaultFolder, &err))
-                ShowMessageBox(err, MsgIcon::Error);
+        // A newcomer's first start gets a blank database in the default folder; any other folder
+        // without one is the person's to choose, and nothing is written before they do.
+        const FolderStart start = PrepareDataFolder(firstRun);
+        if (!start.error.isEmpty())
+            ShowMessageBox(start.error, MsgIcon::Error);
+        bool chosen = start.ready;
+        if (!chosen) {
+            QString folder = Config->DataPath;
+            chosen = ChooseDataFolder(folder) && !g_terminating;
+            if (chosen)
+                UseDataFolder(folder);
+            else
+                rc = ExitFailed;
         }
 
         bool connected = false;
-        try {
-            connected = OpenDataFolder();
-        } catch (const std::exception& e) {
-            ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Error);
+        if (chosen) {
+            try {
+                connected = OpenDataFolder();
+            } catch (const std::exception& e) {
+                ShowMessageBox(QString::fromUtf8(e.what()), MsgIcon::Error);
+            }
         }
+        // A start that cannot open its data folder ends as a failure, for whoever started it.
+        if (chosen && !connected)
+            rc = ExitFailed;
         bool run = connected;
         if (connected) {
             try {

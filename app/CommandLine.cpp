@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/BusClient.h"
+#include "app/DataFolderStart.h"
 #include "app/HeadlessClock.h"
 #include "app/SingleInstance.h"
 #include "app/SqlScript.h"
@@ -133,6 +134,7 @@ public:
     Session()
     {
         Config = new TConfig;
+        m_firstStart = IsFirstStart(*Config);
         Config->Initialize();
     }
     ~Session()
@@ -149,12 +151,21 @@ public:
     {
         DM = new TDM;
         try {
+            // As the window does on a first start; any other missing folder is for the window to ask about.
+            const FolderStart start = PrepareDataFolder(m_firstStart);
+            if (!start.ready) {
+                PrintError(start.error.isEmpty() ? MissingFolderRefusal(Config->DataPath) : start.error);
+                return false;
+            }
             return OpenDataFolder();
         } catch (const std::exception& e) {
             PrintError(QString::fromUtf8(e.what()));
             return false;
         }
     }
+
+private:
+    bool m_firstStart = false;
 };
 
 // The login the window would ask for. False when the command must end (messages printed).

@@ -20,6 +20,8 @@
 #include "ui/RecordWindow.h"
 #include "ui/Shell.h"
 #include "app/fAbout.h"
+#include "app/fConvert.h"
+#include "app/fDownload.h"
 #include "app/fOptions.h"
 #include "billing/fBilling.h"
 #include "clock/ClockPanel.h"
@@ -161,6 +163,9 @@ void TfrmMain::BuildMenus()
     connect(mnuView, &QMenu::aboutToShow, this, [reports] { reports->setEnabled(GateReports()); });
     TfrmHours::OpenReports = [](QWidget* owner) { OpenReportsWindow(owner); };
     AddPendingAction(mnuView, "mnuDataManager", "&Data Manager");
+    mnuView->addSeparator();
+    AddNamedAction(mnuView, "mnuConverter", "HMS to Hours &Converter", this, [this] { ShowConvert(this, false); });
+    AddNamedAction(mnuView, "mnuCalculator", "C&alculator", this, [this] { ShowConvert(this, true); });
 
     mnuTools = AddNamedMenu(menuBar(), "mnuTools", "&Tools");
     AddNamedAction(mnuTools, "mnuOptions", "&Options", this, [this] {
@@ -211,7 +216,14 @@ void TfrmMain::BuildMenus()
     AddNamedAction(mnuHelp, "mnuOnlineHelp", "Hourvane On-line &Help", this,
                    [] { OpenWebPage(QLatin1String(kOnlineHelp), false); });
     AddNamedAction(mnuHelp, "mnuFeedback", "&E-mail Feedback", this, &TfrmMain::FeedbackClick);
-    AddPendingAction(mnuHelp, "mnuCheckVersion", "Check for New &Version");
+    AddNamedAction(mnuHelp, "mnuCheckVersion", "Check for New &Version", this, [this] {
+        bool update = false;
+        Guarded([&update] { update = CheckforNewVersion(false); });
+        if (update) {
+            AllowClose = true;
+            close();
+        }
+    });
     AddNamedAction(mnuHelp, "mnuOtherSoftware", "&Other Zandrel Software", this, [] {
         if (!OpenWebPage(QLatin1String(kHomePage), true))
             OpenHelpTopic(QStringLiteral("topic10020"));
