@@ -298,7 +298,14 @@ int RunHourvane(int argc, char** argv)
         bool chosen = start.ready;
         if (!chosen) {
             QString folder = Config->DataPath;
-            chosen = ChooseDataFolder(folder) && !g_terminating;
+            if (qEnvironmentVariableIsEmpty("HOURVANE_MESSAGE_LOG")) {
+                chosen = ChooseDataFolder(folder) && !g_terminating;
+            } else {
+                // Unattended: nobody can choose a folder, so the window's question is logged and the
+                // start refused, as Cancel would.
+                ShowMessageBox(DataMissingText(folder, {}, false), MsgIcon::Error);
+                chosen = false;
+            }
             if (chosen)
                 UseDataFolder(folder);
             else

@@ -28,10 +28,12 @@ TfrmDataMissing::TfrmDataMissing(const QString& dataPath, const QString& missing
         m_search = new TFolderSearch(std::move(tablesExist), this);
 
     auto* lay = new QVBoxLayout(this);
+    // The explanation wraps: the window grows to the height its lines need.
+    lay->setSizeConstraint(QLayout::SetMinimumSize);
     lblText = new QLabel(this);
     lblText->setObjectName(QStringLiteral("lblText"));
     lblText->setWordWrap(true);
-    lblText->setMinimumWidth(460);
+    lblText->setMinimumWidth(520);
     lay->addWidget(lblText);
 
     auto* lblDataPath = new QLabel(QStringLiteral("&Location of data folder"), this);
@@ -117,6 +119,7 @@ void TfrmDataMissing::FormShow()
     lblText->setText(DataMissingText(m_dataPath, m_missingTables, btnDefault->isEnabled()));
     edtDataPath->setText(m_dataPath);
     btnSearch->setVisible(m_search != nullptr);
+    adjustSize();
 }
 
 void TfrmDataMissing::done(int r)

@@ -178,7 +178,7 @@ TEST(Program, MissingDataFolderIsNamedAndNothingIsTouched)
     QDir().mkpath(h.home() + "/share/Zandrel");
     ASSERT_TRUE(AtomicFile::Write(h.home() + "/share/Zandrel/Hourvane.ini",
                                   ("[Options]\nDataPath=" + h.home() + "/moved/away/\n").toUtf8()));
-    EXPECT_EQ(h.run({}, false), 0);
+    EXPECT_EQ(h.run({}, false), 1);  // a refused start is a failure
     EXPECT_TRUE(h.messages().contains(h.home() + "/moved/away/")) << h.messages().toStdString();
     EXPECT_FALSE(QDir(h.home() + "/moved").exists());
     EXPECT_FALSE(QFile::exists(h.dataPath() + "HV.db"));
@@ -223,7 +223,7 @@ TEST(Program, RefusedStartSavesNothingOverTheUsersSettings)
                             "[frmMain]\nHeight=512\nLeft=40\nTop=30\nWidth=700\nMaximized=0\n";
     ASSERT_TRUE(AtomicFile::Write(h.home() + "/config/Zandrel/Hourvane.ini", user));
     QFile userFile(h.home() + "/config/Zandrel/Hourvane.ini");
-    EXPECT_EQ(h.run({}, false), 0);
+    EXPECT_EQ(h.run({}, false), 1);
     ASSERT_TRUE(h.messages().contains(h.home() + "/moved/away/")) << h.messages().toStdString();
     ASSERT_TRUE(userFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(userFile.readAll(), user);
