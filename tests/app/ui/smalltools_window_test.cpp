@@ -527,10 +527,22 @@ TEST(FirstStart, AMissingFolderNamedInTheSettingsIsRefusedAndLeftUntouched)
     p.setProcessEnvironment(h.env(true));
     p.start(QStringLiteral(HOURVANE_BINARY), {});
     ASSERT_TRUE(p.waitForStarted(10000));
-    QTest::qWait(1500);
+    // The signal is sent once the program handles it (its mask in /proc says so), not at a guess.
+    const auto catchesTerm = [&p] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ull << (SIGTERM - 1))) != 0;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(catchesTerm, 30000));
+    QTest::qWait(500);
     EXPECT_EQ(p.state(), QProcess::Running) << "the window waits for the person";
     ::kill(pid_t(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(QDir(empty).isEmpty()) << QDir(empty).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
 }
