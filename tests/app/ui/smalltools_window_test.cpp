@@ -86,6 +86,12 @@ TEST_F(DataMissingWindow, DefaultIsOfferedOnlyWhenABlankDatabaseCanBeMadeAndMake
     EXPECT_EQ(Status(&offered), "You must enter a data folder location.");
     Child<QPushButton>(&offered, "btnSearch")->click();
     EXPECT_EQ(Status(&offered), "You must enter a search path.");
+    // A folder that cannot be made (a file stands in its way).
+    ASSERT_TRUE(AtomicFile::Write(env.home() + "/blocked", "x"));
+    box->setText(env.home() + "/blocked/Data");
+    btnDefault->click();
+    EXPECT_TRUE(Status(&offered).startsWith("Error: ")) << Status(&offered).toStdString();
+    EXPECT_TRUE(Status(&offered).endsWith("Not all tables could be restored. Make sure no one else is using the software."));
     const QString fresh = env.home() + "/new/Data";
     box->setText(" " + fresh + " ");
     btnDefault->click();
