@@ -143,5 +143,5 @@ TEST(Tips, InGermanTheTipsAreTheLanguageFilesLinesAndInTheTemplate)
     ASSERT_TRUE(frm);
     EXPECT_EQ(frm->windowTitle(), "Tipps");
     EXPECT_TRUE(frm->lblTip->text().startsWith("Stempeln Sie ein")) << frm->lblTip->text().toStdString();
-    EXPECT_EQ(frm->findChild<QCheckBox*>(QStringLiteral("chkShowTips"))->text(), "Tipps beim &Start anzeigen");
+    EXPECT_EQ(frm->findChild<QCheckBox*>(QStringLiteral("chkShowTips"))->text(), "&Tipps beim Start anzeigen");
 }
