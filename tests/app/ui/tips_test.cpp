@@ -1,10 +1,13 @@
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
+#include <QKeySequence>
 #include <gtest/gtest.h>
 
 #include "TestEnv.h"
@@ -46,20 +49,30 @@ TEST(Tips, ShownAtStartFromTheStartingTipAndTheNextOneAndTheBoxAreKept)
     EXPECT_EQ(frm->lblTip->text(), tips.at(2));
     Shoot(frm, QStringLiteral("tips.png"));
 
-    // Enter reads on, the accelerators go back and clear the box, Escape closes.
+    // Enter reads on, Previous goes back, the box is cleared, Escape closes; each control has a
+    // letter of its own to reach it by.
     frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
     QTest::keyClick(frm, Qt::Key_Return);
     EXPECT_EQ(frm->ShownTip(), 4);
     EXPECT_EQ(frm->lblTip->text(), tips.at(3));
-    QTest::keyClick(frm, Qt::Key_N, Qt::AltModifier);
-    QTest::keyClick(frm, Qt::Key_P, Qt::AltModifier);
-    QTest::keyClick(frm, Qt::Key_P, Qt::AltModifier);
+    QTest::keyClick(frm, Qt::Key_Return);
+    auto* previous = frm->findChild<QPushButton*>(QStringLiteral("btnPrevious"));
+    ASSERT_TRUE(previous);
+    previous->click();
+    previous->click();
     EXPECT_EQ(frm->ShownTip(), 3);
     auto* box = frm->findChild<QCheckBox*>(QStringLiteral("chkShowTips"));
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->isChecked());
-    QTest::keyClick(frm, Qt::Key_S, Qt::AltModifier);
-    EXPECT_FALSE(box->isChecked());
+    QStringList keys;
+    for (QAbstractButton* b : frm->findChildren<QAbstractButton*>())
+        keys << QKeySequence::mnemonic(b->text()).toString();
+    EXPECT_EQ(keys.size(), 4);
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 4) << keys.join(' ').toStdString();
+    EXPECT_FALSE(keys.contains(QString())) << keys.join(' ').toStdString();
+    box->click();
+    EXPECT_FALSE(Config->ShowTips) << "the box is the setting at once";
     QTest::keyClick(frm, Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_FALSE(OpenTips(w)) << "Escape closes the tips";
@@ -144,4 +157,8 @@ TEST(Tips, InGermanTheTipsAreTheLanguageFilesLinesAndInTheTemplate)
     EXPECT_EQ(frm->windowTitle(), "Tipps");
     EXPECT_TRUE(frm->lblTip->text().startsWith("Stempeln Sie ein")) << frm->lblTip->text().toStdString();
     EXPECT_EQ(frm->findChild<QCheckBox*>(QStringLiteral("chkShowTips"))->text(), "&Tipps beim Start anzeigen");
+    QSet<QString> keys;
+    for (QAbstractButton* b : frm->findChildren<QAbstractButton*>())
+        keys << QKeySequence::mnemonic(b->text()).toString();
+    EXPECT_EQ(keys.size(), 4) << "a letter of its own for each control in German too";
 }

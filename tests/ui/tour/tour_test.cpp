@@ -153,6 +153,8 @@ public:
         const QRect placed = ours ? w->frameGeometry() : w->geometry();
         EXPECT_TRUE(area.contains(placed)) << where << " lies at " << placed.x() << "," << placed.y() << " size "
                                            << placed.width() << "x" << placed.height() << ", beyond the screen";
+        if (ours)
+            CheckNothingCut(w, where);
         QList<QPair<QString, QString>> keys = WindowTranslationKeys(w);
         if (m_language == QLatin1String("English")) {
             Keys& k = (*m_english)[name];
@@ -184,6 +186,25 @@ private:
             EXPECT_FALSE(GermanMessages().contains(text))
                 << where << ": shows the message \"" << text.toStdString() << "\" in English (German: "
                 << GermanMessages().value(text).toStdString() << ")";
+        }
+    }
+
+    // Words that do not fit their control lose their end (a longer German word in an English-sized box).
+    static void CheckNothingCut(QWidget* w, const std::string& where)
+    {
+        for (QWidget* c : w->findChildren<QWidget*>()) {
+            if (!c->isVisibleTo(w))
+                continue;
+            QString text;
+            if (auto* l = qobject_cast<QLabel*>(c); l && !l->wordWrap() && l->pixmap().isNull())
+                text = l->text();
+            else if (auto* b = qobject_cast<QAbstractButton*>(c))
+                text = b->text();
+            if (text.isEmpty())
+                continue;
+            EXPECT_GE(c->width(), c->minimumSizeHint().width())
+                << where << ": " << c->objectName().toStdString() << " \"" << text.toStdString() << "\" is cut to "
+                << c->width() << " of " << c->minimumSizeHint().width() << " pixels";
         }
     }
 
