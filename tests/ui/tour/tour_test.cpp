@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -202,9 +203,12 @@ private:
                 text = b->text();
             if (text.isEmpty())
                 continue;
-            EXPECT_GE(c->width(), c->minimumSizeHint().width())
-                << where << ": " << c->objectName().toStdString() << " \"" << text.toStdString() << "\" is cut to "
-                << c->width() << " of " << c->minimumSizeHint().width() << " pixels";
+            // A push button's own least width is the style's, wider than a short word needs ("...").
+            const int needed = qobject_cast<QPushButton*>(c)
+                                   ? c->fontMetrics().horizontalAdvance(QString(text).remove(QLatin1Char('&'))) + 8
+                                   : c->minimumSizeHint().width();
+            EXPECT_GE(c->width(), needed) << where << ": " << c->objectName().toStdString() << " \"" << text.toStdString()
+                                          << "\" is cut to " << c->width() << " of " << needed << " pixels";
         }
     }
 
