@@ -23,6 +23,7 @@
 #include "app/fConvert.h"
 #include "app/fDownload.h"
 #include "app/fOptions.h"
+#include "app/fTips.h"
 #include "billing/fBilling.h"
 #include "clock/ClockPanel.h"
 #include "clock/ProgramTracking.h"
@@ -215,6 +216,7 @@ void TfrmMain::BuildMenus()
                    [] { OpenWebPage(QLatin1String(kProductPage), false); });
     AddNamedAction(mnuHelp, "mnuOnlineHelp", "Hourvane On-line &Help", this,
                    [] { OpenWebPage(QLatin1String(kOnlineHelp), false); });
+    AddNamedAction(mnuHelp, "mnuTips", "&Tips", this, [this] { ShowTipsWindow(this); });
     AddNamedAction(mnuHelp, "mnuFeedback", "&E-mail Feedback", this, &TfrmMain::FeedbackClick);
     AddNamedAction(mnuHelp, "mnuCheckVersion", "Check for New &Version", this, [this] {
         bool update = false;
@@ -421,6 +423,8 @@ void TfrmMain::ShowOnStart()
     } else {
         show();
     }
+    if (Config->ShowTips)
+        QTimer::singleShot(0, this, [this] { ShowTipsWindow(this); });
     // The presence row waits for the window: its commit syncs the disk, which can take long.
     QTimer::singleShot(0, this, [] {
         if (DM && DM->Connected())

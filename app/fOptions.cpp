@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -691,11 +692,27 @@ void TfrmOptions::btnChangeFontClick()
     dlg.setObjectName(QStringLiteral("dlgFont"));
     dlg.setOption(QFontDialog::DontUseNativeDialog);
     // Apply previews the font on this window.
-    if (auto* box = dlg.findChild<QDialogButtonBox*>())
+    int colour = m_fontColor;
+    if (auto* box = dlg.findChild<QDialogButtonBox*>()) {
         connect(box->addButton(QDialogButtonBox::Apply), &QPushButton::clicked, this,
                 [this, &dlg] { setFont(dlg.currentFont()); });
+        // The font's colour belongs to the font here; Qt's font dialog has no place for it.
+        QPushButton* pick = box->addButton(Translate(QStringLiteral("C&olour...")), QDialogButtonBox::ActionRole);
+        pick->setObjectName(QStringLiteral("btnFontColour"));
+        connect(pick, &QPushButton::clicked, &dlg, [this, &dlg, &colour] {
+            const QColor now = StoredColor(colour);
+            QColorDialog picker(now.isValid() ? now : palette().color(QPalette::WindowText), &dlg);
+            picker.setObjectName(QStringLiteral("dlgFontColour"));
+            picker.setOption(QColorDialog::DontUseNativeDialog);
+            if (picker.exec() != QDialog::Accepted)
+                return;
+            const QColor c = picker.selectedColor();
+            colour = c.red() | (c.green() << 8) | (c.blue() << 16);  // stored blue, green, red
+        });
+    }
     if (dlg.exec() != QDialog::Accepted)
         return;
+    m_fontColor = colour;
     m_chosenFont = dlg.selectedFont();
     setFont(m_chosenFont);
     lblFontName->setText(m_chosenFont.family());

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -64,7 +65,8 @@ TfrmChangePassword::TfrmChangePassword(const QString& loginID, QWidget* parent) 
     buttons->addWidget(btnHelp);
     grid->addLayout(buttons, 3, 0, 1, 2);
     edtOldPassword->setMinimumWidth(140);
-    setFixedSize(sizeHint());
+    // Fixed at the size its words need once translated, not the English ones.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmChangePassword::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

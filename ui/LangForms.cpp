@@ -85,7 +85,7 @@ void TranslateControl(const LangFileData* file, const QString& win, QWidget* w, 
                   [&](const QVariant& v) { SetCaption(w, isWindow, v.toString()); }, AsText);
         }
         Apply(w, "Hint", Lookup(file, prefix + QLatin1String("Hint")), w->toolTip(),
-              [&](const QVariant& v) { w->setToolTip(v.toString()); }, AsText);
+              [&](const QVariant& v) { SetHint(w, v.toString()); }, AsText);
         const ItemsKind kind = KindOfItems(w);
         if (kind != ItemsKind::None) {
             Apply(w, "Items", Lookup(file, prefix + QLatin1String("Items")), Items(w),

@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 
+#include "settings/Tips.h"
 #include "ui/LangWidgets.h"
 
 // Generated at build time from the sources (cmake/ScanMessages.cmake).
@@ -94,14 +95,24 @@ bool RegisterTranslatableWindow(const QString& name, TranslatableWindowFactory f
 
 QStringList RegisteredTranslatableWindows() { return Registry().keys(); }
 
+QWidget* MakeTranslatableWindow(const QString& name)
+{
+    const auto it = Registry().constFind(name);
+    return it == Registry().cend() ? nullptr : it.value()();
+}
+
 QStringList TranslatableMessages()
 {
     int n = 0;
     const char* const* table = HvTranslatableMessageTable(&n);
+    QStringList all;
+    for (int i = 0; i < n; ++i)
+        all << QString::fromUtf8(table[i]);
+    // The tips window's tips come from a shipped file and are translated as messages.
+    all << ShippedTips();
     QStringList out;
     QSet<QString> seen;  // keys compare without letter case
-    for (int i = 0; i < n; ++i) {
-        const QString m = QString::fromUtf8(table[i]);
+    for (const QString& m : all) {
         const QString folded = m.toCaseFolded();
         if (StorableKey(m) && !seen.contains(folded)) {
             seen.insert(folded);

@@ -12,8 +12,11 @@ class QWidget;
 using TranslatableWindowFactory = std::function<QWidget*()>;
 bool RegisterTranslatableWindow(const QString& name, TranslatableWindowFactory factory);
 QStringList RegisteredTranslatableWindows();
+// A new window of a registered name, made as the template makes it; null for an unknown name.
+QWidget* MakeTranslatableWindow(const QString& name);
 
-// Every message text the sources pass to Translate as a literal (collected at build time).
+// Every message text the sources pass to Translate as a literal (collected at build time), and
+// the shipped tips.
 QStringList TranslatableMessages();
 
 // The "Translations" keys of one window with its current (English) texts, in walk order.

@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace LangWidgets {
 
@@ -91,11 +92,29 @@ QString Caption(const QWidget* w, bool isWindow)
     return {};
 }
 
+// A tool bar's button takes its words from its action again whenever the action changes (enabled,
+// checked), so a translation goes to the action.
+static QAction* ButtonAction(QWidget* w)
+{
+    auto* b = qobject_cast<QToolButton*>(w);
+    return b ? b->defaultAction() : nullptr;
+}
+
+void SetHint(QWidget* w, const QString& text)
+{
+    if (QAction* a = ButtonAction(w))
+        a->setToolTip(text);
+    else
+        w->setToolTip(text);
+}
+
 void SetCaption(QWidget* w, bool isWindow, const QString& text)
 {
     int tab = -1;
     if (isWindow || qobject_cast<QDockWidget*>(w))
         w->setWindowTitle(text);
+    else if (QAction* a = ButtonAction(w))
+        a->setIconText(text);
     else if (auto* b = qobject_cast<QAbstractButton*>(w))
         b->setText(text);
     else if (auto* l = qobject_cast<QLabel*>(w))

@@ -22,6 +22,7 @@ QList<QWidget*> ControlChildren(const QWidget* w);
 bool HasCaption(const QWidget* w, bool isWindow);
 QString Caption(const QWidget* w, bool isWindow);
 void SetCaption(QWidget* w, bool isWindow, const QString& text);
+void SetHint(QWidget* w, const QString& text);
 
 ItemsKind KindOfItems(const QWidget* w);
 QStringList Items(const QWidget* w);

@@ -150,8 +150,10 @@ void RestoreFormPosition(QWidget* w, const QString& iniFile)
 
 void KeepFormOnScreen(QWidget* w)
 {
-    const QRect placed = FitOnCurrentScreens(QRect(w->pos(), w->size()));
-    if (placed.topLeft() != w->pos())
+    // The frame counts: a border or title bar beyond the edge is part of the window off the screen.
+    const QRect frame = w->frameGeometry();
+    const QRect placed = FitOnCurrentScreens(frame);
+    if (placed.topLeft() != frame.topLeft())
         w->move(placed.topLeft());
 }
 

@@ -289,8 +289,8 @@ TEST(LanguageTemplate, HoldsASectionForEveryWindowTheProgramOpens)
             EXPECT_FALSE(QString(english).remove('"').remove(';').isEmpty()) << key.toStdString();
     }
     QSet<QString> windows = WindowsInSources();
-    // Qt's own dialogs hold Qt's texts: the font dialog, and the report preview titled by its report.
-    for (const char* qtDialog : {"dlgFont", "frmPreview"})
+    // Qt's own dialogs hold Qt's texts: the font and colour dialogs, and the report preview titled by its report.
+    for (const char* qtDialog : {"dlgFont", "dlgFontColour", "frmPreview"})
         EXPECT_TRUE(windows.remove(qtDialog)) << qtDialog;
     for (const char* window : {"frmMain", "frmReports", "frmReportDesigner", "frmImportCSV", "frmArchive",
                                "dlgBackupProgress", "frmManageClient", "frmManageItems"})

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,7 @@
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "ui/LangTemplate.h"
+#include "ui/Shell.h"
 
 namespace {
 class OptionsWindow : public ::testing::Test {
@@ -474,5 +477,35 @@ TEST_F(OptionsWindow, OKFromTheToolsMenuRefreshesTheMainWindow)
     EXPECT_TRUE(Config->TrackPrograms);
     EXPECT_TRUE(w.Action(QStringLiteral("mnuManagePrograms"))->isEnabled());
     EXPECT_TRUE(w.Tracker->Active());
+    AllowClose = true;
+}
+
+TEST_F(OptionsWindow, TheFontsColourIsChosenBesideTheFontAndAppliesOnOK)
+{
+    AllowClose = false;
+    TfrmMain w;
+    ASSERT_TRUE(w.Initialize());
+    bool picked = false;
+    OnModal<TfrmOptions>([&picked](TfrmOptions* frm) {
+        OnModal<QFontDialog>([&picked](QFontDialog* font) {
+            auto* colour = font->findChild<QPushButton*>(QStringLiteral("btnFontColour"));
+            ASSERT_TRUE(colour) << "no colour beside the font";
+            OnModal<QColorDialog>([&picked](QColorDialog* c) {
+                c->setCurrentColor(QColor(0xC0, 0x10, 0x20));
+                c->accept();
+                picked = true;
+            });
+            colour->click();
+            font->accept();
+        });
+        frm->findChild<QPushButton*>(QStringLiteral("btnChangeFont"))->click();
+        frm->btnOK->click();
+    });
+    w.Action(QStringLiteral("mnuOptions"))->trigger();
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(Config->FontColor, 0x2010C0) << "stored blue, green, red";
+    EXPECT_EQ(QApplication::palette().color(QPalette::WindowText), QColor(0xC0, 0x10, 0x20)) << "applied at once";
+    Config->FontColor = -16777208;
+    ApplyWindowFont();
     AllowClose = true;
 }

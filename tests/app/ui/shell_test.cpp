@@ -201,6 +201,14 @@ TEST(WindowPlace, KeepFormOnScreenMovesOffScreenWindows)
     w.move(10, 10);
     KeepFormOnScreen(&w);
     EXPECT_EQ(w.pos(), QPoint(10, 10));
+    // Shown, the window has a frame, and the frame stays on the screen too.
+    w.show();
+    QApplication::processEvents();
+    w.move(100000, 100000);
+    KeepFormOnScreen(&w);
+    EXPECT_TRUE(area.contains(w.frameGeometry()))
+        << w.frameGeometry().right() << "," << w.frameGeometry().bottom() << " beyond " << area.right() << ","
+        << area.bottom();
 }
 
 TEST(WindowPlace, FitOnScreensPutsTheWindowWhollyOnTheScreenShowingMostOfIt)

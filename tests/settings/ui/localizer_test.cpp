@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
@@ -280,6 +282,34 @@ TEST_F(LocalizerTest, TranslatesCaptionsHintsItemsAndMenus)
     // The selection survives and no change handler ran for the translation.
     EXPECT_EQ(s.cboColor->currentIndex(), 1);
     EXPECT_EQ(changes, 0);
+}
+
+// A tool bar's button is drawn from its action: a change of the action (disabled while nothing is
+// chosen) must not bring the English words back.
+TEST_F(LocalizerTest, ToolBarButtonsKeepTheirTranslationWhenTheirActionChanges)
+{
+    const QString path = file(QStringLiteral("German.lng"));
+    WriteLang(path, QStringLiteral("[Translations]\n"
+                                   "frmSample.btnEdit.Caption=Bearbeiten\n"
+                                   "frmSample.btnEdit.Hint=Rechnung bearbeiten\n"));
+    SampleWindow s;
+    auto* bar = new QToolBar(s.w.get());
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* edit = new QAction(QStringLiteral("&Edit"), s.w.get());
+    edit->setIconText(QStringLiteral("Edit"));
+    edit->setToolTip(QStringLiteral("Edit invoice"));
+    bar->addAction(edit);
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(edit));
+    ASSERT_TRUE(button);
+    button->setObjectName(QStringLiteral("btnEdit"));
+    Localizer->LanguageFile = path;
+    TranslateForm(s.w.get());
+    EXPECT_EQ(button->text(), QStringLiteral("Bearbeiten"));
+    edit->setEnabled(false);
+    edit->setEnabled(true);
+    EXPECT_EQ(button->text(), QStringLiteral("Bearbeiten"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Rechnung bearbeiten"));
+    EXPECT_EQ(edit->text(), QStringLiteral("&Edit")) << "the menu entry has its own key";
 }
 
 TEST_F(LocalizerTest, ChangedFileTakesEffectAtTheNextCall)
