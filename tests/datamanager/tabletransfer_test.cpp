@@ -1,0 +1,126 @@
+#include <QDate>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "Seed.h"
+#include "TestEnv.h"
+#include "base/TextFileCodec.h"
+#include "data/DM.h"
+#include "data/Engine.h"
+#include "data/Sql.h"
+#include "datamanager/TableTransfer.h"
+#include "settings/Config.h"
+
+namespace {
+// A row or more in every table the data manager lists, with the values that trip a CSV up:
+// separators and quotes in texts, a letter outside ASCII, fractions, NULLs, flags, stamps.
+void SeedEveryTable()
+{
+    AddClient("C1", "Acme, \"North\"; Ltd", {.contact = "Zoë Brandt", .city = "Köln", .rate = 85.5, .depositHours = 10});
+    AddClient("C2", "Idle", {.active = false});
+    AddProject("P1", "Website", "C1", {.rate = 90.25, .depositHours = 40});
+    AddTask("T1", "Design", "P1", {.rate = 70, .priority = 2, .issueDate = QDate(2026, 3, 1)});
+    AddItem("I1", "Ink", 2.25);
+    AddTime("ann", "P1", QDateTime(QDate(2026, 3, 5), QTime(9, 0)), QDateTime(QDate(2026, 3, 5), QTime(10, 30, 15, 250)),
+            {.client = "C1", .task = "T1", .comments = "first; \"quoted\", with a comma", .item = "I1", .numItems = 3,
+             .billingType = 1, .printed = true, .billable = true, .invoice = "INV1"});
+    AddTime("bob", "P1", QDateTime(QDate(2026, 3, 6), QTime(23, 0)), {});
+    AddRow("Archive", {{"LoginID", "ann"}, {"ProjectID", "P1"}, {"StartTime", "2024-01-02 08:00:00.000"},
+                       {"EndTime", "2024-01-02 12:00:00.000"}, {"Comments", "archived"}, {"Billable", false}});
+    AddLogin("ann", "pw 1", "U");
+    AddUser("ann", {.lastIn = QDateTime(QDate(2026, 3, 5), QTime(9, 0)), .rate = 40, .vacationTime = 1.5});
+    AddToWorkGroup("Field", "ann");
+    AssignClient("ann", "C1", 50);
+    AssignProject("ann", "P1");
+    AssignTask("ann", "T1", 55.5);
+    AddInvoice("INV1", {.client = "C1", .date = QDate(2026, 3, 31), .paid = true});
+    AddExpense("ann", {.client = "C1", .project = "P1", .description = "Train", .amount = 12.4,
+                       .date = QDate(2026, 3, 5), .currency = 1});
+    AddEstimate("ann", "P1", {.description = "Launch", .hours = 12.5, .start = QDate(2026, 3, 1), .priority = 1,
+                              .status = 0, .notified = false});
+    AddRow("Currencies", {{"Currency", 1}, {"Description", "EUR"}, {"Symbol", "E"}, {"ExchangeRate", 1.0825}});
+    AddRow("Programs", {{"Program", "editor"}, {"Rate", 12}});
+    AddRow("ProgramTime", {{"LoginID", "ann"}, {"Program", "editor"}, {"StartTime", "2026-03-05 09:00:00.000"},
+                           {"EndTime", "2026-03-05 09:30:00.000"}});
+}
+
+// A table's rows as the texts SQLite keeps, in one order whatever order they were read in.
+std::vector<QString> Rows(const QString& table)
+{
+    std::vector<QString> rows;
+    QSqlQuery q = ExecSql(DM->Db(), QStringLiteral("SELECT * FROM %1").arg(table));
+    while (q.next()) {
+        QStringList r;
+        for (int c = 0; c < q.record().count(); ++c)
+            r << q.record().fieldName(c).toLower() + QLatin1Char('=') +
+                     (q.value(c).isNull() ? QStringLiteral("<null>") : Engine::StoredText(q.value(c)));
+        rows.push_back(r.join(QLatin1Char('|')));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+}  // namespace
+
+// Every table out as the data manager's CSV and back in as the terminal's import reads it (the
+// formats found in the file): the same rows, keys included, with and without a line of names
+// and with another separator.
+TEST(TableTransfer, EveryTableComesBackRowForRowThroughItsCsv)
+{
+    const struct {
+        const char* name;
+        bool names;
+        QChar separator;
+    } cases[] = {{"names, comma", true, u','}, {"no names, semicolon", false, u';'}, {"names, tab", true, u'\t'}};
+    for (const auto& c : cases) {
+        TestEnv env;
+        SeedEveryTable();
+        Config->UseFieldNamesInCSVExport = c.names;
+        Config->CSVFieldSeparator = c.separator;
+        std::map<QString, std::vector<QString>> before;
+        std::map<QString, QByteArray> files;
+        for (const QString& table : DataManagerTables()) {
+            before[table] = Rows(table);
+            qint64 rows = -1;
+            files[table] = TableCsv(table, nullptr, &rows);
+            EXPECT_EQ(rows, qint64(before[table].size())) << c.name << " " << table.toStdString();
+        }
+        EXPECT_TRUE(files["Clients"].contains("\"Acme, \"\"North\"\"; Ltd\"")) << files["Clients"].toStdString();
+        for (const QString& table : DataManagerTables())
+            ExecSql(DM->Db(), QStringLiteral("DELETE FROM %1").arg(table));
+        for (const QString& table : DataManagerTables()) {
+            const QByteArray& data = files[table];
+            const QString text = DecodeText(data, DetectTextEncoding(data));
+            const CsvImportFormat format = ImportFormatFor(table, text, {});
+            EXPECT_EQ(format.headers, c.names) << c.name << " " << table.toStdString();
+            const CsvImportResult r = ImportCsvText(DM->Db(), table, text, format);
+            ASSERT_TRUE(r) << c.name << " " << table.toStdString() << ": " << r.message.toStdString();
+            EXPECT_EQ(Rows(table), before[table]) << c.name << " " << table.toStdString();
+        }
+        // The counting keys go on after the imported ones.
+        const qint64 next = AddTime("ann", "P1", QDateTime(QDate(2026, 3, 9), QTime(8, 0)), {});
+        EXPECT_GT(next, ScalarSql(DM->Db(), "SELECT MIN(ID) FROM TimeHist").toLongLong()) << c.name;
+    }
+}
+
+// Formats the terminal is told win over the ones found.
+TEST(TableTransfer, ToldFormatsWinOverTheFoundOnes)
+{
+    TestEnv env;
+    const QString text = QStringLiteral("25.03.2026 14:30;x\n");
+    const CsvImportFormat found = ImportFormatFor("Tasks", text, {});
+    EXPECT_EQ(found.delimiter, QChar(u';'));
+    EXPECT_FALSE(found.headers);
+    EXPECT_EQ(found.dateFormat, "d.m.yyyy");
+    EXPECT_EQ(found.timeFormat, "hh:mm");
+    const CsvImportFormat told = ImportFormatFor(
+        "Tasks", text, {.delimiter = u',', .headers = true, .dateFormat = "d/m/y", .timeFormat = "h:mm AM/PM"});
+    EXPECT_EQ(told.delimiter, QChar(u','));
+    EXPECT_TRUE(told.headers);
+    EXPECT_EQ(told.dateFormat, "d/m/y");
+    EXPECT_EQ(told.amLiteral, "AM");
+    EXPECT_EQ(told.pmLiteral, "PM");
+}
