@@ -144,18 +144,45 @@ CsvImportFormat ImportFormatFor(const QString& table, const QString& text, const
         f.falseLiteral = choices.falseLiteral;
 
     // A first line that names only columns of the table is a line of names.
-    if (choices.headers) {
+    const std::vector<ColumnInfo> columns = TableColumns(table);
+    const auto columnNamed = [&](const QString& n) {
+        return std::find_if(columns.begin(), columns.end(),
+                            [&](const ColumnInfo& c) { return c.name.compare(n, Qt::CaseInsensitive) == 0; });
+    };
+    const QStringList first = lines.isEmpty() ? QStringList() : SplitDelimitedLine(lines.first(), f.delimiter);
+    if (choices.headers)
         f.headers = *choices.headers;
-    } else if (!lines.isEmpty()) {
-        const QStringList names = SplitDelimitedLine(lines.first(), f.delimiter);
-        const std::vector<ColumnInfo> columns = TableColumns(table);
-        f.headers = !names.isEmpty() && std::all_of(names.begin(), names.end(), [&](const QString& n) {
-            return std::any_of(columns.begin(), columns.end(),
-                               [&](const ColumnInfo& c) { return c.name.compare(n, Qt::CaseInsensitive) == 0; });
-        });
-    }
+    else
+        f.headers = !first.isEmpty() && std::all_of(first.begin(), first.end(),
+                                                    [&](const QString& n) { return columnNamed(n) != columns.end(); });
 
-    const FormatCandidates found = DetectFormats(f.headers ? lines.mid(1) : lines, f.delimiter);
+    // Dates and times are looked for in the columns that hold them: a number such as 1.5 elsewhere
+    // would pass for a time.
+    std::vector<int> stamped;
+    for (int i = 0;; ++i) {
+        std::vector<ColumnInfo>::const_iterator c;
+        if (f.headers) {
+            if (i >= first.size())
+                break;
+            c = columnNamed(first.at(i));
+        } else {
+            if (i >= int(columns.size()))
+                break;
+            c = columns.begin() + i;
+        }
+        if (c != columns.end() && (c->kind == ColumnKind::Date || c->kind == ColumnKind::Timestamp))
+            stamped.push_back(i);
+    }
+    QStringList values;
+    for (qsizetype l = f.headers ? 1 : 0; l < lines.size(); ++l) {
+        const QStringList fields = SplitDelimitedLine(lines.at(l), f.delimiter);
+        QStringList picked;
+        for (int i : stamped)
+            picked << QLatin1Char('"') + fields.value(i) + QLatin1Char('"');
+        if (!stamped.empty())
+            values << picked.join(QLatin1Char('\t'));
+    }
+    const FormatCandidates found = DetectFormats(values, u'\t');
     if (!choices.dateFormat.isEmpty()) {
         f.dateFormat = choices.dateFormat;
     } else {

@@ -68,10 +68,11 @@ const XlsxLib& Xlsx()
     X(property_new_prodid, icalproperty_new_prodid, libical) \
     X(property_add_parameter, icalproperty_add_parameter, libical) \
     X(parameter_new_tzid, icalparameter_new_tzid, libical) \
-    X(timezone_set_tzid_prefix, icaltimezone_set_tzid_prefix, libical) \
+    X(component_clone, icalcomponent_new_clone, libical) \
+    X(component_first_property, icalcomponent_get_first_property, libical) \
+    X(property_set_tzid, icalproperty_set_tzid, libical) \
     X(timezone_builtin, icaltimezone_get_builtin_timezone, libical) \
     X(timezone_utc, icaltimezone_get_utc_timezone, libical) \
-    X(timezone_tzid, icaltimezone_get_tzid, libical) \
     X(timezone_component, icaltimezone_get_component, libical) \
     X(time_null, icaltime_null_time, libical) \
     X(free_buffer, icalmemory_free_buffer, libical)
@@ -84,8 +85,6 @@ const IcalLib& Ical()
     static const IcalLib api = [] {
         IcalLib table;
         ICAL_FUNCTIONS(LAZY_RESOLVE)
-        // Zones by their plain names ("Europe/Berlin"), as calendar programs know them.
-        table.timezone_set_tzid_prefix("");
         return table;
     }();
     return api;
@@ -269,8 +268,8 @@ bool WriteCalendar(RecordReader& reader, const TimeExportRequest& req, QFile& ou
     // that name (the times are then converted).
     icaltimezone* utc = ical.timezone_utc();
     const QByteArray zoneId = req.zone.id();
-    icaltimezone* zone = zoneId.isEmpty() || req.zone == QTimeZone::utc() ? nullptr
-                                                                          : ical.timezone_builtin(zoneId.constData());
+    const bool utcLike = !req.zone.isValid() || (!req.zone.hasDaylightTime() && req.zone.offsetFromUtc(Now()) == 0);
+    icaltimezone* zone = zoneId.isEmpty() || utcLike ? nullptr : ical.timezone_builtin(zoneId.constData());
     const auto put = [&](icalcomponent* c) {
         char* text = ical.component_as_string(c);
         const qint64 n = text ? qint64(qstrlen(text)) : -1;
@@ -293,8 +292,17 @@ bool WriteCalendar(RecordReader& reader, const TimeExportRequest& req, QFile& ou
     }
     if (out.write(head) != head.size())
         return false;
-    if (zone && !put(ical.timezone_component(zone)))
-        return false;
+    if (zone) {
+        // The zone under its plain name ("Europe/Berlin"), as calendar programs know it, instead
+        // of libical's own prefixed one.
+        icalcomponent* vtz = ical.component_clone(ical.timezone_component(zone));
+        if (icalproperty* id = ical.component_first_property(vtz, ICAL_TZID_PROPERTY))
+            ical.property_set_tzid(id, zoneId.constData());
+        const bool ok = put(vtz);
+        ical.component_free(vtz);
+        if (!ok)
+            return false;
+    }
 
     const QDateTime now = Now().toUTC();
     icaltimetype stamp = ical.time_null();
@@ -326,7 +334,7 @@ bool WriteCalendar(RecordReader& reader, const TimeExportRequest& req, QFile& ou
     };
     const auto zoned = [&](icalproperty* p) {
         if (zone)
-            ical.property_add_parameter(p, ical.parameter_new_tzid(ical.timezone_tzid(zone)));
+            ical.property_add_parameter(p, ical.parameter_new_tzid(zoneId.constData()));
         return p;
     };
     Record r;

@@ -106,18 +106,28 @@ TEST(TableTransfer, EveryTableComesBackRowForRowThroughItsCsv)
     }
 }
 
-// Formats the terminal is told win over the ones found.
-TEST(TableTransfer, ToldFormatsWinOverTheFoundOnes)
+// Dates and times are found in the columns that hold them (the quantity 1.5 is no time), and
+// formats the terminal is told win over the ones found.
+TEST(TableTransfer, FormatsAreFoundInTheDateColumnsAndToldOnesWin)
 {
     TestEnv env;
-    const QString text = QStringLiteral("25.03.2026 14:30;x\n");
-    const CsvImportFormat found = ImportFormatFor("Tasks", text, {});
-    EXPECT_EQ(found.delimiter, QChar(u';'));
-    EXPECT_FALSE(found.headers);
-    EXPECT_EQ(found.dateFormat, "d.m.yyyy");
-    EXPECT_EQ(found.timeFormat, "hh:mm");
+    const QString tasks = QStringLiteral("T1;Design;1.5;P1;0;25.03.2026;\n");
+    const CsvImportFormat task = ImportFormatFor("Tasks", tasks, {});
+    EXPECT_EQ(task.delimiter, QChar(u';'));
+    EXPECT_FALSE(task.headers);
+    EXPECT_EQ(task.dateFormat, "d.m.yyyy");
+    const QString times = QStringLiteral("LoginID,StartTime,EndTime,NumItems\nann,03/25/2026 2:30 PM,03/25/2026 4:00 PM,1.5\n");
+    const CsvImportFormat time = ImportFormatFor("TimeHist", times, {});
+    EXPECT_EQ(time.delimiter, QChar(u','));
+    EXPECT_TRUE(time.headers);
+    EXPECT_EQ(time.dateFormat, "m/d/yyyy");
+    EXPECT_EQ(time.timeFormat, "hh:mm ampm");
+    const CsvImportResult r = ImportCsvText(DM->Db(), "TimeHist", times, time);
+    ASSERT_TRUE(r) << r.message.toStdString();
+    EXPECT_EQ(ScalarSql(DM->Db(), "SELECT StartTime FROM TimeHist").toString(), "2026-03-25 14:30:00.000");
+
     const CsvImportFormat told = ImportFormatFor(
-        "Tasks", text, {.delimiter = u',', .headers = true, .dateFormat = "d/m/y", .timeFormat = "h:mm AM/PM"});
+        "Tasks", tasks, {.delimiter = u',', .headers = true, .dateFormat = "d/m/y", .timeFormat = "h:mm AM/PM"});
     EXPECT_EQ(told.delimiter, QChar(u','));
     EXPECT_TRUE(told.headers);
     EXPECT_EQ(told.dateFormat, "d/m/y");
