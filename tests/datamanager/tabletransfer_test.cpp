@@ -106,7 +106,7 @@ TEST(TableTransfer, EveryTableComesBackRowForRowThroughItsCsv)
     }
 }
 
-// Dates and times are found in the columns that hold them (the quantity 1.5 is no time), and
+// Dates and times are found in the columns that hold them (the rate 1.5 is no time), and
 // formats the terminal is told win over the ones found.
 TEST(TableTransfer, FormatsAreFoundInTheDateColumnsAndToldOnesWin)
 {
@@ -116,7 +116,7 @@ TEST(TableTransfer, FormatsAreFoundInTheDateColumnsAndToldOnesWin)
     EXPECT_EQ(task.delimiter, QChar(u';'));
     EXPECT_FALSE(task.headers);
     EXPECT_EQ(task.dateFormat, "d.m.yyyy");
-    const QString times = QStringLiteral("LoginID,StartTime,EndTime,NumItems\nann,03/25/2026 2:30 PM,03/25/2026 4:00 PM,1.5\n");
+    const QString times = QStringLiteral("LoginID,StartTime,EndTime,NumItems\nann,03/25/2026 2:30 PM,03/25/2026 4:00 PM,2\n");
     const CsvImportFormat time = ImportFormatFor("TimeHist", times, {});
     EXPECT_EQ(time.delimiter, QChar(u','));
     EXPECT_TRUE(time.headers);

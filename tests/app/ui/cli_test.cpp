@@ -31,7 +31,8 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
     Terminal t;
     const Terminal::Result help = t.run({"--help"});
     EXPECT_EQ(help.code, 0) << Shown(help);
-    for (const char* mode : {"punch in", "punch out", "status", "hours add", "/EXECSQL", "/EXECSQLSCRIPT",
+    for (const char* mode : {"punch in", "punch out", "status", "hours add", "backup", "restore", "import", "export",
+                             "/EXECSQL", "/EXECSQLSCRIPT",
                              "--write-language-template", "--version", "Exit codes"})
         EXPECT_TRUE(help.out.contains(mode)) << mode;
     const Terminal::Result version = t.run({"--version"});
@@ -557,7 +558,7 @@ TEST(CommandLine, CommandsAndTheClockMapOnlyWhatTheyUse)
         return files;
     };
     const QStringList later = {"libQt6Qml", "libQt6Charts", "libQt6PrintSupport", "libcurl", "libzip", "libsodium",
-                               "libsecret", "libhourvane-reports"};
+                               "libsecret", "libxlsxwriter", "libical", "libhourvane-reports"};
     const QStringList status = mapped({"status"}, false);
     ASSERT_FALSE(status.isEmpty());
     for (const QString& lib : later + QStringList{"libQt6Widgets", "libQt6Gui", "libhourvane-windows"})
