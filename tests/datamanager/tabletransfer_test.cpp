@@ -124,7 +124,7 @@ TEST(TableTransfer, FormatsAreFoundInTheDateColumnsAndToldOnesWin)
     EXPECT_EQ(time.timeFormat, "hh:mm ampm");
     const CsvImportResult r = ImportCsvText(DM->Db(), "TimeHist", times, time);
     ASSERT_TRUE(r) << r.message.toStdString();
-    EXPECT_EQ(ScalarSql(DM->Db(), "SELECT StartTime FROM TimeHist").toString(), "2026-03-25 14:30:00.000");
+    EXPECT_EQ(Engine::StoredText(ScalarSql(DM->Db(), "SELECT StartTime FROM TimeHist")), "2026-03-25 14:30:00.000");
 
     const CsvImportFormat told = ImportFormatFor(
         "Tasks", tasks, {.delimiter = u',', .headers = true, .dateFormat = "d/m/y", .timeFormat = "h:mm AM/PM"});
