@@ -269,13 +269,36 @@ int Import(const Words& w, const TerminalSession& session)
 
 // ---------------------------------------------------------------- export
 
-bool Emit(const QString& output, const QByteArray& bytes)
+// The table's CSV to standard output as it is read, or to a file as one replacement.
+bool WriteCsv(const QString& table, const TimeHistoryFilter* filter, const QString& output, qint64* rows)
 {
     if (output == QLatin1String("-")) {
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-        return std::fflush(stdout) == 0;
+        const bool ok = WriteTableCsv(
+            table, filter,
+            [](const QByteArray& piece) {
+                return std::fwrite(piece.constData(), 1, size_t(piece.size()), stdout) == size_t(piece.size());
+            },
+            rows);
+        if (!ok || std::fflush(stdout) != 0) {
+            PrintError(QStringLiteral("export: standard output could not be written"));
+            return false;
+        }
+        return true;
     }
-    if (const AtomicFile::Result r = AtomicFile::Write(output, bytes); !r) {
+    QTemporaryDir scratch;
+    QFile temp(scratch.filePath(QStringLiteral("export.csv")));
+    if (!scratch.isValid() || !temp.open(QIODevice::WriteOnly)) {
+        PrintError(QStringLiteral("export: no room for the scratch file: %1").arg(temp.errorString()));
+        return false;
+    }
+    const bool ok = WriteTableCsv(
+        table, filter, [&](const QByteArray& piece) { return temp.write(piece) == piece.size(); }, rows);
+    if (!ok || !temp.flush()) {
+        PrintError(QStringLiteral("export: the scratch file could not be written: %1").arg(temp.errorString()));
+        return false;
+    }
+    temp.close();
+    if (const AtomicFile::Result r = AtomicFile::Copy(temp.fileName(), output); !r) {
         PrintError(r.error);
         return false;
     }
@@ -348,7 +371,7 @@ int Export(const Words& w, const TerminalSession& session)
         try {
             qint64 rows = 0;
             if (format == QLatin1String("csv")) {
-                if (!Emit(output, TableCsv(table, filtered ? &filter : nullptr, &rows)))
+                if (!WriteCsv(table, filtered ? &filter : nullptr, output, &rows))
                     return int(ExitFailed);
             } else {
                 TimeExportRequest request;

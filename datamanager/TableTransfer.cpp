@@ -65,7 +65,8 @@ QString TableViewRefusal(const QString& table)
     return Translate(QStringLiteral("Only administrators may view this table."));
 }
 
-QByteArray TableCsv(const QString& table, const TimeHistoryFilter* filter, qint64* rows)
+bool WriteTableCsv(const QString& table, const TimeHistoryFilter* filter,
+                   const std::function<bool(const QByteArray&)>& write, qint64* rows)
 {
     QStringList where;
     QVariantList values;
@@ -81,29 +82,31 @@ QByteArray TableCsv(const QString& table, const TimeHistoryFilter* filter, qint6
             values << c.values;
         }
     }
-    const QSqlDatabase db = DM->Db();
     QString sql = QStringLiteral("SELECT * FROM ") + table;
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY 1");
-    // The writer goes back to the first row at its end: the query must not be forward-only.
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        ThrowSqlError(q.lastError());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, Engine::Bindable(db, values.at(i)));
-    if (!q.exec())
-        ThrowSqlError(q.lastError());
+    QSqlQuery q = ExecSqlList(DM->Db(), sql, values);
     const QChar separator = Config->CSVFieldSeparator.isNull() ? QLatin1Char(',') : Config->CSVFieldSeparator;
-    const QString text = DataSetToCSV(q, Config->UseFieldNamesInCSVExport, separator);
-    if (rows) {
-        *rows = 0;
-        if (q.first())
-            do
-                ++*rows;
-            while (q.next());
-    }
-    return EncodeWindows1252(text);
+    const bool written = StreamDataSetAsCSV(
+        q, Config->UseFieldNamesInCSVExport, separator,
+        [&](const QString& piece) { return write(EncodeWindows1252(piece)); }, rows);
+    if (q.lastError().isValid())
+        ThrowSqlError(q.lastError());
+    return written;
+}
+
+QByteArray TableCsv(const QString& table, const TimeHistoryFilter* filter, qint64* rows)
+{
+    QByteArray all;
+    WriteTableCsv(
+        table, filter,
+        [&](const QByteArray& piece) {
+            all += piece;
+            return true;
+        },
+        rows);
+    return all;
 }
 
 CsvImportFormat ImportFormatFor(const QString& table, const QString& text, const TableImportChoices& choices)

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "records/TimeHistory.h"
@@ -21,7 +22,11 @@ QString TableViewRefusal(const QString& table);
 // The rows the user sees in the data manager (a non-administrator's own of the personal tables),
 // of the time tables only those the filter selects, in the CSV form of its export: the CSV
 // separator option, a line of names when the option asks for one, the Windows code page.
-// Throws DbError.
+// The text goes to write in pieces as the rows are read, so a table of any size costs the memory of
+// a few lines; false when write refused a piece. Throws DbError.
+bool WriteTableCsv(const QString& table, const TimeHistoryFilter* filter,
+                   const std::function<bool(const QByteArray&)>& write, qint64* rows = nullptr);
+// The same, all of it at once.
 QByteArray TableCsv(const QString& table, const TimeHistoryFilter* filter, qint64* rows = nullptr);
 
 // What an import is told; anything left out is found in the file as the wizard finds it.
