@@ -64,6 +64,22 @@ QString Rows(const Terminal& t, const QString& table)
 }
 
 QString BackupFolder(const Terminal& t) { return t.dataPath() + "Backup/"; }
+
+// The program run by a person at a terminal (a pseudo-terminal of script(1)), who types `typed`.
+Terminal::Result AtTerminal(const Terminal& t, const QStringList& args, const QByteArray& typed)
+{
+    QStringList quoted{QStringLiteral(HOURVANE_BINARY)};
+    for (const QString& a : args)
+        quoted << "'" + QString(a).replace("'", "'\\''") + "'";
+    QProcess p;
+    p.setProcessEnvironment(t.env(false));
+    p.setChildProcessModifier([] { ::setsid(); });
+    p.start("script", {"-qec", quoted.join(' '), "/dev/null"});
+    EXPECT_TRUE(p.waitForStarted(10000));
+    p.write(typed);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
 }  // namespace
 
 // A backup from the terminal, and restoring it: asked and refused without --yes or a terminal,
@@ -100,6 +116,12 @@ TEST(DataCommands, BackupAndRestoreWithASecondClockOnTheFolder)
     EXPECT_TRUE(r.err.contains("--yes")) << Shown(r);
     EXPECT_EQ(Comments(t), (QStringList{"backed up", "later"}));
 
+    // A person at the terminal is asked and answers.
+    r = AtTerminal(t, {"restore", zip}, "n\n");
+    EXPECT_EQ(r.code, 1) << Shown(r);
+    EXPECT_TRUE(r.out.contains("with this archived data? [y/N]")) << Shown(r);
+    EXPECT_EQ(Comments(t), (QStringList{"backed up", "later"}));
+
     // A second clock has the folder open: the restore is refused and the clock goes on.
     auto window = t.startWindow(false);
     ASSERT_TRUE(WaitFor([&] {
@@ -116,7 +138,7 @@ TEST(DataCommands, BackupAndRestoreWithASecondClockOnTheFolder)
     window->terminate();
     ASSERT_TRUE(window->waitForFinished(30000));
 
-    r = t.run({"restore", zip, "--yes"});
+    r = AtTerminal(t, {"restore", zip}, "y\n");
     ASSERT_EQ(r.code, 0) << Shown(r);
     EXPECT_TRUE(r.out.contains("Data restored.")) << Shown(r);
     EXPECT_EQ(Comments(t), QStringList{"backed up"});
