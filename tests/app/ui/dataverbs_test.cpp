@@ -9,11 +9,13 @@
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
+#include "EveryTable.h"
 #include "Seed.h"
 #include "TestEnv.h"
 #include "Terminal.h"
 #include "data/DM.h"
 #include "data/Sql.h"
+#include "datamanager/TableTransfer.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
 
@@ -151,22 +153,15 @@ TEST(DataCommands, BackupAndRestoreWithASecondClockOnTheFolder)
     EXPECT_EQ(t.scalar("PRAGMA integrity_check").toString(), "ok");
 }
 
-// Tables out and back in through the program: the same rows, keys included.
+// Every table out and back in through the program: the same rows, keys included.
 TEST(DataCommands, ExportedTablesImportBackToTheSameRows)
 {
     Terminal t;
     t.makeDatabase();
     t.options("UseFieldNamesInCSVExport=1\n");
-    t.seed([] {
-        AddClient("C1", "Acme, \"North\"", {.city = "Köln", .rate = 85.5});
-        AddProject("P1", "Website", "C1");
-        AddTime("ann", "P1", QDateTime(QDate(2026, 3, 5), QTime(9, 0)), QDateTime(QDate(2026, 3, 5), QTime(10, 30)),
-                {.client = "C1", .comments = "a \"quoted\", text", .numItems = 2, .billable = true});
-        AddTime("bob", "P1", QDateTime(QDate(2026, 3, 6), QTime(8, 15, 30, 120)), {});
-    });
-    const QStringList tables = {"Clients", "Projects", "TimeHist", "Security"};
+    t.seed([] { SeedEveryListedTable(); });
     QMap<QString, QString> before;
-    for (const QString& table : tables) {
+    for (const QString& table : DataManagerTables()) {
         before[table] = Rows(t, table);
         const Terminal::Result r = t.run({"export", table.toLower(), "-o", t.home() + "/" + table + ".csv"});
         ASSERT_EQ(r.code, 0) << Shown(r);
@@ -177,15 +172,15 @@ TEST(DataCommands, ExportedTablesImportBackToTheSameRows)
     QFile written(t.home() + "/TimeHist.csv");
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(piped.out.toLatin1(), written.readAll());
-    for (const QString& table : tables)
+    for (const QString& table : DataManagerTables())
         Exec(t, {"DELETE FROM " + table});
-    for (const QString& table : tables) {
+    for (const QString& table : DataManagerTables()) {
         const Terminal::Result r = t.run({"import", table, t.home() + "/" + table + ".csv"});
         ASSERT_EQ(r.code, 0) << table.toStdString() << Shown(r);
         EXPECT_TRUE(r.out.contains("rows added to " + table)) << Shown(r);
         EXPECT_EQ(Rows(t, table), before[table]) << table.toStdString();
     }
-    // Each import kept the data before it in a backup.
+    // The imports kept the data before them in backups.
     EXPECT_GE(QDir(BackupFolder(t)).entryList({"*.zip"}, QDir::Files).size(), 1);
 }
 
