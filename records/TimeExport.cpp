@@ -313,7 +313,10 @@ bool WriteCalendar(RecordReader& reader, const TimeExportRequest& req, QFile& ou
     stamp.minute = now.time().minute();
     stamp.second = now.time().second();
     stamp.zone = utc;
+    // The same record keeps its UID from one export to the next, so a calendar updates it.
     const QByteArray host = QByteArrayLiteral("@hourvane");
+    const QByteArray uidPrefix =
+        req.table.compare(QLatin1String("Archive"), Qt::CaseInsensitive) == 0 ? "archive-" : "";
     const auto timeOf = [&](const Stamp& st) {
         icaltimetype t = ical.time_null();
         QDate d = st.date();
@@ -343,8 +346,7 @@ bool WriteCalendar(RecordReader& reader, const TimeExportRequest& req, QFile& ou
         if (!r.start.valid)
             continue;
         icalcomponent* ev = ical.component_new_vevent();
-        const QByteArray table = req.table.compare(QLatin1String("Archive"), Qt::CaseInsensitive) == 0 ? "archive-" : "";
-        ical.component_add_property(ev, ical.property_new_uid((table + QByteArray::number(r.id) + host).constData()));
+        ical.component_add_property(ev, ical.property_new_uid((uidPrefix + QByteArray::number(r.id) + host).constData()));
         ical.component_add_property(ev, ical.property_new_dtstamp(stamp));
         ical.component_add_property(ev, zoned(ical.property_new_dtstart(timeOf(r.start))));
         // A running charge has no end yet: the event is the moment it started.

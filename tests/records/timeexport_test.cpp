@@ -119,6 +119,8 @@ TEST(TimeExport, CalendarReadsBackInTwoReaders)
     EXPECT_TRUE(text.startsWith("BEGIN:VCALENDAR\r\n")) << text.toStdString();
     EXPECT_TRUE(text.endsWith("END:VCALENDAR\r\n"));
     EXPECT_TRUE(text.contains("DTSTART;TZID=Europe/Berlin:20260305T090000")) << text.toStdString();
+    // A record keeps its UID from one export to the next.
+    EXPECT_TRUE(text.contains("UID:1@hourvane\r\n")) << text.toStdString();
 
     icalcomponent* cal = icalparser_parse_string(text.constData());
     ASSERT_TRUE(cal);
