@@ -11,6 +11,7 @@
 
 #include "app/BusClient.h"
 #include "app/DataFolderStart.h"
+#include "app/DataVerbs.h"
 #include "app/HeadlessClock.h"
 #include "app/SingleInstance.h"
 #include "app/SqlScript.h"
@@ -451,6 +452,20 @@ QString CommandLineHelp()
         "                          run a report template (a file, or a name from the reports folder)\n"
         "                          with the report window's filters; a PDF marks its records printed\n"
         "                          as printing does; -o - writes to standard output\n"
+        "  backup [--to FOLDER]    write a zip backup of the data folder into the backup folder (or FOLDER)\n"
+        "  restore ZIPFILE [--yes] [--check]\n"
+        "                          put a backup back over the data folder after asking (--yes answers),\n"
+        "                          keeping the data it replaces in a backup first; --check only checks\n"
+        "                          the whole archive and changes nothing (administrators)\n"
+        "  import TABLE FILE [--separator C] [--header|--no-header] [--date-format y-m-d]\n"
+        "         [--time-format hh:mm:ss] [--decimal C] [--qualifier C] [--true T] [--false F]\n"
+        "                          add the rows of a CSV file to a table in one transaction, after a\n"
+        "                          backup; formats left out are found in the file (administrators)\n"
+        "  export TABLE [-o FILE] [--format csv|json|ics|xlsx] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+        "         [--user LOGIN] [--client C] [--project P] [--task T]\n"
+        "                          write a table as the data manager's CSV, or the time records of\n"
+        "                          TimeHist or Archive as JSON, iCalendar or XLSX; -o - writes to\n"
+        "                          standard output; a login that is no administrator gets its own time\n"
         "  /EXECSQL FILE           run the SQL statement in FILE (administrators when logins are on)\n"
         "  /EXECSQLSCRIPT FILE     run the statements in FILE, separated by semicolons, in one transaction\n"
         "  --write-language-template FILE\n"
@@ -482,7 +497,7 @@ bool IsTerminalCommand(const QStringList& words)
     const QString& w = words.at(first);
     return w == QLatin1String("--help") || w == QLatin1String("-h") || w == QLatin1String("--version")
            || w == QLatin1String("--restore-security-file") || w == QLatin1String("list") || IsSqlOption(w)
-           || IsVerbWord(w);
+           || IsVerbWord(w) || IsDataVerbWord(w);
 }
 
 int RunTerminalCommand(int argc, char** argv)
@@ -520,6 +535,14 @@ int RunTerminalCommand(int argc, char** argv)
     }
     if (words.first() == QLatin1String("list"))
         return RunListCommand(words.mid(1), g);
+    if (IsDataVerbWord(words.first()))
+        return RunDataVerb(words, [&g](const std::function<int()>& work) {
+            Session s;
+            int rc = ExitFailed;
+            if (!OpenAndLogIn(s, g, &rc))
+                return rc;
+            return work();
+        });
     return RunClockVerb(words, g);
 }
 

@@ -52,38 +52,70 @@ QString Escaped(QString s)
 }
 }  // namespace
 
-QString DataSetToCSV(QSqlQuery& query, bool withNames)
+namespace {
+QString NamesLine(const QSqlRecord& rec, QChar separator)
+{
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString name = Escaped(rec.fieldName(i));
+        if (name.isEmpty())
+            continue;
+        names << (NameIsQuoted(rec.field(i)) ? u'"' + name + u'"' : name);
+    }
+    return names.join(separator) + QLatin1String("\r\n");
+}
+
+void AppendRecordLine(QString& out, const QSqlRecord& row, QChar separator)
+{
+    for (int i = 0; i < row.count(); ++i) {
+        if (i)
+            out += separator;
+        out += u'"' + Escaped(ValueText(row.field(i), row.value(i))) + u'"';
+    }
+    out += QLatin1String("\r\n");
+}
+}  // namespace
+
+QString DataSetToCSV(QSqlQuery& query, bool withNames, QChar separator)
 {
     QString out;
-    const QSqlRecord rec = query.record();
-    if (withNames) {
-        QStringList names;
-        for (int i = 0; i < rec.count(); ++i) {
-            const QString name = Escaped(rec.fieldName(i));
-            if (name.isEmpty())
-                continue;
-            names << (NameIsQuoted(rec.field(i)) ? u'"' + name + u'"' : name);
-        }
-        out += names.join(u',') + QLatin1String("\r\n");
-    }
+    if (withNames)
+        out += NamesLine(query.record(), separator);
     if (query.first()) {
-        do {
-            const QSqlRecord row = query.record();
-            for (int i = 0; i < row.count(); ++i) {
-                if (i)
-                    out += u',';
-                out += u'"' + Escaped(ValueText(row.field(i), row.value(i))) + u'"';
-            }
-            out += QLatin1String("\r\n");
-        } while (query.next());
+        do
+            AppendRecordLine(out, query.record(), separator);
+        while (query.next());
         query.first();
     }
     return out;
 }
 
-AtomicFile::Result SaveDataSetAsCSV(const QString& fileName, QSqlQuery& query, bool withNames)
+bool StreamDataSetAsCSV(QSqlQuery& query, bool withNames, QChar separator, const std::function<bool(const QString&)>& write,
+                        qint64* rows)
 {
-    return AtomicFile::Write(fileName, EncodeWindows1252(DataSetToCSV(query, withNames)));
+    // Lines go out in pieces of about this many characters.
+    constexpr qsizetype kPiece = 1 << 16;
+    QString out;
+    if (withNames)
+        out = NamesLine(query.record(), separator);
+    qint64 n = 0;
+    while (query.next()) {
+        AppendRecordLine(out, query.record(), separator);
+        ++n;
+        if (out.size() >= kPiece) {
+            if (!write(out))
+                return false;
+            out.clear();
+        }
+    }
+    if (rows)
+        *rows = n;
+    return out.isEmpty() || write(out);
+}
+
+AtomicFile::Result SaveDataSetAsCSV(const QString& fileName, QSqlQuery& query, bool withNames, QChar separator)
+{
+    return AtomicFile::Write(fileName, EncodeWindows1252(DataSetToCSV(query, withNames, separator)));
 }
 
 QString RecordToCSVLine(const QSqlQuery& query) { return RecordToCSVLine(query.record()); }

@@ -119,6 +119,11 @@ _hourvane()
   case "${COMP_WORDS[1]}" in
 %s
   esac
+  # The archive to restore and the file to import are files.
+  case "${COMP_WORDS[1]}" in
+    restore|import)
+      if [[ "$cur" != -* ]]; then COMPREPLY=($(compgen -f -- "$cur")); return; fi ;;
+  esac
   COMPREPLY=($(compgen -W "$words_ --login --password-stdin" -- "$cur"))
 }
 complete -F _hourvane hourvane

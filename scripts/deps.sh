@@ -16,6 +16,8 @@ PACKAGES=(
   libsecret-1-dev python3-aiosmtpd openssl dbus-daemon dbus-bin gnome-keyring
   # pictures of the running program for the user guide (import under xvfb-run)
   imagemagick
+  # time records as spreadsheets and calendars; the calendar test's second reader
+  libxlsxwriter-dev libical-dev python3-icalendar
   # report templates: the script engine and the charts
   qt6-declarative-dev qt6-charts-dev
   # the manual page and completion are made from --help; the package and its checks

@@ -22,4 +22,9 @@ complete_words() {
 [ "$(complete_words hourvane punch "")" = "in out " ] || { echo "hourvane punch: $(complete_words hourvane punch "")"; exit 1; }
 got=$(complete_words hourvane punch in --pro)
 [ "$got" = "--project " ] || { echo "hourvane punch in --pro: $got"; exit 1; }
+# A backup to restore is completed as a file name.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+got=$(cd "$scratch" && : >2026-01-02_03-04-05.zip && complete_words hourvane restore 2026)
+[ "$got" = "2026-01-02_03-04-05.zip " ] || { echo "hourvane restore 2026: $got"; exit 1; }
 echo "manual page and completion follow --help"
