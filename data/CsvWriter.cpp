@@ -52,7 +52,7 @@ QString Escaped(QString s)
 }
 }  // namespace
 
-QString DataSetToCSV(QSqlQuery& query, bool withNames)
+QString DataSetToCSV(QSqlQuery& query, bool withNames, QChar separator)
 {
     QString out;
     const QSqlRecord rec = query.record();
@@ -64,14 +64,14 @@ QString DataSetToCSV(QSqlQuery& query, bool withNames)
                 continue;
             names << (NameIsQuoted(rec.field(i)) ? u'"' + name + u'"' : name);
         }
-        out += names.join(u',') + QLatin1String("\r\n");
+        out += names.join(separator) + QLatin1String("\r\n");
     }
     if (query.first()) {
         do {
             const QSqlRecord row = query.record();
             for (int i = 0; i < row.count(); ++i) {
                 if (i)
-                    out += u',';
+                    out += separator;
                 out += u'"' + Escaped(ValueText(row.field(i), row.value(i))) + u'"';
             }
             out += QLatin1String("\r\n");
@@ -81,9 +81,9 @@ QString DataSetToCSV(QSqlQuery& query, bool withNames)
     return out;
 }
 
-AtomicFile::Result SaveDataSetAsCSV(const QString& fileName, QSqlQuery& query, bool withNames)
+AtomicFile::Result SaveDataSetAsCSV(const QString& fileName, QSqlQuery& query, bool withNames, QChar separator)
 {
-    return AtomicFile::Write(fileName, EncodeWindows1252(DataSetToCSV(query, withNames)));
+    return AtomicFile::Write(fileName, EncodeWindows1252(DataSetToCSV(query, withNames, separator)));
 }
 
 QString RecordToCSVLine(const QSqlQuery& query) { return RecordToCSVLine(query.record()); }

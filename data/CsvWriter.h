@@ -10,10 +10,11 @@
 
 // A line of field names (when asked; texts, dates and stamps in quotes, numbers and booleans
 // bare), then one line per record, every value in quotes with quotes doubled and line breaks
-// turned into blanks.
-QString DataSetToCSV(QSqlQuery& query, bool withNames);
+// turned into blanks. Values are separated by commas unless told otherwise.
+QString DataSetToCSV(QSqlQuery& query, bool withNames, QChar separator = u',');
 // The same written to a file in the Windows code page.
-AtomicFile::Result SaveDataSetAsCSV(const QString& fileName, QSqlQuery& query, bool withNames);
+AtomicFile::Result SaveDataSetAsCSV(const QString& fileName, QSqlQuery& query, bool withNames,
+                                    QChar separator = u',');
 // The current record's values joined by commas, each a log field (LogField of settings/Files.h):
 // the audit log's line.
 QString RecordToCSVLine(const QSqlQuery& query);
