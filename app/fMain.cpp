@@ -27,7 +27,9 @@
 #include "clock/fManagePrograms.h"
 #include "ui/ReportsEntry.h"
 #include "data/DM.h"
+#include "datamanager/TableRules.h"
 #include "datamanager/fBackup.h"
+#include "datamanager/fTables.h"
 #include "data/Sql.h"
 #include "data/store/TimeRecords.h"
 #include "entry/fHours.h"
@@ -79,6 +81,21 @@ void ShowClockExpenses(QWidget* owner, const TClockPanel* clock)
 {
     ShowExpenses(owner, clock->SelectedProjectID(), clock->SelectedTaskID(), clock->SelectedClientID(),
                  clock->WorkingDay());
+}
+
+// The clock's totals and punch-out timers stand still while the data manager is open; each runs
+// again afterwards as it did before, and the lists show what changed.
+void OpenDataManager(QWidget* owner, TClockPanel* clock, int entry)
+{
+    const bool totals = clock->tmrUpdate.isActive(), punchOut = clock->tmrPunchOut.isActive();
+    clock->tmrUpdate.stop();
+    clock->tmrPunchOut.stop();
+    ShowDataManager(owner, entry);
+    if (totals)
+        clock->tmrUpdate.start();
+    if (punchOut)
+        clock->tmrPunchOut.start();
+    clock->RefreshControls();
 }
 
 }  // namespace
@@ -160,7 +177,8 @@ void TfrmMain::BuildMenus()
     reports->setEnabled(GateReports());
     connect(mnuView, &QMenu::aboutToShow, this, [reports] { reports->setEnabled(GateReports()); });
     TfrmHours::OpenReports = [](QWidget* owner) { OpenReportsWindow(owner); };
-    AddPendingAction(mnuView, "mnuDataManager", "&Data Manager");
+    AddNamedAction(mnuView, "mnuDataManager", "&Data Manager", this, [this] { OpenDataManager(this, m_clock, -1); });
+    TfrmHours::OpenDataManager = [this](QWidget* owner) { OpenDataManager(owner, m_clock, -1); };
 
     mnuTools = AddNamedMenu(menuBar(), "mnuTools", "&Tools");
     AddNamedAction(mnuTools, "mnuOptions", "&Options", this, [this] {
@@ -189,7 +207,9 @@ void TfrmMain::BuildMenus()
     AddPendingAction(mnuTools, "mnuSyncWithApp", "Sync with &app");
     mnuTools->addSeparator();
     AddNamedAction(mnuTools, "mnuManageSecurity", "Manage &Security", this, [this] { ShowManageSecurity(this); });
-    AddPendingAction(mnuTools, "mnuManageWorkGroups", "Manage &WorkGroups");
+    // Work-group membership has no window of its own: the data manager opens on its table.
+    AddNamedAction(mnuTools, "mnuManageWorkGroups", "Manage &WorkGroups", this,
+                   [this] { OpenDataManager(this, m_clock, TableRules::EntryOf(QStringLiteral("WorkGrp"))); });
     for (const auto& [name, text, kind] : {std::tuple{"mnuManageUserClients", "Manage User C&lients", AccountKind::Client},
                                            std::tuple{"mnuManageUserProjects", "Manage User Pr&ojects", AccountKind::Project},
                                            std::tuple{"mnuManageUserTasks", "Manage User T&asks", AccountKind::Task}})

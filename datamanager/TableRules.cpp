@@ -317,6 +317,14 @@ QString ClipboardText(ColumnKind kind, const QVariant& stored)
     return Engine::StoredText(stored);
 }
 
+QVariant TypedValue(const QString& table, const QString& column, const QString& text)
+{
+    for (const ColumnInfo& c : Columns(table))
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return Typed(table, c, text);
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
 int PasteRows(const QString& table, const QString& text)
 {
     if (IsReadOnly(table))

@@ -71,6 +71,10 @@ QStringList ParsePastedLine(const QString& line);
 // A row's values as the clipboard carries them: stored text, booleans as True and False.
 QString ClipboardText(ColumnKind kind, const QVariant& stored);
 
+// What a column is given for a typed or pasted text: NULL for an empty text, numbers and
+// booleans read as such, a password hashed.
+QVariant TypedValue(const QString& table, const QString& column, const QString& text);
+
 // Appends one row per line that is not blank, column i from value i (a counting key is left to
 // the database, missing values stay empty, a password is stored hashed); a row that fails is
 // skipped. The rows added.
