@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
@@ -178,7 +179,12 @@ void TfrmMain::BuildMenus()
     connect(mnuView, &QMenu::aboutToShow, this, [reports] { reports->setEnabled(GateReports()); });
     TfrmHours::OpenReports = [](QWidget* owner) { OpenReportsWindow(owner); };
     AddNamedAction(mnuView, "mnuDataManager", "&Data Manager", this, [this] { OpenDataManager(this, m_clock, -1); });
-    TfrmHours::OpenDataManager = [this](QWidget* owner) { OpenDataManager(owner, m_clock, -1); };
+    TfrmHours::OpenDataManager = [clock = QPointer<TClockPanel>(m_clock)](QWidget* owner) {
+        if (clock)
+            OpenDataManager(owner, clock, -1);
+        else
+            ShowDataManager(owner);
+    };
 
     mnuTools = AddNamedMenu(menuBar(), "mnuTools", "&Tools");
     AddNamedAction(mnuTools, "mnuOptions", "&Options", this, [this] {

@@ -224,7 +224,11 @@ public:
             ++at;
             Fields.push_back(f);
         }
-        grid->setColumnStretch(1, 1);
+        // Editors at a readable width; the room to their right stays free.
+        for (Field& f : Fields)
+            if (!qobject_cast<QGroupBox*>(f.editor) && !qobject_cast<QCheckBox*>(f.editor))
+                f.editor->setMaximumWidth(f.column.kind == ColumnKind::Text && ColumnWidth(Table, f.column.name) == 0 ? 640 : 420);
+        grid->setColumnStretch(2, 1);
         grid->setColumnMinimumWidth(1, 260);
         grid->setRowStretch(at, 1);
     }
@@ -828,8 +832,28 @@ void TfrmTables::PageChange(int tab)
 void TfrmTables::Navigate(QToolButton* which)
 {
     TDetailPage* p = Page(pcTables->currentIndex());
-    if (!p)
+    if (!p) {
+        // On the grid the navigator moves its current row.
+        const int rows = m_ticks->rowCount();
+        if (rows == 0)
+            return;
+        int row = DBGrid1->currentIndex().row();
+        const int column = std::max(0, DBGrid1->currentIndex().column());
+        if (which == btnFirst)
+            row = 0;
+        else if (which == btnPrior)
+            row = std::max(0, row - 1);
+        else if (which == btnNext)
+            row = std::min(row + 1, rows - 1);
+        else if (which == btnLast) {
+            while (m_ticks->canFetchMore({}))
+                m_ticks->fetchMore({});
+            row = m_ticks->rowCount() - 1;
+        } else
+            return;
+        DBGrid1->setCurrentIndex(m_ticks->index(row, column));
         return;
+    }
     Guarded([&] {
         TTable* t = p->Object();
         if (which == btnPost) {

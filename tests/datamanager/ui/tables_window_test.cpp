@@ -152,12 +152,13 @@ TEST_F(DataManager, TheGridLayoutIsKeptPerTableAndIgnoredWhenTheColumnsChanged)
     QHeaderView* h = frm->DBGrid1->horizontalHeader();
     h->resizeSection(1, 321);
     h->moveSection(2, 0);
+    const int costWidth = h->sectionSize(2);
     frm->close();
     {
         IniFile ini(Config->DefaultIniFile);
         ini.Load();
         EXPECT_EQ(ini.ReadInteger("Grid-Items", "Count", 0), 3);
-        EXPECT_EQ(ini.ReadString("Grid-Items", "0", {}), "Cost,"+ QString::number(h->sectionSize(2)) + ",Cost,");
+        EXPECT_EQ(ini.ReadString("Grid-Items", "0", {}), "Cost," + QString::number(costWidth) + ",Cost,");
         EXPECT_EQ(ini.ReadString("Grid-Items", "2", {}), "Description,321,Description,");
     }
     OpenOn(5);
