@@ -329,13 +329,21 @@ public:
         Load();
     }
 
+    // The column of the editor that has (or last had) the focus: the find box takes it away.
     QString FocusedColumn() const
     {
         for (const Field& f : Fields)
             if (f.editor && (f.editor->hasFocus() || f.editor->isAncestorOf(QApplication::focusWidget())))
                 return f.column.name;
-        return {};
+        return LastColumn;
     }
+    void FocusMoved(QWidget* now)
+    {
+        for (const Field& f : Fields)
+            if (now && (f.editor == now || f.editor->isAncestorOf(now)))
+                LastColumn = f.column.name;
+    }
+    QString LastColumn;
 
     void SetReadOnly(bool readOnly)
     {
@@ -467,6 +475,10 @@ TfrmTables::TfrmTables(QWidget* parent) : TRecordWindow(parent)
     root->addWidget(BuildFindBox());
     root->addWidget(BuildNavigator());
     BuildMenus(MainMenu);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        for (TDetailPage* p : m_pages)
+            p->FocusMoved(now);
+    });
     resize(960, 700);
 }
 
@@ -899,7 +911,8 @@ void TfrmTables::Navigate(QToolButton* which)
 
 void TfrmTables::HeaderClicked(int section)
 {
-    if (!m_list || section < 0 || section > 16)
+    // The security table and the SQL file keep their order.
+    if (!m_list || section < 0 || m_entry > 16)
         return;
     const Qt::SortOrder order = m_list->SortColumn() == section && m_list->SortOrder() == Qt::AscendingOrder
                                     ? Qt::DescendingOrder

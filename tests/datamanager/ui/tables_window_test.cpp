@@ -330,6 +330,14 @@ TEST_F(DataManager, ADetailPageShowsAnEmptyDateBlankAndPostsThroughTheNavigator)
     frm->btnPost->click();
     EXPECT_EQ(Column("SELECT TaskID FROM Tasks ORDER BY TaskID"), (QStringList{"T1", "T2"}));
     EXPECT_EQ(Column("SELECT IssueDate FROM Tasks WHERE TaskID = 'T2'"), QStringList{"<null>"});
+
+    // Find on a page reads the column of the editor that had the focus before the find box took it.
+    frm->activateWindow();
+    description->setFocus();
+    frm->mnuFind->trigger();
+    frm->edtFindText->setText("renam");
+    EXPECT_TRUE(frm->FindNext());
+    EXPECT_EQ(description->text(), "Renamed");
     frm->close();
     EXPECT_EQ(Config->LastTableTab, 8);
 
