@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -333,7 +334,10 @@ TEST_F(DataManager, ADetailPageShowsAnEmptyDateBlankAndPostsThroughTheNavigator)
 
     // Find on a page reads the column of the editor that had the focus before the find box took it.
     frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
     description->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(description->hasFocus());
     frm->mnuFind->trigger();
     frm->edtFindText->setText("renam");
     EXPECT_TRUE(frm->FindNext());
