@@ -482,7 +482,11 @@ TfrmTables::TfrmTables(QWidget* parent) : TRecordWindow(parent)
     resize(960, 700);
 }
 
-TfrmTables::~TfrmTables() = default;
+TfrmTables::~TfrmTables()
+{
+    // The pages go with the widgets; focus moves while they do.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 QWidget* TfrmTables::BuildDetailTab()
 {
