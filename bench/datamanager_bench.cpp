@@ -2,7 +2,9 @@
 // opened on "Time History" as an administrator (every record) and as a user (his 20,000): from
 // creating the window until it has been shown, its first page read and painted once (to stay
 // under 200 ms); then five pages read further down as the grid scrolls.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

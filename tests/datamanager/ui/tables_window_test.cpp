@@ -388,6 +388,9 @@ TEST_F(DataManager, ScreenshotsOfThreeTables)
     for (int i = 0; i < 30; ++i)
         AddTime(i % 2 ? "ann" : "bob", "P1", QDateTime(QDate(2026, 3, 1 + i % 28), QTime(8, 0)),
                 QDateTime(QDate(2026, 3, 1 + i % 28), QTime(12, 30)), {.client = "C1", .task = "T1", .comments = "Work"});
+    AddToWorkGroup("Design", "ann");
+    AddToWorkGroup("Design", "bob");
+    AddToWorkGroup("Support", "ann");
     OpenOn(0);
     frm->resize(1280, 1024);
     Shoot(frm.get(), "datamanager-clients.png");
