@@ -415,9 +415,15 @@ int ReplaceAll(const QString& table, const QString& column, const QString& searc
 {
     if (IsReadOnly(table))
         Refuse(Tr("Read only tables cannot be changed by non-admins."));
-    if (IsPassword(table, column))
-        Refuse(Tr("Read only tables cannot be changed by non-admins."));
+    CheckReplaceable(table, column);
     return ReplaceInColumn(table, column, search, replacement, VisibleRows(table));
+}
+
+void CheckReplaceable(const QString& table, const QString& column)
+{
+    // A replace inside a hash would leave a password no one can type.
+    if (IsPassword(table, column))
+        Refuse(Tr("Passwords cannot be replaced here."));
 }
 
 QString ReplaceFirst(const QString& text, const QString& search, const QString& replacement)

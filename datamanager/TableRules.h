@@ -98,6 +98,8 @@ int DeleteAll(const QString& table);
 // Replace All: one bound statement on the rows the login sees, in one transaction; the rows
 // changed. The column must be one of the table's text columns.
 int ReplaceAll(const QString& table, const QString& column, const QString& search, const QString& replacement);
+// Throws the refusal when a column may not be replaced in: the stored password hashes.
+void CheckReplaceable(const QString& table, const QString& column);
 // The first occurrence of search (letter case ignored) replaced.
 QString ReplaceFirst(const QString& text, const QString& search, const QString& replacement);
 // A find's test: text contains search, in upper case unless matchCase.

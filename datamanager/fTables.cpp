@@ -1267,6 +1267,7 @@ bool TfrmTables::ReplaceOne()
         return false;
     const int row = DBGrid1->currentIndex().row();
     const QString column = TableColumns(table)[size_t(SearchColumn())].name;
+    CheckReplaceable(table, column);
     const QVariant stored = m_list->Value(row, column);
     const bool done = UpdateCell(table, RefOf(m_list, table, row), column,
                                  ReplaceFirst(stored.isNull() ? QString() : stored.toString(), search, replacement));

@@ -300,6 +300,16 @@ TEST_F(DataManager, ReplaceAllTakesQuotesAndPercentSignsAsTheyAreTyped)
     EXPECT_FALSE(frm->FindNext());
     EXPECT_EQ(env.messageTexts(), QStringList{"No matches found."});
     EXPECT_EQ(frm->DBGrid1->currentIndex().row(), 1);
+
+    // A click on a column title sorts by it, a second click the other way round (the key column
+    // is sorted ascending to begin with).
+    QHeaderView* h = frm->DBGrid1->horizontalHeader();
+    emit h->sectionClicked(0);
+    EXPECT_EQ(GridColumn(0), (QStringList{"C2", "C1"}));
+    EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
+    emit h->sectionClicked(0);
+    EXPECT_EQ(GridColumn(0), (QStringList{"C1", "C2"}));
+    EXPECT_EQ(h->sortIndicatorSection(), 0);
 }
 
 TEST_F(DataManager, ADetailPageShowsAnEmptyDateBlankAndPostsThroughTheNavigator)
