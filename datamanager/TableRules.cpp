@@ -21,6 +21,7 @@
 #include "settings/Access.h"
 #include "settings/Config.h"
 #include "settings/IniFile.h"
+#include "settings/LangFile.h"
 #include "settings/Localizer.h"
 
 namespace TableRules {
@@ -136,6 +137,18 @@ int EntryOf(const QString& table)
         if (!table.isEmpty() && Entries()[i].table.compare(table, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
+}
+
+QString ShortTableListTranslation()
+{
+    if (!Localizer || Localizer->LanguageFile.isEmpty() || !Config ||
+        Config->Language.compare(QLatin1String("English"), Qt::CaseInsensitive) == 0)
+        return {};
+    const std::optional<QString> items =
+        LangFiles::Value(Localizer->LanguageFile, QStringLiteral("Translations"), QStringLiteral("frmTables.RadioGroup1.Items"));
+    if (!items || SplitDelimitedItems(*items).size() >= int(Entries().size()))
+        return {};
+    return Tr("Your translation of the table list is missing some tables. Please re-do.");
 }
 
 QString Refusal(int entry)

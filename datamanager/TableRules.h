@@ -28,6 +28,10 @@ constexpr int kArchive = 9;
 // The index of a table in the list; -1 when it has none.
 int EntryOf(const QString& table);
 
+// The language file in use translates the table list with fewer entries than it has (an older
+// translation): the message to show, else empty.
+QString ShortTableListTranslation();
+
 // A non-administrator with security on is refused the entry: the message, else empty.
 QString Refusal(int entry);
 // The entry the window opens on: the last one, never the security table or the SQL file.

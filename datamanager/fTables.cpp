@@ -679,6 +679,8 @@ void TfrmTables::BuildMenus(QMenuBar* bar)
 
 void TfrmTables::FormShow()
 {
+    if (const QString shortList = ShortTableListTranslation(); !shortList.isEmpty())
+        ShowMessageBox(shortList, MsgIcon::Warning);
     const bool restricted = RestrictedNotAdmin();
     if (restricted) {
         for (int i = 0; i < pcTables->count(); ++i) {

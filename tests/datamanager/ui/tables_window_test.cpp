@@ -31,6 +31,7 @@
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "settings/IniFile.h"
+#include "settings/Localizer.h"
 
 namespace {
 QStringList Column(const QString& sql)
@@ -144,6 +145,28 @@ TEST_F(DataManager, TheLastTableSecurityOrSqlFileOpensOnClients)
     frm->StartOn = TableRules::EntryOf("WorkGrp");
     frm->show();
     EXPECT_EQ(frm->GridTable(), "WorkGrp");
+}
+
+TEST_F(DataManager, AnOlderTranslationOfTheTableListIsReported)
+{
+    const QString shortList = WriteFile(env, "Old.lng",
+                                        "[Translations]\nfrmTables.RadioGroup1.Items=Kunden;Währungen;Schätzungen;"
+                                        "Ausgaben;Rechnungen;Artikel;Projekte;Aufgaben;Zeitverlauf;Archiv\n");
+    Localizer->LanguageFile = shortList;
+    Config->Language = "German";
+    OpenOn(0);
+    EXPECT_EQ(env.messageTexts(),
+              QStringList{"Your translation of the table list is missing some tables. Please re-do."});
+    frm->close();
+
+    // The shipped translation is whole.
+    env.messages.clear();
+    Localizer->LanguageFile = QStringLiteral(HOURVANE_SOURCE_DIR "/share/German.lng");
+    OpenOn(0);
+    EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('\n').toStdString();
+    frm->close();
+    Localizer->LanguageFile.clear();
+    Config->Language = "English";
 }
 
 TEST_F(DataManager, TheGridLayoutIsKeptPerTableAndIgnoredWhenTheColumnsChanged)
