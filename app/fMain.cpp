@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
@@ -30,7 +31,9 @@
 #include "clock/fManagePrograms.h"
 #include "ui/ReportsEntry.h"
 #include "data/DM.h"
+#include "datamanager/TableRules.h"
 #include "datamanager/fBackup.h"
+#include "datamanager/fTables.h"
 #include "data/Sql.h"
 #include "data/store/TimeRecords.h"
 #include "entry/fHours.h"
@@ -82,6 +85,21 @@ void ShowClockExpenses(QWidget* owner, const TClockPanel* clock)
 {
     ShowExpenses(owner, clock->SelectedProjectID(), clock->SelectedTaskID(), clock->SelectedClientID(),
                  clock->WorkingDay());
+}
+
+// The clock's totals and punch-out timers stand still while the data manager is open; each runs
+// again afterwards as it did before, and the lists show what changed.
+void OpenDataManager(QWidget* owner, TClockPanel* clock, int entry)
+{
+    const bool totals = clock->tmrUpdate.isActive(), punchOut = clock->tmrPunchOut.isActive();
+    clock->tmrUpdate.stop();
+    clock->tmrPunchOut.stop();
+    ShowDataManager(owner, entry);
+    if (totals)
+        clock->tmrUpdate.start();
+    if (punchOut)
+        clock->tmrPunchOut.start();
+    clock->RefreshControls();
 }
 
 }  // namespace
@@ -163,7 +181,13 @@ void TfrmMain::BuildMenus()
     reports->setEnabled(GateReports());
     connect(mnuView, &QMenu::aboutToShow, this, [reports] { reports->setEnabled(GateReports()); });
     TfrmHours::OpenReports = [](QWidget* owner) { OpenReportsWindow(owner); };
-    AddPendingAction(mnuView, "mnuDataManager", "&Data Manager");
+    AddNamedAction(mnuView, "mnuDataManager", "&Data Manager", this, [this] { OpenDataManager(this, m_clock, -1); });
+    TfrmHours::OpenDataManager = [clock = QPointer<TClockPanel>(m_clock)](QWidget* owner) {
+        if (clock)
+            OpenDataManager(owner, clock, -1);
+        else
+            ShowDataManager(owner);
+    };
     mnuView->addSeparator();
     AddNamedAction(mnuView, "mnuConverter", "HMS to Hours &Converter", this, [this] { ShowConvert(this, false); });
     AddNamedAction(mnuView, "mnuCalculator", "C&alculator", this, [this] { ShowConvert(this, true); });
@@ -195,7 +219,9 @@ void TfrmMain::BuildMenus()
     AddPendingAction(mnuTools, "mnuSyncWithApp", "Sync with &app");
     mnuTools->addSeparator();
     AddNamedAction(mnuTools, "mnuManageSecurity", "Manage &Security", this, [this] { ShowManageSecurity(this); });
-    AddPendingAction(mnuTools, "mnuManageWorkGroups", "Manage &WorkGroups");
+    // Work-group membership has no window of its own: the data manager opens on its table.
+    AddNamedAction(mnuTools, "mnuManageWorkGroups", "Manage &WorkGroups", this,
+                   [this] { OpenDataManager(this, m_clock, TableRules::EntryOf(QStringLiteral("WorkGrp"))); });
     for (const auto& [name, text, kind] : {std::tuple{"mnuManageUserClients", "Manage User C&lients", AccountKind::Client},
                                            std::tuple{"mnuManageUserProjects", "Manage User Pr&ojects", AccountKind::Project},
                                            std::tuple{"mnuManageUserTasks", "Manage User T&asks", AccountKind::Task}})

@@ -20,7 +20,7 @@ TEST(ManagersMenu, ToolsEntriesOpenTheManagersBehindTheirGates)
     TestEnv env;
     AllowClose = false;
     TfrmMain w;
-    EXPECT_FALSE(w.Action("mnuManageWorkGroups")->isEnabled()) << "work groups are kept in the data manager";
+    EXPECT_TRUE(w.Action("mnuManageWorkGroups")->isEnabled()) << "work groups are kept in the data manager, which it opens";
 
     Secure->Security = true;
     Config->SecurityLevel = QLatin1Char('U');
