@@ -13,23 +13,12 @@
 #include "data/Sql.h"
 #include "data/Table.h"
 #include "datamanager/CsvFormats.h"
+#include "datamanager/TableRules.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
 namespace {
-struct Listed {
-    const char* table;
-    bool everyone;  // shown to a non-administrator while security is on
-};
-const Listed kListed[] = {
-    {"Clients", false},  {"Currencies", true},   {"Estimate", false},    {"Expenses", true},
-    {"Invoices", true},  {"Items", true},        {"Projects", false},    {"Tasks", false},
-    {"TimeHist", true},  {"Archive", true},      {"Programs", false},    {"ProgramTime", true},
-    {"WorkGrp", true},   {"UserClients", false}, {"UserProjects", false}, {"Users", false},
-    {"UserTasks", false}, {"Security", false},
-};
-
 bool IsTimeTable(const QString& table) { return table == QLatin1String("TimeHist") || table == QLatin1String("Archive"); }
 
 // The part of a text the formats are guessed from: a firm's whole history need not be split for it.
@@ -40,8 +29,9 @@ const QStringList& DataManagerTables()
 {
     static const QStringList tables = [] {
         QStringList t;
-        for (const Listed& l : kListed)
-            t << QLatin1String(l.table);
+        for (const TableRules::Entry& e : TableRules::Entries())
+            if (!e.table.isEmpty())
+                t << e.table;
         return t;
     }();
     return tables;
@@ -57,12 +47,7 @@ QString DataManagerTable(const QString& name)
 
 QString TableViewRefusal(const QString& table)
 {
-    if (!SecurityOn() || Config->IsAdmin())
-        return {};
-    for (const Listed& l : kListed)
-        if (table == QLatin1String(l.table) && l.everyone)
-            return {};
-    return Translate(QStringLiteral("Only administrators may view this table."));
+    return TableRules::Refusal(TableRules::EntryOf(table));
 }
 
 bool WriteTableCsv(const QString& table, const TimeHistoryFilter* filter,
