@@ -88,7 +88,7 @@ void ExportProjectClick(QWidget* parent, const QString& projectId)
 {
     Guarded([&] {
         const QString description = ProjectDescriptionOf(projectId);
-        if (ShowCaptionedBox(Tr("Confirmation"), Tr("Exporting project ") + description + QLatin1Char('.'), MsgIcon::Question,
+        if (ShowCaptionedBox(Tr("Confirmation"), Tr("Exporting project %1.").arg(description), MsgIcon::Question,
                              Btn::Ok | Btn::Cancel) != Btn::Ok)
             return;
         QString name = description.isEmpty() ? projectId : description;
