@@ -47,6 +47,7 @@
 #include "security/fLogin.h"
 #include "security/fManageEmployeeAccounts.h"
 #include "security/fManageSecurity.h"
+#include "sync/fHandheldSync.h"
 #include "security/LoginCommands.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
@@ -216,7 +217,7 @@ void TfrmMain::BuildMenus()
                             [this] { ShowManagePrograms(this, Tracker); })
         ->setEnabled(false);
     AddNamedAction(mnuTools, "mnuBackup", "&Backup Data", this, [this] { BackupDataClick(this); });
-    AddPendingAction(mnuTools, "mnuSyncWithApp", "Sync with &app");
+    AddNamedAction(mnuTools, "mnuSyncWithApp", "Sync with &app", this, [this] { SyncWithHandheldClick(this); });
     mnuTools->addSeparator();
     AddNamedAction(mnuTools, "mnuManageSecurity", "Manage &Security", this, [this] { ShowManageSecurity(this); });
     // Work-group membership has no window of its own: the data manager opens on its table.

@@ -122,6 +122,8 @@ public:
     quint16 StartingTip = 1;
     bool OldStartupChecked = false;
     QString QRCompanyFile;
+    // The handheld device's folder (where it is mounted) and the command that runs its program.
+    QString HandheldFolder, HandheldCommand;
     QString CurrentProject, CurrentTask, CurrentClient;
     quint16 LastTable = 0, LastTableTab = 0, LastReport = 0;
     QString LastLogin = QStringLiteral("Administrator");

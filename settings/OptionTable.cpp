@@ -291,6 +291,8 @@ const OptionRow kOptions[] = {
     {.file = User, .section = "Checks", .key = "OldStartupChecked", .setting = &C::OldStartupChecked},
     // No accounting program install folder exists here, so an empty value stays empty.
     {.file = User, .section = kDef, .key = "QRCompanyFile", .setting = &C::QRCompanyFile},
+    {.file = Machine, .section = "Handheld", .key = "Folder", .setting = &C::HandheldFolder},
+    {.file = Machine, .section = "Handheld", .key = "Command", .setting = &C::HandheldCommand},
     {.file = User, .section = kDef, .key = "LastProject", .setting = &C::CurrentProject},
     {.file = User, .section = kDef, .key = "LastTask", .setting = &C::CurrentTask},
     {.file = User, .section = kDef, .key = "LastClient", .setting = &C::CurrentClient},

@@ -1,6 +1,7 @@
 #pragma once
 #include "records/AccountManager.h"  // ManagerKind
 
+#include <QString>
 #include <functional>
 
 class QWidget;
@@ -11,5 +12,8 @@ class QWidget;
 struct WindowDoors {
     // Opens an account manager modally; true when it was shown.
     std::function<bool(QWidget* parent, ManagerKind kind)> accountManager;
+    // The exchanges with accounting and planning programs (the data manager's File menu).
+    std::function<void(QWidget* parent)> exportQBXML, exportIIF, importProject;
+    std::function<void(QWidget* parent, const QString& projectId)> exportProject;
 };
 WindowDoors& Doors();
