@@ -72,15 +72,6 @@ const char kProductPage[] = "https://www.zandrel.example/hourvane/";
 const char kOnlineHelp[] = "https://www.zandrel.example/hourvane/help/";
 const char kHomePage[] = "https://www.zandrel.example/";
 
-// An entry whose window is not part of the program yet: shown, but never enabled.
-QAction* AddPendingAction(QMenu* menu, const char* name, const char* text)
-{
-    QAction* a = AddNamedAction(menu, name, text);
-    a->setEnabled(false);
-    a->setProperty("notBuilt", true);
-    return a;
-}
-
 // The expenses of the clock's day and account.
 void ShowClockExpenses(QWidget* owner, const TClockPanel* clock)
 {
@@ -176,7 +167,6 @@ void TfrmMain::BuildMenus()
         close();
     })->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
 
-    // Entries of windows still to come are present but disabled.
     mnuView = AddNamedMenu(menuBar(), "mnuView", "&View");
     QAction* reports = AddNamedAction(mnuView, "mnuReports", "&Reports", this, [this] { OpenReportsWindow(this); });
     reports->setEnabled(GateReports());

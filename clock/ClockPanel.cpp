@@ -373,9 +373,8 @@ QAction* TClockPanel::FrameAction(const QString& name) const
 
 void TClockPanel::SetActionEnabled(QAction* a, bool on)
 {
-    // Entries whose windows are not part of the program yet stay disabled whatever the rules say.
     if (a)
-        a->setEnabled(on && !a->property("notBuilt").toBool());
+        a->setEnabled(on);
 }
 
 void TClockPanel::ApplyMenuRules()

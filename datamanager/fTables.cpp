@@ -1,4 +1,5 @@
 #include "datamanager/fTables.h"
+#include "ui/Doors.h"
 
 #include <QAbstractTableModel>
 #include <QSqlQuery>
@@ -614,6 +615,22 @@ void TfrmTables::BuildMenus(QMenuBar* bar)
     mnuExportCSV = AddNamedAction(file, "mnuExportCSV", "&Export to CSV", this, [this] { ExportCSVClick(); });
     mnuImportCSV = AddNamedAction(file, "mnuImportCSV", "I&mport CSV File", this, [this] { ImportCSVClick(); });
     file->addSeparator();
+    // The exchanges belong to billing; they are reached through its doors.
+    AddNamedAction(file, "mnuExportQBXML", "Export to Quickbooks via &QBXML", this, [this] {
+        if (Doors().exportQBXML)
+            Doors().exportQBXML(this);
+    });
+    AddNamedAction(file, "mnuExportIIF", "Export to Quickbooks &IIF Format", this, [this] {
+        if (Doors().exportIIF)
+            Doors().exportIIF(this);
+    });
+    AddNamedAction(file, "mnuExportProject", "Export Project to MS &Project", this, [this] { ExportProjectClick(); });
+    AddNamedAction(file, "mnuImportProject", "Impor&t Project From MS Project", this, [this] {
+        if (Doors().importProject)
+            Doors().importProject(this);
+        RefreshGrid();
+    });
+    file->addSeparator();
     mnuNewSQL = AddNamedAction(file, "mnuNewSQL", "&New SQL File", this, [this] { NewSQLClick(); });
     mnuEditSQL = AddNamedAction(file, "mnuEditSQL", "E&dit SQL File", this, [this] { EditSQLClick(); });
     mnuOpenSQL = AddNamedAction(file, "mnuOpenSQL", "&Open SQL File", this, [this] { OpenSQLClick(); });
@@ -726,6 +743,30 @@ TDetailPage* TfrmTables::Page(int tab) const
     if (tab <= 0 || tab > int(m_pages.size()))
         return nullptr;
     return m_pages[size_t(tab - 1)];
+}
+
+// The project of the current row, from the grid or the "Projects" page; empty when neither shows one.
+QString TfrmTables::CurrentProjectID() const
+{
+    if (TDetailPage* p = Page(pcTables->currentIndex())) {
+        if (p->Table == QLatin1String("Projects") && p->Row >= 0 && p->Row < p->Object()->rowCount())
+            return p->Object()->Value(p->Row, QStringLiteral("ProjectID")).toString();
+        return {};
+    }
+    if (GridTable() != QLatin1String("Projects") || !DBGrid1->currentIndex().isValid())
+        return {};
+    return m_list->Value(DBGrid1->currentIndex().row(), QStringLiteral("ProjectID")).toString();
+}
+
+void TfrmTables::ExportProjectClick()
+{
+    const QString project = CurrentProjectID();
+    if (project.isEmpty()) {
+        ShowMessageBox(Tr("Choose a project in the Projects table first."), MsgIcon::Warning);
+        return;
+    }
+    if (Doors().exportProject)
+        Doors().exportProject(this, project);
 }
 
 QString TfrmTables::GridTable() const

@@ -86,6 +86,8 @@ public:
     int ItemIndex() const { return m_entry; }
     // The table shown in the grid (empty for none or the SQL file).
     QString GridTable() const;
+    QString CurrentProjectID() const;
+    void ExportProjectClick();
     // The grid's rows and columns as shown (the check column is the first data column).
     QAbstractItemModel* GridModel() const;
     TTickedRows* Ticks() const { return m_ticks; }
