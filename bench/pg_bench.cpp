@@ -7,7 +7,7 @@
 //
 // Runs only when a server answers through libpq's environment (PGHOST, PGPORT, PGUSER ...),
 // e.g.  pg_virtualenv -t build/bench/pg_bench
-// The firm database is copied to the server database hourvane_bench_firm once and kept there.
+// The firm database is copied to the server database hourvane_bench_firm_v2 once and kept there.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
@@ -36,7 +36,7 @@
 
 namespace {
 
-const char* const kDatabase = "hourvane_bench_firm";
+const char* const kDatabase = "hourvane_bench_firm_v2";
 // Written on the server database once the copy is whole; bump when the schema changes.
 const char* const kComplete = "hourvane firm v2 complete";
 const FirmSize kFirm;

@@ -13,7 +13,7 @@ protected:
         AddProject(QStringLiteral("P1"), QStringLiteral("Desc P1"), QStringLiteral("C1"), {.depositHours = 2});
         // A history on other days, which the timers must not read.
         for (int d = 1; d <= 30; ++d)
-            AddCharge(QStringLiteral(d % 2 ? "P1" : "P2"), Stamp(kDay.addDays(-d), "08:00:00.000"),
+            AddCharge(QLatin1String(d % 2 ? "P1" : "P2"), Stamp(kDay.addDays(-d), "08:00:00.000"),
                       Stamp(kDay.addDays(-d), "09:00:00.000"));
     }
     void PunchPair(const QTime& in, const QTime& out)
@@ -83,7 +83,9 @@ bool IsQuery(const QString& statement)
 // SQLite each write keeps its transaction.
 TEST_F(ClockStatementsTest, APunchPairTakesThreeRoundTripsAndItsTotalsOne)
 {
-    PunchPair(QTime(9, 0), QTime(9, 30));  // the statements are prepared once per session
+    // The statements are prepared once per session.
+    PunchPair(QTime(9, 0), QTime(9, 30));
+    totals.UpdateDayTotal();
     QStringList sent;
     {
         SentStatements s(DM->Db());

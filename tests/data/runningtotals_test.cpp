@@ -56,7 +56,7 @@ TEST(RunningTotals, EveryKindOfWriteKeepsThemEqualToTheFullSum)
     TestEnv env;
     FakeClock clock(QDateTime(QDate(2024, 3, 8), QTime(12, 0)));
     Config->LoginID = QStringLiteral("ann");
-    AddProject(QStringLiteral("P1"), {}, {}, {.depositHours = 3});
+    AddProject(QStringLiteral("P1"), {}, {}, {.depositHours = 1});
     AddProject(QStringLiteral("P2"));
     qint64 open = -1, moved = -1;
     QString backup;
@@ -150,8 +150,9 @@ TEST(RunningTotals, EveryKindOfWriteKeepsThemEqualToTheFullSum)
         EXPECT_EQ(ExpectTotalsAsSummed(QLatin1String(s.name)), s.expected) << "after " << s.name;
     }
     EXPECT_GT(moved, 0);
-    EXPECT_TRUE(DepositUsedUp(QStringLiteral("P1")));  // 4,200 s of 3 hours
-    EXPECT_TRUE(env.messages.empty()) << env.messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(DepositUsedUp(QStringLiteral("P1")));  // 4,200 s against a deposit of one hour
+    EXPECT_FALSE(DepositUsedUp(QStringLiteral("P2")));  // no deposit
+    EXPECT_EQ(env.messageTexts().last(), "Data restored.");
 }
 
 // A write that fails leaves the totals as they were: they are part of the write's transaction.

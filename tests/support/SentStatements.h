@@ -4,8 +4,16 @@
 #include <QSqlDriver>
 #include <QStringList>
 #include <cstdio>
-#include <libpq-fe.h>
 #include <sqlite3.h>
+
+// libpq's trace calls; the tests need no more of its header than these.
+extern "C" {
+typedef struct pg_conn PGconn;
+void PQtrace(PGconn* conn, FILE* debug_port);
+void PQuntrace(PGconn* conn);
+void PQsetTraceFlags(PGconn* conn, int flags);
+}
+constexpr int kTraceWithoutTimestamps = 1 << 0;  // PQTRACE_SUPPRESS_TIMESTAMPS
 
 // What a connection runs while this lives, with the values in it. On the server: every message
 // that makes the server answer (a query, or the Sync of the extended protocol), read from
@@ -19,7 +27,7 @@ public:
             m_conn = *static_cast<PGconn**>(db.driver()->handle().data());
             m_trace = std::tmpfile();
             PQtrace(m_conn, m_trace);
-            PQsetTraceFlags(m_conn, PQTRACE_SUPPRESS_TIMESTAMPS);
+            PQsetTraceFlags(m_conn, kTraceWithoutTimestamps);
         } else {
             m_sqlite = *static_cast<sqlite3**>(db.driver()->handle().data());
             sqlite3_trace_v2(m_sqlite, SQLITE_TRACE_STMT, &Record, &m_texts);
