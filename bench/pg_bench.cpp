@@ -7,7 +7,7 @@
 //
 // Runs only when a server answers through libpq's environment (PGHOST, PGPORT, PGUSER ...),
 // e.g.  pg_virtualenv -t build/bench/pg_bench
-// The firm database is copied to the server database hourvane_bench_firm once and kept there.
+// The firm database is copied to the server database hourvane_bench_firm_v2 once and kept there.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
@@ -36,9 +36,9 @@
 
 namespace {
 
-const char* const kDatabase = "hourvane_bench_firm";
+const char* const kDatabase = "hourvane_bench_firm_v2";
 // Written on the server database once the copy is whole; bump when the schema changes.
-const char* const kComplete = "hourvane firm v1 complete";
+const char* const kComplete = "hourvane firm v2 complete";
 const FirmSize kFirm;
 
 PGconn* g_bare = nullptr;
@@ -209,8 +209,24 @@ struct Side {
     double cpuUs() const { return wallUs.empty() ? 0 : cpuNs / 1000.0 / static_cast<double>(wallUs.size()); }
 };
 
-void Report(benchmark::State& state, const Side& library, const Side& bare, const char* libraryName, const char* bareName)
+// One line per benchmark with a goal, printed after the table: our figure, the bare one, the
+// ratio and the goal.
+std::vector<std::string> g_summary;
+
+void Report(benchmark::State& state, const Side& library, const Side& bare, const char* libraryName, const char* bareName,
+            double goal = 0)
 {
+    if (goal > 0) {
+        const double ratio = bare.medianWallUs() > 0 ? library.medianWallUs() / bare.medianWallUs() : 0;
+        const double cpuRatio = bare.cpuUs() > 0 ? library.cpuUs() / bare.cpuUs() : 0;
+        char line[300];
+        std::snprintf(line, sizeof line, "%s: %.0f us against %s %.0f us (wall, median): ratio %.2f, goal <= %.1f: %s; "
+                                         "CPU ratio %.2f",
+                      libraryName, library.medianWallUs(), bareName, bare.medianWallUs(), ratio, goal,
+                      ratio <= goal ? "met" : "NOT met", cpuRatio);
+        g_summary.push_back(line);
+        state.counters["goal_ratio"] = goal;
+    }
     state.counters[std::string(libraryName) + "_cpu_us"] = library.cpuUs();
     state.counters[std::string(bareName) + "_cpu_us"] = bare.cpuUs();
     state.counters["cpu_ratio"] = bare.cpuUs() > 0 ? library.cpuUs() / bare.cpuUs() : 0;
@@ -267,7 +283,8 @@ void BM_DayTotal(benchmark::State& state) { Totals(state, false); }
 void BM_ProjectTotal(benchmark::State& state) { Totals(state, true); }
 
 // A punch in and out through the clock's own code, against two bare commits: an insert of
-// an open record and the update that closes it, each committed on its own.
+// an open record and the update that closes it, each committed on its own. Goal: at most twice
+// their time.
 void BM_PunchPair(benchmark::State& state)
 {
     Setup();
@@ -307,7 +324,7 @@ void BM_PunchPair(benchmark::State& state)
             break;
         }
     }
-    Report(state, library, bare, "punch_pair", "two_commits");
+    Report(state, library, bare, "punch_pair", "two_commits", 2.0);
 }
 
 BENCHMARK(BM_DayTotal)->Iterations(2000)->Unit(benchmark::kMillisecond);
@@ -335,6 +352,8 @@ int main(int argc, char** argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const std::string& line : g_summary)
+        std::printf("%s\n", line.c_str());
     if (g_bare) {
         // The bare side's rows go, so that the firm stays as copied apart from the punches.
         Command(g_bare, "DELETE FROM TimeHist WHERE LoginID = 'libpq'");

@@ -243,7 +243,8 @@ bool TClockLogic::PunchOut(const QString& sProject, bool bQuiet, bool bManual, T
         if (DM && !DM->Connected())
             throw DbError(Translate(QStringLiteral("The database server cannot be reached. Nothing was changed.")), {},
                           true);
-        id = FindOpenRecord(sProject);
+        // The record and its start in one look-up: the punch's one read.
+        id = FindOpenRecord(sProject, start);
         if (id == -1) {
             if (!bQuiet)
                 Warn(noRecord);
@@ -253,7 +254,6 @@ bool TClockLogic::PunchOut(const QString& sProject, bool bQuiet, bool bManual, T
             Warn(QStringLiteral("You are missing a comment."));
             return false;
         }
-        start = GetRecordStartTime(id);
         if (!start.isValid())
             throw PunchStop{noRecord};
         start = Wall(start);

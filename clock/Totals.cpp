@@ -22,9 +22,6 @@ constexpr qint64 kMsPerDay = 24LL * 3600 * 1000;
 
 // Clock values are wall-clock times: spans ignore daylight-saving shifts, like the stored rows.
 QDateTime Wall(const QDateTime& dt) { return QDateTime(dt.date(), dt.time(), Qt::UTC); }
-
-// A fraction of a day from the query library, back to whole seconds in milliseconds.
-qint64 DaysToMs(double days) { return std::llround(days * 86400.0) * 1000; }
 }  // namespace
 
 QString DurationText(qint64 msecs)
@@ -109,9 +106,11 @@ void TTotals::UpdateDayTotal()
         return;
     const QDate day = m_view.WorkingDay();
     try {
-        m_view.SetDayTotalText(DurationText(DaysToMs(GetDayHours(false, day))));
-        m_view.SetProjTotalText(DurationText(DaysToMs(GetDayHours(true, day))));
-        m_view.SetDepositWarning(DepositUsedUp(Config->CurrentProject));
+        // One statement: it runs on every tick and after every write of the time records.
+        const DayTotals totals = ReadDayTotals(day, Config->CurrentProject);
+        m_view.SetDayTotalText(DurationText(totals.daySeconds * 1000));
+        m_view.SetProjTotalText(DurationText(totals.projectSeconds * 1000));
+        m_view.SetDepositWarning(totals.depositUsedUp);
     } catch (const DbError& e) {
         ShowMessageBox(e.message(), MsgIcon::Warning);
     }

@@ -395,21 +395,39 @@ void FillReportLogins(QStringList& list)
 
 // ---------------------------------------------------------------- sums and tests
 
-double GetDayHours(bool currentProjectOnly, const QDate& day)
+namespace {
+// The closed seconds of a day (of the login when security limits it), with " AND ProjectID=?"
+// when project is set; its values are appended to values.
+QString DaySecondsSql(bool project, const QDate& day, const QString& projectID, QVariantList& values)
 {
-    if (!DM || !DM->Connected())
-        return 0;
     QString sql = QStringLiteral("SELECT SUM(") + Engine::ElapsedSecondsOfRecord() +
                   QStringLiteral(") FROM TimeHist WHERE StartTime BETWEEN ? AND ? AND EndTime IS NOT NULL");
-    QVariantList values{SQLDayStart(day), SQLDayEnd(day)};
+    values << SQLDayStart(day) << SQLDayEnd(day);
     if (!Config->IsAdmin() && SecurityOn()) {
         sql += QStringLiteral(" AND LoginID=?");
         values << LoginKey();
     }
-    if (currentProjectOnly) {
+    if (project) {
         sql += QStringLiteral(" AND ProjectID=?");
-        values << Config->CurrentProject;
+        values << projectID;
     }
+    return sql;
+}
+
+// The deposit test of one project, from its running total (whole seconds, so a deposit reached
+// exactly counts without rounding doubt).
+const QString kDepositUsedUp = QStringLiteral(
+    "SELECT CASE WHEN P.DepositHours > 0 THEN "
+    "COALESCE((SELECT R.Seconds FROM ProjectTotals R WHERE R.ProjectID=P.ProjectID),0) >= P.DepositHours*3600 "
+    "ELSE FALSE END FROM Projects P WHERE P.ProjectID=? LIMIT 1");
+}  // namespace
+
+double GetDayHours(bool currentProjectOnly, const QDate& day)
+{
+    if (!DM || !DM->Connected())
+        return 0;
+    QVariantList values;
+    const QString sql = DaySecondsSql(currentProjectOnly, day, Config->CurrentProject, values);
     PreparedRun q(sql, values);
     const qint64 seconds = q->next() ? q->value(0).toLongLong() : 0;
     return static_cast<double>(seconds) / 3600.0 / 24.0;
@@ -417,16 +435,22 @@ double GetDayHours(bool currentProjectOnly, const QDate& day)
 
 bool DepositUsedUp(const QString& projectID)
 {
-    // Compared in whole seconds, so a deposit reached exactly counts without rounding doubt.
-    const QString sql =
-        QStringLiteral("SELECT CASE WHEN P.DepositHours > 0 THEN "
-                       "(SELECT COALESCE(SUM(") +
-        Engine::ElapsedSecondsOfRecord(QStringLiteral("T.")) +
-        QStringLiteral("),0) FROM TimeHist T WHERE T.ProjectID=P.ProjectID AND T.EndTime IS NOT NULL) "
-                       ">= P.DepositHours*3600 ELSE FALSE END "
-                       "FROM Projects P WHERE P.ProjectID=? LIMIT 1");
-    PreparedRun q(sql, {projectID});
+    PreparedRun q(kDepositUsedUp, {projectID});
     return q->next() && q->value(0).toInt() != 0;
+}
+
+DayTotals ReadDayTotals(const QDate& day, const QString& projectID)
+{
+    if (!DM || !DM->Connected())
+        return {};
+    QVariantList values;
+    const QString all = DaySecondsSql(false, day, projectID, values);
+    const QString project = DaySecondsSql(true, day, projectID, values);
+    values << projectID;
+    PreparedRun q(QStringLiteral("SELECT (%1), (%2), (%3)").arg(all, project, kDepositUsedUp), values);
+    if (!q->next())
+        return {};
+    return {q->value(0).toLongLong(), q->value(1).toLongLong(), q->value(2).toInt() != 0};
 }
 
 bool HasBillingTypeOnDay(int billingType, const QDate& day)
@@ -443,16 +467,27 @@ bool HasBillingTypeOnDay(int billingType, const QDate& day)
 
 int FindOpenRecord(const QString& projectID)
 {
+    QDateTime start;
+    return FindOpenRecord(projectID, start);
+}
+
+int FindOpenRecord(const QString& projectID, QDateTime& start)
+{
+    start = QDateTime();
     if (!DM || !DM->Connected())
         return -1;
-    QString sql = QStringLiteral("SELECT ID FROM TimeHist WHERE EndTime IS NULL AND LoginID=?");
+    QString sql = QStringLiteral("SELECT ID, %1 FROM TimeHist WHERE EndTime IS NULL AND LoginID=?")
+                      .arg(Engine::TimestampText(Db(), QStringLiteral("StartTime")));
     QVariantList values{LoginKey()};
     if (Config->SimultaneousBilling && projectID != QLatin1String("All")) {
         sql += QStringLiteral(" AND ProjectID=?");
         values << (projectID.isNull() ? QStringLiteral("") : projectID);  // no project is stored as ''
     }
     PreparedRun q(sql + QStringLiteral(" ORDER BY ID LIMIT 1"), values);
-    return q->next() ? q->value(0).toInt() : -1;
+    if (!q->next())
+        return -1;
+    start = SQLTextToTimestamp(Engine::StoredText(q->value(1)));
+    return q->value(0).toInt();
 }
 
 bool ReopenLostSession(const DbError& e)

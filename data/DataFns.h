@@ -1,5 +1,6 @@
 #pragma once
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -62,14 +63,24 @@ void FillReportLogins(QStringList& list);
 
 // Hours charged on a day, as a fraction of a day (hours / 24); open records do not count.
 double GetDayHours(bool currentProjectOnly, const QDate& day);
-// The project's charged hours reach its deposit (false without a positive deposit).
+// The project's charged hours reach its deposit (false without a positive deposit). Reads the
+// project's running total, so it costs the same whatever the length of the history.
 bool DepositUsedUp(const QString& projectID);
+// What the clock shows under its In and Out fields, read in one statement: the day's closed
+// seconds (as GetDayHours counts them), those of the project alone, and DepositUsedUp of it.
+struct DayTotals {
+    qint64 daySeconds = 0, projectSeconds = 0;
+    bool depositUsedUp = false;
+};
+DayTotals ReadDayTotals(const QDate& day, const QString& projectID);
 // A time record of this billing type starts on the day.
 bool HasBillingTypeOnDay(int billingType, const QDate& day);
 
 // ID of the login's open time record (for one project when simultaneous billing is on and
 // projectID is not "All"), or -1.
 int FindOpenRecord(const QString& projectID);
+// The same with the record's start, in the same look-up (invalid when it has none).
+int FindOpenRecord(const QString& projectID, QDateTime& start);
 // After a statement failed on a lost server connection: the session is opened afresh, so the
 // caller may try once more. False when the error was another or the server is still away.
 bool ReopenLostSession(const DbError& e);

@@ -533,7 +533,12 @@ bool HasTables(const QSqlDatabase& db, const QStringList& tables) { return Count
 
 QString ElapsedSeconds(const QString& startExpr, const QString& endExpr)
 {
-    if (Current() == Kind::PostgreSQL)
+    return ElapsedSeconds(Current(), startExpr, endExpr);
+}
+
+QString ElapsedSeconds(Kind kind, const QString& startExpr, const QString& endExpr)
+{
+    if (kind == Kind::PostgreSQL)
         return QStringLiteral("CAST(trunc(EXTRACT(EPOCH FROM (%1-%2))) AS bigint)").arg(endExpr, startExpr);
     // Floating julianday differences drift by up to 4e-5 s a row, which sums badly.
     return QStringLiteral("((%1-%2)/1000)").arg(SqliteEpochMilliseconds(endExpr), SqliteEpochMilliseconds(startExpr));
@@ -582,11 +587,8 @@ void LockLogin(const QSqlDatabase& db, const QString& login)
 {
     if (!IsPostgres(db))
         return;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(1752, hashtext(lower(?)))"));
-    q.bindValue(0, login);
-    if (!q.exec())
-        ThrowSqlError(q.lastError());
+    // Kept prepared on the data module's session: one round trip instead of three.
+    ExecSql(db, QStringLiteral("SELECT pg_advisory_xact_lock(1752, hashtext(lower(?)))"), {login});
 }
 
 bool WriteLockBusy(const QSqlDatabase& db)

@@ -91,6 +91,8 @@ bool HoldsNoTables(const QSqlDatabase& db);
 // Whole seconds from startExpr to endExpr (timestamps), truncated toward zero and computed
 // exactly in integer milliseconds. NULL when either is NULL.
 QString ElapsedSeconds(const QString& startExpr, const QString& endExpr);
+// The same for an engine named, for SQL kept in the schema (a copy makes the other engine's).
+QString ElapsedSeconds(Kind kind, const QString& startExpr, const QString& endExpr);
 
 // The same for the columns StartTime and EndTime, optionally qualified ("T." gives T.StartTime).
 QString ElapsedSecondsOfRecord(const QString& qualifier = {});

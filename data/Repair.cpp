@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/Engine.h"
+#include "data/RunningTotals.h"
 #include "data/Sql.h"
 
 namespace {
@@ -160,7 +161,21 @@ QString TableIntegrity(const QSqlDatabase& db, const QString& table)
     return found.join(QLatin1Char('\n'));
 }
 
+namespace {
+RepairReport RepairTableOnly(const QSqlDatabase& db, const QString& table);
+}
+
 RepairReport RepairTable(const QSqlDatabase& db, const QString& table)
+{
+    const RepairReport report = RepairTableOnly(db, table);
+    // Rows kept by a rebuild went in without the triggers that keep the totals.
+    if (table == QLatin1String("TimeHist"))
+        RunningTotals::Ensure(db, true);
+    return report;
+}
+
+namespace {
+RepairReport RepairTableOnly(const QSqlDatabase& db, const QString& table)
 {
     RepairReport report;
     if (Engine::IsPostgres(db)) {
@@ -294,3 +309,4 @@ RepairReport RepairTable(const QSqlDatabase& db, const QString& table)
     report.rowsKept = static_cast<qint64>(salvage.rows.size());
     return report;
 }
+}  // namespace

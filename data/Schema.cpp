@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 
 #include "data/Engine.h"
+#include "data/RunningTotals.h"
 #include "data/Sql.h"
 
 namespace {
@@ -368,6 +369,7 @@ void CreateSchemaInTransaction(const QSqlDatabase& db)
     for (const char* sql : kIndexes)
         if (IndexColumnsPresent(db, sql))
             ExecSql(db, IndexSql(sql, pg));
+    RunningTotals::Install(db);
 }
 
 const QStringList& SchemaIndexes()

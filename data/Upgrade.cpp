@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "data/Engine.h"
+#include "data/RunningTotals.h"
 #include "data/Schema.h"
 #include "data/Sql.h"
 #include "settings/Localizer.h"
@@ -124,6 +125,7 @@ void UpgradeSchema(const QSqlDatabase& db)
         // Rows copied with their keys leave the server's counters behind them.
         if (changed)
             ResetCountingKeys(db);
+        RunningTotals::Ensure(db, changed);
     } catch (const DbError& e) {
         TellProblem(e.message(), Translate(QStringLiteral("Error")));
     }

@@ -8,6 +8,7 @@ cd "$root" || exit 2
 declare -A allowed=(
   [data/Schema.cpp]="schema creation: records each table's version as it is made"
   [data/Upgrade.cpp]="schema upgrade: copies a table into its new form and records the version"
+  [data/RunningTotals.cpp]="running totals: the time table's triggers keep them, a rebuild sums them afresh"
   [data/Repair.cpp]="repair: rebuilds a damaged table row by row"
   [data/Referential.cpp]="linked-row rules: a parent's delete or new key reaches the rows of every table that names it, inside the parent's own write"
   [data/DM.cpp]="the session's own row in Users (LastIn, LastOut), written as the data manager opens and closes it"

@@ -113,6 +113,7 @@ int UpdateRow(const QSqlDatabase& db, qint64 id, const TimeRecordFields& f, cons
 class AuditLines {
 public:
     explicit AuditLines(const QSqlDatabase& db) : m_db(db), m_on(Config && Config->LogTimeHistoryChanges) {}
+    bool On() const { return m_on; }
     void Add(const QString& kind, qint64 id)
     {
         if (!m_on)
@@ -138,6 +139,20 @@ private:
 
 namespace {
 
+// A write of one statement with nothing read around it commits on its own on the server: one
+// round trip instead of BEGIN, the statement and COMMIT. SQLite takes its write lock first, as
+// every write there does.
+template <typename F>
+auto OneStatement(const QSqlDatabase& db, F&& write) -> decltype(write())
+{
+    if (Engine::IsPostgres(db))
+        return write();
+    TransactionGuard tx(db);
+    auto result = write();
+    tx.Commit();
+    return result;
+}
+
 // Inside the write's transaction, so a record printed meanwhile is seen.
 void RefusePrinted(const QSqlDatabase& db, qint64 id)
 {
@@ -145,6 +160,20 @@ void RefusePrinted(const QSqlDatabase& db, qint64 id)
         ScalarSql(db, QStringLiteral("SELECT COUNT(*) FROM TimeHist WHERE ID=? AND COALESCE(Printed,FALSE)=TRUE"), {id})
                 .toInt() > 0)
         throw PrintedRecordsLocked({id});
+}
+
+// The open record a write lost with its session may have left after all (the server can go
+// between its commit and the answer): the login's, with the same project and start. -1 when none.
+qint64 WrittenBefore(const QSqlDatabase& db, const TimeRecordFields& open)
+{
+    if (!open.login || !open.start)
+        return -1;
+    const Columns c = ColumnsOf({.login = open.login, .project = open.project.value_or(QString()), .start = open.start});
+    const QVariant id = ScalarSql(db,
+                                  QStringLiteral("SELECT ID FROM TimeHist WHERE EndTime IS NULL AND LoginID=? AND ProjectID=? "
+                                                 "AND StartTime=? ORDER BY ID DESC LIMIT 1"),
+                                  {c.values[0], c.values[1], c.values[2]});
+    return id.isValid() ? id.toLongLong() : -1;
 }
 
 }  // namespace
@@ -181,6 +210,24 @@ qint64 Insert(const TimeRecordFields& fields)
 qint64 WriteOpen(const QString& projectChoice, bool replaceOpen, const TimeRecordFields& fields)
 {
     const QSqlDatabase db = Db();
+    TimeRecordFields open = fields;
+    open.end = QDateTime();
+    bool lostAttempt = false;
+    // Nothing to replace: the new open record depends on nothing stored, so it needs neither the
+    // lock nor the look-up.
+    if (!replaceOpen && !AuditLines(db).On()) {
+        try {
+            const qint64 id = OneStatement(db, [&] { return InsertRow(db, open); });
+            NotifyDataChanged(kTable, {id});
+            return id;
+        } catch (const DbError& e) {
+            // A session lost since the last statement, as BEGIN would have found it: opened
+            // afresh, the write goes the long way.
+            if (!ReopenLostSession(e))
+                throw;
+            lostAttempt = true;
+        }
+    }
     TransactionGuard tx(db);
     // Looked up under the write lock, so another copy cannot close or add one in between;
     // on the server that lock is the login's own.
@@ -192,9 +239,9 @@ qint64 WriteOpen(const QString& projectChoice, bool replaceOpen, const TimeRecor
         audit.Add(AuditKind::EditedFrom, id);
         UpdateRow(db, id, fields);
         audit.Add(AuditKind::EditedTo, id);
+    } else if (const qint64 left = lostAttempt ? WrittenBefore(db, open) : -1; left != -1) {
+        id = left;
     } else {
-        TimeRecordFields open = fields;
-        open.end = QDateTime();
         id = InsertRow(db, open);
         audit.Add(AuditKind::Added, id);
     }
@@ -224,6 +271,13 @@ bool Update(qint64 id, const TimeRecordFields& fields)
 bool Close(qint64 id, const TimeRecordFields& closing, const std::vector<TimeRecordFields>& followingDays)
 {
     const QSqlDatabase db = Db();
+    // A charge within its day is the one update, guarded as below.
+    if (followingDays.empty() && !AuditLines(db).On()) {
+        if (OneStatement(db, [&] { return UpdateRow(db, id, closing, QStringLiteral(" AND EndTime IS NULL")); }) != 1)
+            return false;
+        NotifyDataChanged(kTable, {id});
+        return true;
+    }
     TransactionGuard tx(db);
     AuditLines audit(db);
     audit.Add(AuditKind::EditedFrom, id);

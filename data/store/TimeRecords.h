@@ -60,15 +60,16 @@ bool PrintedLockHolds();
 
 // Adds a record; its ID.
 qint64 Insert(const TimeRecordFields& fields);
-// The punch-in: under the write lock, looks up the login's open record for the project choice
-// (FindOpenRecord); when there is one and replaceOpen is set, that record takes the fields,
-// otherwise a new open record is added. The ID written.
+// The punch-in: with replaceOpen, under the write lock, looks up the login's open record for the
+// project choice (FindOpenRecord) and, when there is one, that record takes the fields; otherwise
+// a new open record is added (without replaceOpen in one statement, its own transaction on the
+// server). The ID written.
 qint64 WriteOpen(const QString& projectChoice, bool replaceOpen, const TimeRecordFields& fields);
 // Sets the fields of record id; false when there is no such record. Update, Delete and the
 // replacing WriteOpen throw PrintedRecordsLocked for a printed record while the lock holds.
 bool Update(qint64 id, const TimeRecordFields& fields);
 // Closes open record id with the fields given (its end among them) and adds the rows of the
-// following days, all in one transaction. False, with nothing written, when the record is not
+// following days, all in one transaction (a lone update when there are none). False, with nothing written, when the record is not
 // open any more (closed or deleted elsewhere).
 bool Close(qint64 id, const TimeRecordFields& closing, const std::vector<TimeRecordFields>& followingDays = {});
 // Deletes record id; false when there was none.
