@@ -47,11 +47,14 @@ void Open(benchmark::State& state, void (*as)())
 {
     Setup();
     as();
+    OpeningTimes times(state);
     for (auto _ : state) {
+        times.Start();
         auto* w = new TfrmManageTimeHistory;
         w->show();
         w->repaint();
         QApplication::processEvents();
+        times.Stop();
         state.PauseTiming();
         if (w->Model->rowCount() == 0)
             state.SkipWithError("no records listed");

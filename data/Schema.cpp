@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "data/CommentIndex.h"
 #include "data/Engine.h"
 #include "data/Sql.h"
 
@@ -368,6 +369,7 @@ void CreateSchemaInTransaction(const QSqlDatabase& db)
     for (const char* sql : kIndexes)
         if (IndexColumnsPresent(db, sql))
             ExecSql(db, IndexSql(sql, pg));
+    CommentIndex::Create(db);
 }
 
 const QStringList& SchemaIndexes()

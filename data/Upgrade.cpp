@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+#include "data/CommentIndex.h"
 #include "data/Engine.h"
 #include "data/Schema.h"
 #include "data/Sql.h"
@@ -124,6 +125,7 @@ void UpgradeSchema(const QSqlDatabase& db)
         // Rows copied with their keys leave the server's counters behind them.
         if (changed)
             ResetCountingKeys(db);
+        CommentIndex::Ensure(db);
     } catch (const DbError& e) {
         TellProblem(e.message(), Translate(QStringLiteral("Error")));
     }
