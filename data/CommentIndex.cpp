@@ -33,6 +33,8 @@ const char* const kPgIndex = "TimeHist_CommentText";
 
 // A trigram search needs three characters; a shorter text is found by the scan.
 constexpr int kTrigram = 3;
+// From this many records found on, the list's order is walked rather than each record looked up.
+constexpr int kManyFound = 20000;
 
 bool HasTimeTable(const QSqlDatabase& db) { return Engine::HasTables(db, {QStringLiteral("TimeHist")}); }
 
@@ -147,8 +149,17 @@ SqlCondition Contains(const QSqlDatabase& db, const QString& text)
     // records; the scan's condition, tried on those alone, keeps exactly the scan's result.
     QString phrase = text;
     phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return {QStringLiteral("ID IN (SELECT rowid FROM \"CommentIndex\" WHERE \"CommentIndex\" MATCH ?) AND ") + scan.text,
-            {QLatin1Char('"') + phrase + QLatin1Char('"'), scan.values.first()}};
+    phrase = QLatin1Char('"') + phrase + QLatin1Char('"');
+    // Few records are looked up by their keys. Many are better met walking the list's own order
+    // (its start index), each key checked against the index's set ("+ID" keeps the planner from
+    // looking them up instead): a page fills after a few thousand index entries, where looking
+    // up and sorting every one of, say, 60,000 records costs ten times more.
+    const bool few = ScalarSql(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM \"CommentIndex\" "
+                                                  "WHERE \"CommentIndex\" MATCH ? LIMIT %1)").arg(kManyFound),
+                               {phrase}).toLongLong() < kManyFound;
+    return {(few ? QStringLiteral("ID") : QStringLiteral("+ID")) +
+                QStringLiteral(" IN (SELECT rowid FROM \"CommentIndex\" WHERE \"CommentIndex\" MATCH ?) AND ") + scan.text,
+            {phrase, scan.values.first()}};
 }
 
 }  // namespace CommentIndex
