@@ -40,7 +40,8 @@ const Pq& Api()
 PGconn* Connection(const QSqlDatabase& db)
 {
     const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0)
+    // The driver's handle is named after the typedef or after the struct behind it.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
         throw DbError(QStringLiteral("The connection is not a PostgreSQL session."));
     return *static_cast<PGconn* const*>(h.constData());
 }
