@@ -15,7 +15,9 @@
 #include <memory>
 
 #include "ui/Messages.h"
+#include "data/CommentIndex.h"
 #include "data/DM.h"
+#include "data/Sql.h"
 #include "records/fManageTimeHistory.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
@@ -157,6 +159,19 @@ void BM_BareScanOfTheComments(benchmark::State& state)
 }
 BENCHMARK(BM_BareScanOfTheComments)->Iterations(10)->Unit(benchmark::kMillisecond);
 
+// Find as it was before the comment index: the scan, in the grid's order. Last, as it drops the
+// index of the benchmark's copy.
+void BM_FindByCommentWordWithoutTheIndex(benchmark::State& state)
+{
+    Setup();
+    {
+        TransactionGuard tx(DM->Db());
+        CommentIndex::Drop(DM->Db());
+        tx.Commit();
+    }
+    FindByComment(state, kWord, nullptr);
+}
+
 void BM_ScrollFivePages(benchmark::State& state)
 {
     Setup();
@@ -170,6 +185,7 @@ void BM_ScrollFivePages(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScrollFivePages)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindByCommentWordWithoutTheIndex)->Iterations(5)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv)
