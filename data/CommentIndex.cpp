@@ -150,15 +150,15 @@ SqlCondition Contains(const QSqlDatabase& db, const QString& text)
     QString phrase = text;
     phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     phrase = QLatin1Char('"') + phrase + QLatin1Char('"');
-    // Few records are looked up by their keys. Many are better met walking the list's own order
-    // (its start index), each key checked against the index's set ("+ID" keeps the planner from
-    // looking them up instead): a page fills after a few thousand index entries, where looking
-    // up and sorting every one of, say, 60,000 records costs ten times more.
+    // Few records are looked up by their keys. Many are met sooner walking the list's own order
+    // (its start index) and trying the condition on each: a page fills after a few thousand
+    // records, where fetching and sorting every one of, say, 60,000 found costs five times more.
     const bool few = ScalarSql(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM \"CommentIndex\" "
                                                   "WHERE \"CommentIndex\" MATCH ? LIMIT %1)").arg(kManyFound),
                                {phrase}).toLongLong() < kManyFound;
-    return {(few ? QStringLiteral("ID") : QStringLiteral("+ID")) +
-                QStringLiteral(" IN (SELECT rowid FROM \"CommentIndex\" WHERE \"CommentIndex\" MATCH ?) AND ") + scan.text,
+    if (!few)
+        return scan;
+    return {QStringLiteral("ID IN (SELECT rowid FROM \"CommentIndex\" WHERE \"CommentIndex\" MATCH ?) AND ") + scan.text,
             {phrase, scan.values.first()}};
 }
 
