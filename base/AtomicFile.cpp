@@ -182,6 +182,23 @@ Result Write(const QString& path, const QByteArray& data, Access access)
     return Replace(path, access, [&](int fd) { return WriteAll(fd, data.constData(), data.size()); });
 }
 
+Result WriteStreamed(const QString& path, const std::function<bool(QIODevice& out)>& fill, Access access)
+{
+    return Replace(path, access, [&](int fd) {
+        QFile out;
+        if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            return false;
+        const bool filled = fill(out);
+        if (!out.flush() || out.error() != QFileDevice::NoError) {
+            errno = errno ? errno : EIO;
+            return false;
+        }
+        if (!filled)
+            errno = EIO;
+        return filled;
+    });
+}
+
 Result Append(const QString& path, const QByteArray& data, Access access)
 {
     QByteArray old;

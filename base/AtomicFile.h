@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 
+class QIODevice;
+
 // Every file the program writes goes through here: the new contents go to a temporary file in
 // the same folder, every write is checked, the file is synced and then renamed over the old one
 // and the folder synced. On any failure the old file stays exactly as it was and the temporary
@@ -25,6 +27,10 @@ struct Result {
 // Replaces the file's contents. An existing file keeps its owner, group and permissions
 // (never world-readable). Nothing is written when the file already holds exactly these bytes.
 Result Write(const QString& path, const QByteArray& data, Access access = Access::FromFolder);
+// Replaces the file's contents with what fill writes to the temporary file as it makes them (a
+// document too large to hold in memory); fill returns false when it failed.
+Result WriteStreamed(const QString& path, const std::function<bool(QIODevice& out)>& fill,
+                     Access access = Access::FromFolder);
 // Adds bytes to the end of the file as one replacement: a failure half way leaves the old
 // file whole.
 Result Append(const QString& path, const QByteArray& data, Access access = Access::FromFolder);

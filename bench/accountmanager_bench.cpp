@@ -30,11 +30,14 @@ void Setup()
 void Open(benchmark::State& state, ManagerKind kind)
 {
     Setup();
+    OpeningTimes times(state);
     for (auto _ : state) {
+        times.Start();
         auto* w = new TfrmManageAccounts(kind);
         w->show();
         w->repaint();
         QApplication::processEvents();
+        times.Stop();
         state.PauseTiming();
         w->reject();
         delete w;

@@ -45,11 +45,14 @@ void Setup()
 void Open(benchmark::State& state, const QString& client)
 {
     Setup();
+    OpeningTimes times(state);
     for (auto _ : state) {
+        times.Start();
         auto* w = new TfrmBilling(nullptr, client);
         w->show();
         w->repaint();
         QApplication::processEvents();
+        times.Stop();
         state.PauseTiming();
         if (w->qryInvoices->rowCount() == 0 || w->qryHist->rowCount() == 0)
             state.SkipWithError("no invoice loaded");

@@ -1,6 +1,6 @@
 // The CSV loader against the SQLite shell's own ".import" of the same file into the same
-// blank schema: 1,000,000 time records, one transaction each. The target: within 1.5 times
-// the shell. The file is generated once and kept under /tmp.
+// blank schema, both with a 64 MB page cache: 1,000,000 time records, one transaction each.
+// The target: within 1.5 times the shell. The file is generated once and kept under /tmp.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -74,7 +74,9 @@ void BM_SqliteShellImport(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         QProcess p;
-        p.start(QStringLiteral("sqlite3"), {db, QStringLiteral(".import --csv %1 TimeHist").arg(CsvFile())});
+        // The loader gives its import a 64 MB page cache; the shell gets the same, not its 2 MB default.
+        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral("PRAGMA cache_size=-65536"), db,
+                                            QStringLiteral(".import --csv %1 TimeHist").arg(CsvFile())});
         p.waitForFinished(-1);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         if (p.exitCode() != 0 || !p.readAllStandardError().isEmpty()) {
@@ -128,7 +130,8 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (g_shellMs > 0 && g_loaderMs > 0) {
         const double ratio = g_loaderMs / g_shellMs;
-        std::printf("loader / sqlite3 .import: %.2f (target at most 1.5)\n", ratio);
+        std::printf("loader %.0f ms, sqlite3 .import (same cache) %.0f ms: ratio %.2f (goal at most 1.5)\n", g_loaderMs,
+                    g_shellMs, ratio);
         return ratio <= 1.5 ? 0 : 1;
     }
     return 0;

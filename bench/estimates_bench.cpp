@@ -55,11 +55,14 @@ template <typename Window>
 void Open(benchmark::State& state, const std::function<Window*()>& make)
 {
     Setup();
+    OpeningTimes times(state);
     for (auto _ : state) {
+        times.Start();
         Window* w = make();
         w->show();
         w->repaint();
         QApplication::processEvents();
+        times.Stop();
         state.PauseTiming();
         delete w;
         QApplication::processEvents();

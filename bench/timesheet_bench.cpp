@@ -81,11 +81,14 @@ void BM_OpenTimeSheet(benchmark::State& state)
     Setup();
     Config->IDsInFirstColumn = false;
     SetNowProvider([] { return QDateTime(QDate(2020, 6, 10), QTime(10, 0)); });
+    OpeningTimes times(state);
     for (auto _ : state) {
+        times.Start();
         auto* w = new TfrmTimeSheet;
         w->show();
         w->repaint();
         QApplication::processEvents();
+        times.Stop();
         state.PauseTiming();
         delete w;
         QApplication::processEvents();

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "data/CommentIndex.h"
 #include "data/Engine.h"
 #include "data/RunningTotals.h"
 #include "data/Sql.h"
@@ -305,6 +306,7 @@ RepairReport RepairTableOnly(const QSqlDatabase& db, const QString& table)
         QSqlQuery vac(db);
         vac.exec(QStringLiteral("VACUUM"));  // best effort: leaked pages do no harm meanwhile
     }
+    CommentIndex::Repaired(db, table);
     report.rebuilt = true;
     report.rowsKept = static_cast<qint64>(salvage.rows.size());
     return report;

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "data/CommentIndex.h"
 #include "data/Engine.h"
 #include "data/RunningTotals.h"
 #include "data/Sql.h"
@@ -370,6 +371,7 @@ void CreateSchemaInTransaction(const QSqlDatabase& db)
         if (IndexColumnsPresent(db, sql))
             ExecSql(db, IndexSql(sql, pg));
     RunningTotals::Install(db);
+    CommentIndex::Create(db);
 }
 
 const QStringList& SchemaIndexes()

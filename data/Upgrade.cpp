@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+#include "data/CommentIndex.h"
 #include "data/Engine.h"
 #include "data/RunningTotals.h"
 #include "data/Schema.h"
@@ -126,6 +127,7 @@ void UpgradeSchema(const QSqlDatabase& db)
         if (changed)
             ResetCountingKeys(db);
         RunningTotals::Ensure(db, changed);
+        CommentIndex::Ensure(db);
     } catch (const DbError& e) {
         TellProblem(e.message(), Translate(QStringLiteral("Error")));
     }

@@ -11,6 +11,7 @@
 #include "base/Prompt.h"
 #include "base/TextNumbers.h"
 #include "data/AuditLog.h"
+#include "data/CommentIndex.h"
 #include "data/DM.h"
 #include "data/Engine.h"
 #include "data/Sql.h"
@@ -33,18 +34,6 @@ void AddLoginCondition(QStringList& conditions, QVariantList& values, const QStr
         return;
     conditions << QStringLiteral("LoginID=?");
     values << login;
-}
-
-// A LIKE pattern that finds the text anywhere, its own wildcards taken literally.
-QString ContainsPattern(const QString& text)
-{
-    QString escaped;
-    for (QChar c : text) {
-        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped += QLatin1Char('!');
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
 // The user's short date with the year in four digits: a two-digit year would read back a century off.
@@ -107,9 +96,9 @@ SqlCondition TimeHistoryCondition(const TimeHistoryFilter& filter)
         values << SQLDayEnd(filter.to);
     }
     if (!filter.text.isEmpty()) {
-        // Both sides lowered by the engine itself, so its own idea of letter case holds on both.
-        conditions << QStringLiteral("lower(Comments) LIKE lower(?) ESCAPE '!'");
-        values << ContainsPattern(filter.text);
+        const SqlCondition comment = CommentIndex::Contains(Db(), filter.text);
+        conditions << comment.text;
+        values << comment.values;
     }
     return {conditions.join(QStringLiteral(" AND ")), values};
 }

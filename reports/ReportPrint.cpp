@@ -1252,24 +1252,31 @@ int ReportDocument::Paint(QPagedPaintDevice* device, int dpi) const
     return pages;
 }
 
+namespace {
+bool PaintPdf(const ReportDocument& doc, QIODevice* out)
+{
+    QPdfWriter writer(out);
+    writer.setResolution(300);
+    writer.setCreator(QStringLiteral("Hourvane"));
+    doc.ApplyPageLayout(&writer);
+    return doc.Paint(&writer, writer.resolution()) > 0;
+}
+}  // namespace
+
 QByteArray ReportPdfBytes(const ReportDocument& doc)
 {
-    // Memory only: the finished bytes reach a file through the atomic writer (WriteReportPdf).
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(300);
-        writer.setCreator(QStringLiteral("Hourvane"));
-        doc.ApplyPageLayout(&writer);
-        doc.Paint(&writer, writer.resolution());
-    }
+    PaintPdf(doc, &buffer);
     return buffer.data();
 }
 
 bool WriteReportPdf(const ReportDocument& doc, const QString& path, QString* error)
 {
-    const auto r = AtomicFile::Write(path, ReportPdfBytes(doc), AtomicFile::Access::Private);
+    // Streamed into the atomic writer's temporary file page by page: a year of detail is
+    // thousands of pages, which need not be held in memory.
+    const auto r = AtomicFile::WriteStreamed(path, [&](QIODevice& out) { return PaintPdf(doc, &out); },
+                                             AtomicFile::Access::Private);
     if (!r && error)
         *error = r.error;
     return r.ok;

@@ -11,6 +11,7 @@ declare -A allowed=(
   [data/RunningTotals.cpp]="running totals: the time table's triggers keep them, a rebuild sums them afresh"
   [data/Repair.cpp]="repair: rebuilds a damaged table row by row"
   [data/Referential.cpp]="linked-row rules: a parent's delete or new key reaches the rows of every table that names it, inside the parent's own write"
+  [data/CommentIndex.cpp]="the comment index: a search index its triggers keep, filled from the time records when made"
   [data/DM.cpp]="the session's own row in Users (LastIn, LastOut), written as the data manager opens and closes it"
   [upkeep/CopyDatabase.cpp]="copy-database: fills a blank database on the other engine, table by table"
   [upkeep/Backup.cpp]="restore: puts a whole database back"

@@ -2,17 +2,19 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
 #include <stdexcept>
 
+#include "data/CommentIndex.h"
+#include "data/PgCopy.h"
 #include "data/Schema.h"
 #include "data/Sql.h"
 #include "data/store/TimeRecords.h"
 
 namespace {
-constexpr int kBatch = 200;
 constexpr qint64 kProgressStep = 2000;
 
 QStringList CopiedTables()
@@ -117,24 +119,93 @@ QString SelectList(const QSqlDatabase& db, const std::vector<ColumnInfo>& cols)
     return items.join(QLatin1Char(','));
 }
 
+// A value of the server's COPY text as the driver would have typed it.
+QVariant FromCopyText(const std::optional<QString>& text, ColumnKind kind)
+{
+    if (!text)
+        return QVariant();
+    switch (kind) {
+    case ColumnKind::Boolean:
+        return *text == QLatin1String("t");
+    case ColumnKind::Integer:
+        return text->toLongLong();
+    case ColumnKind::Float:
+        return text->toDouble();
+    default:
+        break;
+    }
+    return *text;
+}
+
+// Every row of a table, its columns as SelectList reads them. On the server the rows stream
+// through COPY: the driver would first hold the whole result in memory.
+void ForEachRow(const QSqlDatabase& db, const QString& table, const std::vector<ColumnInfo>& cols,
+                const std::function<void(const QVariantList&)>& f)
+{
+    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(SelectList(db, cols), table);
+    const int width = static_cast<int>(cols.size());
+    QVariantList row;
+    if (Engine::IsPostgres(db)) {
+        PgCopy::Read(db, select, [&](const PgCopy::Fields& fields) {
+            if (static_cast<int>(fields.size()) != width)
+                throw DbError(QStringLiteral("%1: the server sent %2 fields for %3 columns").arg(table).arg(fields.size()).arg(width));
+            row.clear();
+            for (int i = 0; i < width; ++i)
+                row << FromCopyText(fields[i], cols[i].kind);
+            f(row);
+        });
+        return;
+    }
+    QSqlQuery q = ExecSql(db, select);
+    while (q.next()) {
+        row.clear();
+        for (int i = 0; i < width; ++i)
+            row << q.value(i);
+        f(row);
+    }
+    if (q.lastError().isValid())
+        ThrowSqlError(q.lastError(), table);
+}
+
 // Count and checksum of a table as stored.
 std::pair<qint64, QString> Figures(const QSqlDatabase& db, const QString& table)
 {
     const std::vector<ColumnInfo> cols = TableColumns(table);
-    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT %1 FROM %2").arg(SelectList(db, cols), table));
     Checksum sum;
     qint64 n = 0;
-    QStringList row;
-    while (q.next()) {
-        row.clear();
+    QStringList canon;
+    ForEachRow(db, table, cols, [&](const QVariantList& row) {
+        canon.clear();
         for (int i = 0; i < static_cast<int>(cols.size()); ++i)
-            row << Canonical(q.value(i), cols[i].kind);
-        sum.add(row);
+            canon << Canonical(row[i], cols[i].kind);
+        sum.add(canon);
         ++n;
-    }
-    if (q.lastError().isValid())
-        ThrowSqlError(q.lastError(), table);
+    });
     return {n, sum.text()};
+}
+
+// The text the server reads for a value: numbers keep every digit they have.
+QString CopyText(const QVariant& v, ColumnKind kind)
+{
+    if (kind == ColumnKind::Float)
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    return ForTarget(v, kind).toString();
+}
+
+// The schema's indexes are built once the rows are in: one sort instead of an update a row.
+void DropIndexes(const QSqlDatabase& db)
+{
+    for (const QString& name : SchemaIndexes())
+        ExecSql(db, QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(name));
+    CommentIndex::Drop(db);
+}
+
+void BuildIndexes(const QSqlDatabase& db)
+{
+    for (const QString& table : AllTables())
+        for (const QString& sql : IndexStatements(db, table))
+            ExecSql(db, sql);
+    CommentIndex::Create(db);
 }
 
 QString NewName() { return QStringLiteral("Copy-") + QUuid::createUuid().toString(QUuid::WithoutBraces); }
@@ -163,6 +234,7 @@ std::vector<CopiedTable> CopyDatabase(const Engine::Target& from, const Engine::
                                              .toStdString());
         // The new schema stamped its own versions; the copied ones take their place.
         ExecSql(dst, QStringLiteral("DELETE FROM TableVersions"));
+        DropIndexes(dst);
 
         for (const QString& table : CopiedTables()) {
             CopiedTable figures;
@@ -174,59 +246,55 @@ std::vector<CopiedTable> CopyDatabase(const Engine::Target& from, const Engine::
             const std::vector<ColumnInfo> cols = TableColumns(table);
             const int width = static_cast<int>(cols.size());
             const qint64 total = ScalarSql(src, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
-            QSqlQuery read = ExecSql(src, QStringLiteral("SELECT %1 FROM %2").arg(SelectList(src, cols), table));
-            const QString rowMarks = QLatin1Char('(') + QStringList(width, QStringLiteral("?")).join(QLatin1Char(',')) +
-                                     QLatin1Char(')');
-            const QString insertHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, Columns(cols));
-            // The server takes many rows a statement, saving round trips. SQLite is in the process
-            // and its driver finds each placeholder by a linear search, so there a statement of
-            // many rows costs the square of its placeholders: one row a statement.
-            const int batch = Engine::IsPostgres(dst) ? kBatch : 1;
-            QSqlQuery full(dst);  // prepared once for every whole batch
-            bool fullPrepared = false;
             Checksum sum;
             qint64 done = 0, reported = 0;
-            QVariantList values;
             QStringList canon;
-            const auto flush = [&](int rows) {
-                if (rows == 0)
-                    return;
-                const QString sql = insertHead + QStringList(rows, rowMarks).join(QLatin1Char(','));
-                if (rows == batch) {
-                    if (!fullPrepared && !full.prepare(sql))
-                        ThrowSqlError(full.lastError(), table);
-                    fullPrepared = true;
-                    for (int i = 0; i < values.size(); ++i)
-                        full.bindValue(i, Engine::Bindable(dst, values[i]));
-                    if (!full.exec())
-                        ThrowSqlError(full.lastError(), table);
-                } else {
-                    ExecSqlList(dst, sql, values);
-                }
-                values.clear();
-                done += rows;
-                if (progress && (done - reported >= kProgressStep || done == total)) {
+            const auto counted = [&] {
+                ++done;
+                if (progress && done - reported >= kProgressStep) {
                     progress(table, done, total);
                     reported = done;
                 }
             };
-            int pending = 0;
-            while (read.next()) {
-                canon.clear();
-                for (int i = 0; i < width; ++i) {
-                    const QVariant v = read.value(i);
-                    canon << Canonical(v, cols[i].kind);
-                    values << ForTarget(v, cols[i].kind);
-                }
-                sum.add(canon);
-                if (++pending == batch) {
-                    flush(pending);
-                    pending = 0;
-                }
+            if (Engine::IsPostgres(dst)) {
+                // The rows stream into the server as COPY text, one round trip for all of them.
+                QStringList names;
+                for (const ColumnInfo& c : cols)
+                    names << c.name;
+                PgCopy::Loader load(dst, table, names);
+                ForEachRow(src, table, cols, [&](const QVariantList& row) {
+                    canon.clear();
+                    for (int i = 0; i < width; ++i) {
+                        canon << Canonical(row[i], cols[i].kind);
+                        if (row[i].isNull())
+                            load.Null();
+                        else
+                            load.Field(CopyText(row[i], cols[i].kind));
+                    }
+                    load.EndRow();
+                    sum.add(canon);
+                    counted();
+                });
+                load.Finish();
+            } else {
+                // SQLite is in the process; one prepared statement a row costs less than any batch
+                // (its driver finds each placeholder by a linear search).
+                QSqlQuery insert(dst);
+                if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(table, Columns(cols), QStringList(width, QStringLiteral("?")).join(QLatin1Char(',')))))
+                    ThrowSqlError(insert.lastError(), table);
+                ForEachRow(src, table, cols, [&](const QVariantList& row) {
+                    canon.clear();
+                    for (int i = 0; i < width; ++i) {
+                        canon << Canonical(row[i], cols[i].kind);
+                        insert.bindValue(i, Engine::Bindable(dst, ForTarget(row[i], cols[i].kind)));
+                    }
+                    if (!insert.exec())
+                        ThrowSqlError(insert.lastError(), table);
+                    sum.add(canon);
+                    counted();
+                });
             }
-            if (read.lastError().isValid())
-                ThrowSqlError(read.lastError(), table);
-            flush(pending);
             if (progress && (done != reported || total == 0))
                 progress(table, done, total);
             figures.sourceRows = done;
@@ -245,6 +313,7 @@ std::vector<CopiedTable> CopyDatabase(const Engine::Target& from, const Engine::
                                              .arg(figures.targetChecksum)
                                              .toStdString());
         }
+        BuildIndexes(dst);
         ResetCountingKeys(dst);
         tx.Commit();
         src.close();

@@ -11,6 +11,7 @@
 
 #include "TestEnv.h"
 #include "base/AtomicFile.h"
+#include "data/CommentIndex.h"
 #include "data/DM.h"
 #include "data/Engine.h"
 #include "data/Schema.h"
@@ -122,7 +123,7 @@ void FillFirm(const QString& folder)
                                    "(5, 'anna', 'C1', 'P1', 'T1', '2026-03-02 08:00:00.001', '2026-03-02 12:30:59.999', "
                                    "?, 0, 1, NULL, 0), "
                                    "(17, 'anna', 'C1', 'P1', NULL, '2026-03-02 23:59:59.500', '2026-03-03 00:00:00.250', "
-                                   "'over midnight', 1, 0, 2, 2), "
+                                   "'over' || char(9) || 'midnight\\ \\N' || char(10) || char(13), 1, 0, 2, 2), "
                                    "(18, 'bo', 'C2', 'P2', NULL, '2026-03-03 09:15:00.000', NULL, '', NULL, NULL, 0, 1)"),
                 {longComment});
         // The second charge lies in the hour that clocks in Berlin skip on 29 March 2026 (the
@@ -197,6 +198,21 @@ TEST_F(CopyDatabaseCommand, ThereAndBackKeepsEveryRowWithEqualFigures)
     EXPECT_EQ(Dump(final()), original);
     EXPECT_EQ(Dump(mid()).size(), original.size());
     EXPECT_TRUE(TablesExist(finalFolder()));
+    // The indexes, built after the rows, are all there on both.
+    for (const Engine::Target& t : {mid(), final()}) {
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = Engine::Open(name, t, true);
+            for (const QString& index : SchemaIndexes())
+                EXPECT_TRUE(Engine::HasIndex(db, index)) << index.toStdString() << " on " << t.Describe().toStdString();
+            EXPECT_TRUE(CommentIndex::Present(db)) << t.Describe().toStdString();
+            const SqlCondition c = CommentIndex::Contains(db, QStringLiteral("midnight\\ \\N"));
+            QSqlQuery q = ExecSqlList(db, QStringLiteral("SELECT ID FROM TimeHist WHERE ") + c.text, c.values);
+            EXPECT_TRUE(q.next() && q.value(0).toInt() == 17) << t.Describe().toStdString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
     // The progress reached the end of the largest table.
     EXPECT_TRUE(there.err.contains(QRegularExpression(QStringLiteral("TimeHist +\\[#+\\] 3/3")))) << there.err.toStdString();
 }
