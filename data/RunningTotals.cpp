@@ -141,6 +141,15 @@ void Ensure(const QSqlDatabase& db, bool rebuild)
     tx.Commit();
 }
 
+void Drop(const QSqlDatabase& db)
+{
+    const bool pg = Engine::IsPostgres(db);
+    for (const QString& name : TriggerNames())
+        ExecSql(db, pg ? QStringLiteral("DROP TRIGGER IF EXISTS %1 ON timehist").arg(name)
+                       : QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name));
+    ExecSql(db, QStringLiteral("DROP TABLE IF EXISTS ProjectTotals"));
+}
+
 void Rebuild(const QSqlDatabase& db)
 {
     TransactionGuard tx(db);

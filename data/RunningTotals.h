@@ -18,6 +18,9 @@ void Install(const QSqlDatabase& db);
 // upgrade) and fills the totals anew when anything was missing or rebuild is set. Nothing when
 // the database has no time table yet. Its own transaction.
 void Ensure(const QSqlDatabase& db, bool rebuild = false);
+// Removes the table and its triggers inside the caller's transaction, so that a bulk load writes the
+// records alone; Install afterwards sums them once, faster than a trigger a row.
+void Drop(const QSqlDatabase& db);
 // Sums the whole time table into the totals afresh; its own transaction.
 void Rebuild(const QSqlDatabase& db);
 

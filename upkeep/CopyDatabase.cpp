@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "data/CommentIndex.h"
+#include "data/RunningTotals.h"
 #include "data/PgCopy.h"
 #include "data/Schema.h"
 #include "data/Sql.h"
@@ -198,6 +199,7 @@ void DropIndexes(const QSqlDatabase& db)
     for (const QString& name : SchemaIndexes())
         ExecSql(db, QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(name));
     CommentIndex::Drop(db);
+    RunningTotals::Drop(db);
 }
 
 void BuildIndexes(const QSqlDatabase& db)
@@ -206,6 +208,7 @@ void BuildIndexes(const QSqlDatabase& db)
         for (const QString& sql : IndexStatements(db, table))
             ExecSql(db, sql);
     CommentIndex::Create(db);
+    RunningTotals::Install(db);
 }
 
 QString NewName() { return QStringLiteral("Copy-") + QUuid::createUuid().toString(QUuid::WithoutBraces); }

@@ -11,7 +11,9 @@
 
 #include "base/AtomicFile.h"
 #include "base/TextFileCodec.h"
+#include "data/CommentIndex.h"
 #include "data/Engine.h"
+#include "data/RunningTotals.h"
 #include "data/Schema.h"
 #include "data/Sql.h"
 #include "data/store/ImportRows.h"
@@ -372,6 +374,18 @@ CsvImportResult ImportCsvText(const QSqlDatabase& db, const QString& table, cons
 
     try {
         TransactionGuard tx(db);
+        // A load that is large beside the time table writes the records alone and builds the comment
+        // index and the running totals once at the end: their triggers cost more a row than the row.
+        bool bulk = false;
+        if (tableName == QLatin1String("TimeHist")) {
+            const qint64 lines = body.size() / 80;  // a time record's line is rarely shorter
+            const qint64 held = ScalarSql(db, QStringLiteral("SELECT COUNT(*) FROM TimeHist")).toLongLong();
+            bulk = lines > std::max<qint64>(20000, held / 4);
+        }
+        if (bulk) {
+            CommentIndex::Drop(db);
+            RunningTotals::Drop(db);
+        }
         if (format.headers && parser.Next(fields, &line, &parseError)) {
             unqualify(fields);
             std::vector<int> byName;
@@ -497,6 +511,10 @@ CsvImportResult ImportCsvText(const QSqlDatabase& db, const QString& table, cons
             return fail(parseError);
         if (keysGiven)
             ResetCountingKeys(db);
+        if (bulk) {
+            CommentIndex::Create(db);
+            RunningTotals::Install(db);
+        }
         tx.Commit();
         result.rows = records;
         if (progress)

@@ -5,6 +5,7 @@
 #include "Seed.h"
 #include "TestEnv.h"
 #include "base/Clock.h"
+#include "data/CommentIndex.h"
 #include "data/DM.h"
 #include "data/DataFns.h"
 #include "data/Repair.h"
@@ -177,4 +178,53 @@ TEST(RunningTotals, AFailedWriteLeavesThemAsTheyWere)
                                           }),
                  DbError);
     EXPECT_EQ(RunningTotals::ProjectSeconds(DM->Db(), QStringLiteral("P1")), 3600);
+}
+
+// A large import sets the triggers aside and builds the totals and the comment index once at the
+// end; afterwards both are as the rows give them and are kept again. A failed one leaves them whole.
+TEST(RunningTotals, ABulkImportBuildsThemOnceAndKeepsThemAfter)
+{
+    TestEnv env;
+    AddProject(QStringLiteral("P1"));
+    AddProject(QStringLiteral("P2"));
+    CsvImportFormat f;
+    f.headers = true;
+    f.dateFormat = QStringLiteral("yyyy-mm-dd");
+    f.timeFormat = QStringLiteral("hh:mm:ss.zzz");
+    const auto file = [](int lines, bool badLast) {
+        QString text = QStringLiteral("LoginID,ProjectID,StartTime,EndTime,Comments\n");
+        for (int i = 0; i < lines; ++i)
+            text += QStringLiteral("ann,P%1,2024-03-06 09:00:00.000,2024-03-06 09:%2:00.000,visit %3 of the bridge\n")
+                        .arg(i % 2 + 1)
+                        .arg(i % 60, 2, 10, QLatin1Char('0'))
+                        .arg(i);
+        if (badLast)
+            text += QStringLiteral("ann,P1,not a time,2024-03-06 10:00:00.000,x\n");
+        return text;
+    };
+    const auto count = [](const SqlCondition& c) {
+        return ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist WHERE ") + c.text, c.values).toLongLong();
+    };
+    const auto matches = [&](const QString& text) { return count(CommentIndex::Contains(DM->Db(), text)); };
+
+    ASSERT_FALSE(ImportCsvText(DM->Db(), QStringLiteral("TimeHist"), file(30000, true), f));
+    EXPECT_EQ(ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist")).toLongLong(), 0);
+    TimeRecords::Insert({.login = QStringLiteral("ann"), .project = QStringLiteral("P1"),
+                         .comments = QStringLiteral("bridge before"), .start = QDateTime(QDate(2024, 3, 4), QTime(9, 0)),
+                         .end = QDateTime(QDate(2024, 3, 4), QTime(10, 0))});
+    EXPECT_EQ(ExpectTotalsAsSummed(QStringLiteral("a failed bulk import")).first, 3600);
+    EXPECT_EQ(matches(QStringLiteral("bridge")), 1);
+
+    const CsvImportResult r = ImportCsvText(DM->Db(), QStringLiteral("TimeHist"), file(30000, false), f);
+    ASSERT_TRUE(r) << r.message.toStdString();
+    ExpectTotalsAsSummed(QStringLiteral("a bulk import"));
+    EXPECT_EQ(matches(QStringLiteral("bridge")), 30001);
+    EXPECT_EQ(matches(QStringLiteral("visit 29999 ")), 1);
+
+    const qint64 before = RunningTotals::ProjectSeconds(DM->Db(), QStringLiteral("P2"));
+    TimeRecords::Insert({.login = QStringLiteral("ann"), .project = QStringLiteral("P2"),
+                         .comments = QStringLiteral("a quay after"), .start = QDateTime(QDate(2024, 3, 5), QTime(9, 0)),
+                         .end = QDateTime(QDate(2024, 3, 5), QTime(9, 30))});
+    EXPECT_EQ(RunningTotals::ProjectSeconds(DM->Db(), QStringLiteral("P2")), before + 1800);
+    EXPECT_EQ(matches(QStringLiteral("quay")), 1);
 }
