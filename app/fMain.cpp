@@ -26,6 +26,7 @@
 #include "clock/ProgramTracking.h"
 #include "clock/fManagePrograms.h"
 #include "ui/ReportsEntry.h"
+#include "ui/UndoAction.h"
 #include "data/DM.h"
 #include "datamanager/fBackup.h"
 #include "data/Sql.h"
@@ -155,11 +156,14 @@ void TfrmMain::BuildMenus()
     })->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
 
     // Entries of windows still to come are present but disabled.
+    // Undo of this session's last change to a time record; the clock follows through the data signal.
+    AddUndoAction(this, AddNamedMenu(menuBar(), "mnuEdit", "&Edit"), {});
     mnuView = AddNamedMenu(menuBar(), "mnuView", "&View");
     QAction* reports = AddNamedAction(mnuView, "mnuReports", "&Reports", this, [this] { OpenReportsWindow(this); });
     reports->setEnabled(GateReports());
     connect(mnuView, &QMenu::aboutToShow, this, [reports] { reports->setEnabled(GateReports()); });
     TfrmHours::OpenReports = [](QWidget* owner) { OpenReportsWindow(owner); };
+    AddNamedAction(mnuView, "mnuDashboard", "Dash&board", this, [this] { OpenDashboard(this); });
     AddPendingAction(mnuView, "mnuDataManager", "&Data Manager");
 
     mnuTools = AddNamedMenu(menuBar(), "mnuTools", "&Tools");

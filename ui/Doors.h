@@ -1,5 +1,6 @@
 #pragma once
 #include "records/AccountManager.h"  // ManagerKind
+#include "records/TimeHistory.h"     // TimeHistoryFilter
 
 #include <functional>
 
@@ -11,5 +12,7 @@ class QWidget;
 struct WindowDoors {
     // Opens an account manager modally; true when it was shown.
     std::function<bool(QWidget* parent, ManagerKind kind)> accountManager;
+    // Opens the time history modally with its quick filter set.
+    std::function<void(QWidget* parent, const TimeHistoryFilter& filter)> timeHistory;
 };
 WindowDoors& Doors();

@@ -11,6 +11,7 @@
 #include "data/Schema.h"
 #include "data/Sql.h"
 #include "data/store/Invoices.h"
+#include "data/store/UndoJournal.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
@@ -171,6 +172,7 @@ qint64 Insert(const TimeRecordFields& fields)
     TransactionGuard tx(db);
     AuditLines audit(db);
     const qint64 id = InsertRow(db, fields);
+    UndoJournal::NoteAdded(id);
     audit.Add(AuditKind::Added, id);
     tx.Commit();
     audit.Write();
@@ -189,6 +191,7 @@ qint64 WriteOpen(const QString& projectChoice, bool replaceOpen, const TimeRecor
     AuditLines audit(db);
     if (id != -1 && replaceOpen) {
         RefusePrinted(db, id);
+        UndoJournal::NoteBefore(db, id);
         audit.Add(AuditKind::EditedFrom, id);
         UpdateRow(db, id, fields);
         audit.Add(AuditKind::EditedTo, id);
@@ -196,6 +199,7 @@ qint64 WriteOpen(const QString& projectChoice, bool replaceOpen, const TimeRecor
         TimeRecordFields open = fields;
         open.end = QDateTime();
         id = InsertRow(db, open);
+        UndoJournal::NoteAdded(id);
         audit.Add(AuditKind::Added, id);
     }
     tx.Commit();
@@ -209,6 +213,7 @@ bool Update(qint64 id, const TimeRecordFields& fields)
     const QSqlDatabase db = Db();
     TransactionGuard tx(db);
     RefusePrinted(db, id);
+    UndoJournal::NoteBefore(db, id);
     AuditLines audit(db);
     audit.Add(AuditKind::EditedFrom, id);
     const int changed = UpdateRow(db, id, fields);
@@ -226,6 +231,7 @@ bool Close(qint64 id, const TimeRecordFields& closing, const std::vector<TimeRec
     const QSqlDatabase db = Db();
     TransactionGuard tx(db);
     AuditLines audit(db);
+    UndoJournal::NoteBefore(db, id);
     audit.Add(AuditKind::EditedFrom, id);
     // A record closed meanwhile (same login elsewhere) is left alone.
     if (UpdateRow(db, id, closing, QStringLiteral(" AND EndTime IS NULL")) != 1)
@@ -234,6 +240,7 @@ bool Close(qint64 id, const TimeRecordFields& closing, const std::vector<TimeRec
     QList<qint64> ids{id};
     for (const TimeRecordFields& day : followingDays) {
         ids << InsertRow(db, day);
+        UndoJournal::NoteAdded(ids.last());
         audit.Add(AuditKind::Added, ids.last());
     }
     tx.Commit();
@@ -247,6 +254,7 @@ bool Delete(qint64 id)
     const QSqlDatabase db = Db();
     TransactionGuard tx(db);
     RefusePrinted(db, id);
+    UndoJournal::NoteBefore(db, id);
     AuditLines audit(db);
     audit.Add(AuditKind::Deleted, id);
     const int deleted = ExecSql(db, QStringLiteral("DELETE FROM TimeHist WHERE ID=?"), {id}).numRowsAffected();
@@ -273,6 +281,7 @@ void ReplaceRows(const QString& login, const std::function<WeekChanges(const QSq
                                         .arg(row.columns, QStringList(row.values.size(), QStringLiteral("?")).join(QLatin1Char(','))),
                                     row.values);
         const qint64 id = ins.next() ? ins.value(0).toLongLong() : -1;
+        UndoJournal::NoteAdded(id);
         if (logged) {
             QSqlQuery stored = ExecSql(db, QStringLiteral("SELECT * FROM TimeHist WHERE ID=?"), {id});
             if (stored.next())
@@ -280,6 +289,7 @@ void ReplaceRows(const QString& login, const std::function<WeekChanges(const QSq
         }
     }
     for (const qint64 id : changes.gone) {
+        UndoJournal::NoteBefore(db, id);
         if (logged) {
             QSqlQuery old = ExecSql(db, QStringLiteral("SELECT * FROM TimeHist WHERE ID=?"), {id});
             if (old.next())
