@@ -35,7 +35,7 @@ QAction* AddUndoAction(QWidget* window, QMenu* menu, std::function<void()> after
     a->setObjectName(QStringLiteral("mnuUndo"));
     a->setShortcut(QKeySequence::Undo);
     a->setShortcutContext(Qt::WindowShortcut);
-    a->setAccessibleName(AccessibleCaption(Translate(QStringLiteral("&Undo"))));
+    a->setData(AccessibleCaption(Translate(QStringLiteral("&Undo"))));
     window->addAction(a);
     if (menu) {
         menu->addAction(a);
