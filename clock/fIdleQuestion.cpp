@@ -68,7 +68,7 @@ TfrmIdleQuestion::TfrmIdleQuestion(const QDateTime& awaySince, const QDateTime& 
     main->addWidget(lblAway);
     main->addWidget(lblCountDown);
     main->addLayout(buttons);
-    setMinimumWidth(420);
+    setMinimumWidth(460);
 
     tmrCountDown.setInterval(1000);
     connect(&tmrCountDown, &QTimer::timeout, this, &TfrmIdleQuestion::CountDownTick);
@@ -85,6 +85,8 @@ void TfrmIdleQuestion::FormShow()
     for (QPushButton* b : {btnKeep, btnDrop, btnSplit})
         b->setAccessibleName(AccessibleCaption(b->text()));
     ShowCountDown();
+    // The wrapped sentence is only known now: the window grows to hold it.
+    adjustSize();
     tmrCountDown.start();
 }
 

@@ -65,6 +65,7 @@ void TDashboardChart::ShowBars(const QString& title, const QStringList& labels, 
     auto* y = new QValueAxis(c);
     y->setRange(0, top > 0 ? top * 1.1 : 1);
     y->setLabelFormat(QStringLiteral("%.1f"));
+    y->applyNiceNumbers();
     c->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
     connect(m_set, &QBarSet::clicked, this, [this](int index) {
@@ -109,6 +110,13 @@ void TDashboardChart::focusInEvent(QFocusEvent* e)
     QChartView::focusInEvent(e);
     if (m_chosen < 0)
         Choose(0);
+}
+
+void TDashboardChart::changeEvent(QEvent* e)
+{
+    QChartView::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange)
+        ApplyPalette();
 }
 
 void TDashboardChart::keyPressEvent(QKeyEvent* e)
@@ -165,15 +173,6 @@ TfrmDashboard::TfrmDashboard(QWidget* parent) : TRecordWindow(parent)
 
 void TfrmDashboard::FormShow() { Reload(); }
 
-void TfrmDashboard::changeEvent(QEvent* e)
-{
-    TRecordWindow::changeEvent(e);
-    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange)
-        for (TDashboardChart* c : charts)
-            if (c)
-                c->ApplyPalette();
-}
-
 void TfrmDashboard::Reload()
 {
     const QDate today = Today();
@@ -202,8 +201,10 @@ void TfrmDashboard::Reload()
          [&](const DashboardBar& b) { return blank(b.key); }, [](TimeHistoryFilter& f, const DashboardBar& b) { f.project = b.key; });
     show(ByDay, Tr("Hours by day"), m_sums.byDay,
          [&](const DashboardBar& b) {
+             // A week's bars are wide enough for the day's name, a month's for its number.
              const QDate d = QDate::fromString(b.key, Qt::ISODate);
-             return loc.toString(d, QStringLiteral("ddd d"));
+             return period.from.daysTo(period.to) > 7 ? QString::number(d.day())
+                                                      : loc.dayName(d.dayOfWeek(), QLocale::ShortFormat);
          },
          [](TimeHistoryFilter& f, const DashboardBar& b) { f.from = f.to = QDate::fromString(b.key, Qt::ISODate); });
     show(ByLogin, Tr("Hours by login"), m_sums.byLogin, [&](const DashboardBar& b) { return blank(b.key); },

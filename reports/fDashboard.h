@@ -32,6 +32,8 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    // The desktop switched between light and dark (or the window's palette changed).
+    void changeEvent(QEvent* e) override;
 
 private:
     void Choose(int index);
@@ -63,7 +65,6 @@ public:
 
 protected:
     void FormShow() override;
-    void changeEvent(QEvent* e) override;
 
 private:
     DashboardSums m_sums;

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -38,7 +39,8 @@ TEST(IdleQuestion, AnsweredFromTheKeyboard)
             EXPECT_TRUE(w->lblAway->text().contains(QStringLiteral("10:10:00")));
             EXPECT_TRUE(w->lblAway->text().contains(QStringLiteral("10:45:00")));
             EXPECT_TRUE(w->lblAway->text().contains(QStringLiteral("35")));
-            QTest::keyClick(w, Qt::Key(c.key), c.mods);
+            QApplication::setActiveWindow(w);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key(c.key), c.mods);
         });
         EXPECT_EQ(asker.Ask(kAway, kBack), c.answer);
         EXPECT_TRUE(shown);
