@@ -30,6 +30,7 @@
 #include "clock/ProgramTracking.h"
 #include "clock/fManagePrograms.h"
 #include "ui/ReportsEntry.h"
+#include "ui/UndoAction.h"
 #include "data/DM.h"
 #include "datamanager/TableRules.h"
 #include "datamanager/fBackup.h"
@@ -167,11 +168,14 @@ void TfrmMain::BuildMenus()
         close();
     })->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
 
+    // Undo of this session's last change to a time record; the clock follows through the data signal.
+    AddUndoAction(this, AddNamedMenu(menuBar(), "mnuEdit", "&Edit"), {});
     mnuView = AddNamedMenu(menuBar(), "mnuView", "&View");
     QAction* reports = AddNamedAction(mnuView, "mnuReports", "&Reports", this, [this] { OpenReportsWindow(this); });
     reports->setEnabled(GateReports());
     connect(mnuView, &QMenu::aboutToShow, this, [reports] { reports->setEnabled(GateReports()); });
     TfrmHours::OpenReports = [](QWidget* owner) { OpenReportsWindow(owner); };
+    AddNamedAction(mnuView, "mnuDashboard", "Dash&board", this, [this] { OpenDashboard(this); });
     AddNamedAction(mnuView, "mnuDataManager", "&Data Manager", this, [this] { OpenDataManager(this, m_clock, -1); });
     TfrmHours::OpenDataManager = [clock = QPointer<TClockPanel>(m_clock)](QWidget* owner) {
         if (clock)

@@ -257,8 +257,8 @@ bool TClockLogic::PunchOut(const QString& sProject, bool bQuiet, bool bManual, T
         if (!start.isValid())
             throw PunchStop{noRecord};
         start = Wall(start);
-        const QDate day = m_view.WorkingDay();
-        QTime t = PunchTimeOrStop();
+        const QDate day = m_outAt ? m_outAt->date() : m_view.WorkingDay();
+        QTime t = m_outAt ? m_outAt->time() : PunchTimeOrStop();
         QDateTime minimumEnd;
         if (const qint64 minimum = std::llround(Config->MinBill * 3600000.0);
             minimum > 0 && start.msecsTo(Wall(day, t)) < minimum) {
@@ -322,6 +322,14 @@ bool TClockLogic::PunchOut(const QString& sProject, bool bQuiet, bool bManual, T
     if (Config->NotifyOnNearProjectCompletion && m_view.ShowsCompletionNotices())
         NotifyNearCompletion(m_view, sProject, m_lastClient, m_lastTask);
     return true;
+}
+
+bool TClockLogic::PunchOutAt(const QString& sProject, const QDateTime& when)
+{
+    m_outAt = when;
+    const bool done = PunchOut(sProject, false, false, btNormal);
+    m_outAt.reset();
+    return done;
 }
 
 void TClockLogic::CloseTimeRecord(qint64 id, const QString& project, TBillingType billingType, QDateTime end,

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
+#include <optional>
 
 #include "clock/ClockView.h"
 #include "data/DataFns.h"  // FindOpenRecord
@@ -18,6 +19,8 @@ public:
     bool PunchIn(bool bManual);
     // True when a charge was closed.
     bool PunchOut(const QString& sProject, bool bQuiet, bool bManual, TBillingType wBillingType = btNormal);
+    // Punches out as the button does, at a moment already past (where an away time began).
+    bool PunchOutAt(const QString& sProject, const QDateTime& when);
     // Closes record id (and adds the rows of following days); throws DbError. Used by PunchOut.
     void CloseTimeRecord(qint64 id, const QString& project, TBillingType billingType, QDateTime end,
                          QDateTime start, const QTime& t);
@@ -46,6 +49,8 @@ private:
     ClockView& m_view;
     // Account written into the last closed record (for the near-completion notice).
     QString m_lastClient, m_lastTask;
+    // Set only during PunchOutAt: the day and time the punch-out takes instead of now.
+    std::optional<QDateTime> m_outAt;
 };
 
 // FindOpenRecord (the open record of the login, per project with simultaneous billing)

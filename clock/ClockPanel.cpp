@@ -1,4 +1,5 @@
 #include "clock/ClockPanel.h"
+#include "clock/fIdleQuestion.h"
 #include "clock/TotalsColours.h"
 
 #include <QAction>
@@ -113,6 +114,13 @@ TClockPanel::TClockPanel(QWidget* frame)
             emit autoPunchedOut();
     });
     connect(&tmrUpdate, &QTimer::timeout, this, [this] { TotalsTimerTick(); });
+    m_idleSource = DesktopIdleSource();
+    m_awayQuestion = std::make_unique<TIdleQuestionWindow>(this);
+    m_idle = std::make_unique<TIdleWatch>(*this, m_logic, *m_idleSource, *m_awayQuestion);
+    tmrIdle.setObjectName(QStringLiteral("tmrIdle"));
+    tmrIdle.setInterval(5000);
+    connect(&tmrIdle, &QTimer::timeout, this, [this] { m_idle->Tick(); });
+    tmrIdle.start();
     connect(this, &TClockPanel::pauseRequested, this, [this] { m_special.Pause(); });
     connect(this, &TClockPanel::lunchRequested, this, [this] { m_special.BreakForLunch(); });
     connect(this, &TClockPanel::dayPunchRequested, this, [this] { m_special.DayPunch(); });
@@ -568,6 +576,7 @@ void TClockPanel::StopTimers()
 {
     tmrUpdate.stop();
     tmrPunchOut.stop();
+    tmrIdle.stop();
 }
 
 void TClockPanel::SaveSelection()

@@ -15,6 +15,7 @@ class QDialog;
 #include "clock/ClockCommands.h"
 #include "clock/ClockLogic.h"
 #include "clock/ClockView.h"
+#include "clock/IdleWatch.h"
 #include "clock/LastCharge.h"
 #include "clock/SpecialPunches.h"
 #include "clock/Totals.h"
@@ -78,6 +79,7 @@ public:
     bool bPause = false;
     QTimer tmrUpdate;    // totals
     QTimer tmrPunchOut;  // automatic punch-out
+    QTimer tmrIdle;      // the away-time watch
 
     // ClockView
     QDate WorkingDay() const override;
@@ -209,6 +211,9 @@ private:
     TTotals m_totals;
     TLastCharge m_last;
     TClockCommands m_commands;
+    std::unique_ptr<IdleSource> m_idleSource;
+    std::unique_ptr<AwayQuestion> m_awayQuestion;
+    std::unique_ptr<TIdleWatch> m_idle;
     // Account tables changed while another window was open over the clock.
     void AccountsChanged(const QString& table);
     void ApplyPendingChanges();

@@ -5,6 +5,7 @@
 #include "base/TimeText.h"
 #include "data/Sql.h"
 #include "data/store/TimeRecords.h"
+#include "data/store/UndoJournal.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
 
@@ -25,7 +26,9 @@ bool TLastCharge::CancelTimeCharge()
         return false;
     }
     try {
-        TimeRecords::Delete(id);
+        TUndoChange undo(Translate(QStringLiteral("Cancel time charge")));
+        if (TimeRecords::Delete(id))
+            undo.Keep();
     } catch (const DbError& e) {
         Warn(e.message());
         return false;
@@ -117,7 +120,10 @@ bool TLastCharge::SaveEdits()
 
     bool changed = false;
     try {
+        TUndoChange undo(Translate(QStringLiteral("Edit time charge")));
         changed = TimeRecords::Update(id, edits);
+        if (changed)
+            undo.Keep();
     } catch (const DbError& e) {
         Warn(e.message());
         return false;

@@ -15,6 +15,7 @@
 #include "base/TextNumbers.h"
 #include "data/DataFns.h"
 #include "data/Sql.h"
+#include "data/store/UndoJournal.h"
 #include "data/store/WeekQuery.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
@@ -280,7 +281,9 @@ TSheetSaveResult SaveSheet(std::vector<QStringList>& rows, const QDate& firstDay
                                 .arg(billed.records)
                                 .arg(billed.invoices.join(QStringLiteral(", ")))) != Btn::Yes)
             return out;
+        TUndoChange undo(Translate(QStringLiteral("Timesheet save")));
         ReplaceWeek(Login(), firstDay, records);
+        undo.Keep();
     } catch (const DbError& e) {
         Warn(e.message());
         out.result = TSheetSave::Failed;

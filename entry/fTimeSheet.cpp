@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/UndoAction.h"
 #include "ui/Shell.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
@@ -104,6 +105,8 @@ void TfrmTimeSheet::BuildControls()
     main->setMenuBar(MainMenu);
     QMenu* mnuFile = AddNamedMenu(MainMenu, "mnuFile", "&File");
     mnuExit = AddNamedAction(mnuFile, "mnuExit", "E&xit", this, &QDialog::reject);
+    QMenu* mnuEdit = AddNamedMenu(MainMenu, "mnuEdit", "&Edit");
+    AddUndoAction(this, mnuEdit, [this] { LoadGrid(); });
     QMenu* mnuTools = AddNamedMenu(MainMenu, "mnuTools", "&Tools");
     mnuManageClients = AddNamedAction(mnuTools, "mnuManageClients", "Manage &Clients", this,
                                       [this] { ManagerClick(TAccountKind::Client); });

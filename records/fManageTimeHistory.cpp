@@ -1,5 +1,6 @@
 #include "records/fManageTimeHistory.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,9 @@
 #include "base/Prompt.h"
 #include "ui/AccountCombo.h"
 #include "ui/AccountRows.h"
+#include "ui/Doors.h"
+#include "ui/UndoAction.h"
+#include "data/store/UndoJournal.h"
 #include "data/DataFns.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
@@ -189,8 +193,14 @@ void TfrmManageTimeHistory::BuildControls()
     btnDelete = button("btnDelete", "&Delete", "Delete the current time record");
     btnHelp = button("btnHelp", "&Help", "Get help");
     btnOK = button("btnOK", "&OK", "Exit");
+    btnUndo = button("btnUndo", "&Undo", "Undo the last change to a time record");
+    QAction* undo = AddUndoAction(this, nullptr, [this] {
+        Browse();
+        ReloadList();
+    });
+    connect(btnUndo, &QPushButton::clicked, undo, &QAction::trigger);
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {btnNew, btnEdit, btnSave, btnDelete, btnHelp, btnOK})
+    for (QPushButton* b : {btnNew, btnEdit, btnSave, btnDelete, btnUndo, btnHelp, btnOK})
         buttons->addWidget(b);
     buttons->addStretch(1);
 
@@ -374,6 +384,8 @@ void TfrmManageTimeHistory::FormShow()
     btnDelete->setEnabled(false);
     LockFields(true);
 
+    if (StartFilter)
+        SetFilterControls(*StartFilter);
     ShowList(FilterOfControls());
     if (Model->rowCount() > 0) {
         SelectRow(0);
@@ -546,7 +558,10 @@ bool TfrmManageTimeHistory::btnSaveClick()
     e.billable = mark(chkBillable);
     e.billingType = std::max(0, BillingTypes->checkedId());
 
+    TUndoChange change(Translate(QStringLiteral("History edit")));
     const TimeHistorySave r = SaveTimeHistoryRecord(e);
+    if (r.saved)
+        change.Keep();
     switch (r.refused) {
     case TimeHistorySave::Field::Quantity:
         edtItemQuantity->setFocus();
@@ -581,7 +596,11 @@ void TfrmManageTimeHistory::btnDeleteClick()
         return;
     bool ok = false;
     const qint64 id = edtID->text().toLongLong(&ok);
-    if (ok && !Guarded([id] { DeleteTimeHistoryRecord(id); }))
+    if (ok && !Guarded([id] {
+            TUndoChange change(Translate(QStringLiteral("Delete")));
+            if (DeleteTimeHistoryRecord(id))
+                change.Keep();
+        }))
         return;
     const int row = std::max(0, Model->LoadedRow(QStringLiteral("ID"), id));
     // The edits went with the record: loading the next one asks nothing.
@@ -624,6 +643,22 @@ void TfrmManageTimeHistory::ApplyFilter()
     SelectRow(Model->LoadedRow(QStringLiteral("ID"), edtID->text().toLongLong()));
 }
 
+void TfrmManageTimeHistory::SetFilterControls(const TimeHistoryFilter& f)
+{
+    if (m_held.isNull())
+        cboFilterLogin->setCurrentText(f.login);
+    SelectByID(cboFilterClient, f.client);
+    SelectByID(cboFilterProject, f.project);
+    SelectByID(cboFilterTask, f.task);
+    chkFrom->setChecked(f.from.isValid());
+    chkTo->setChecked(f.to.isValid());
+    if (f.from.isValid())
+        dtpFrom->setDate(f.from);
+    if (f.to.isValid())
+        dtpTo->setDate(f.to);
+    edtFilterText->setText(f.text);
+}
+
 void TfrmManageTimeHistory::ClearFilter()
 {
     if (m_held.isNull())
@@ -662,3 +697,14 @@ void ShowManageTimeHistory(QWidget* owner)
     frm.Task = Config->CurrentTask;
     frm.exec();
 }
+
+namespace {
+void ShowFilteredTimeHistory(QWidget* owner, const TimeHistoryFilter& filter)
+{
+    TfrmManageTimeHistory frm(owner);
+    frm.StartFilter = filter;
+    frm.exec();
+}
+// The dashboard opens the history filtered to a bar through this door.
+[[maybe_unused]] const bool kHistoryDoorFilled = (Doors().timeHistory = &ShowFilteredTimeHistory, true);
+}  // namespace

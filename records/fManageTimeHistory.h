@@ -24,6 +24,8 @@ public:
 
     // Accounts to select when the list is empty (IDs).
     QString Project, Task, Client;
+    // The quick filter the window opens with (another window's door), if any.
+    std::optional<TimeHistoryFilter> StartFilter;
 
     // Record panel.
     QLabel *lblID, *lblLoginID, *lblStartTime, *lblEndTime, *lblInvoice, *lblItem, *lblItemQuantity, *lblComments;
@@ -36,6 +38,8 @@ public:
     QGroupBox* rgBillingType;
     QButtonGroup* BillingTypes;
     QPushButton *btnNew, *btnEdit, *btnSave, *btnDelete, *btnHelp, *btnOK;
+    // Takes back this session's last change to a time record (Ctrl+Z too).
+    QPushButton* btnUndo = nullptr;
 
     // Quick filter.
     QGroupBox* gbFilter;
@@ -80,6 +84,7 @@ private:
     void SelectRow(int row);
     void ShowCount();
     TimeHistoryFilter FilterOfControls() const;
+    void SetFilterControls(const TimeHistoryFilter& f);
 
     QString m_held;  // the login the window is held to, or null
 };

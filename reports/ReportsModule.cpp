@@ -2,12 +2,13 @@
 
 #include <QPrinterInfo>
 
+#include "reports/fDashboard.h"
 #include "reports/fReports.h"
 
 const ReportsEntry* LinkedReportsEntry()
 {
     static const ReportsEntry entry{&ShowReports, &PrintInvoiceReport,
-                                    [] { return !QPrinterInfo::defaultPrinter().isNull(); }};
+                                    [] { return !QPrinterInfo::defaultPrinter().isNull(); }, &ShowDashboard};
     return &entry;
 }
 

@@ -20,6 +20,8 @@ PACKAGES=(
   libxlsxwriter-dev libical-dev python3-icalendar
   # report templates: the script engine and the charts
   qt6-declarative-dev qt6-charts-dev
+  # the away-time question: the X11 screen-saver extension's idle time where no D-Bus monitor answers
+  libxss-dev
   # the manual page and completion are made from --help; the package and its checks
   python3 dpkg-dev lintian desktop-file-utils appstream
 )

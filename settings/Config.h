@@ -107,6 +107,8 @@ public:
     QString strExportDir;
     quint16 ProjUpdateInterval = 60;
     double PunchOutAfterXHours = 0;
+    // Minutes without input after which the return asks about the away time; 0: never.
+    quint16 IdleMinutes = 0;
     QString DayStart, LunchStart, LunchEnd, DayEnd;
     QString DayHours = QStringLiteral("8");
     double Round = 0.001;

@@ -45,7 +45,7 @@ struct OptionsEntries {
     // Terms
     QString ProjectTerm, TaskTerm, ClientTerm, ProjRank, TaskRank, ClientRank;
     // Billing
-    QString MinBill, ProjUpdateInterval, PunchOutAfter;
+    QString MinBill, ProjUpdateInterval, PunchOutAfter, IdleMinutes;
     bool PunchOutOnNewProject = false, PunchOutOnNewTask = false, PunchOutOnWindowsClose = false;
     bool PunchInOnStart = false, PunchOutOnProgramClose = false;
     bool ForceTask = false, ForceClient = false, ForceProject = true, ForceComments = false;

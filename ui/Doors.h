@@ -1,5 +1,6 @@
 #pragma once
 #include "records/AccountManager.h"  // ManagerKind
+#include "records/TimeHistory.h"     // TimeHistoryFilter
 
 #include <QString>
 #include <functional>
@@ -15,5 +16,7 @@ struct WindowDoors {
     // The exchanges with accounting and planning programs (the data manager's File menu).
     std::function<void(QWidget* parent)> exportQBXML, exportIIF, importProject;
     std::function<void(QWidget* parent, const QString& projectId)> exportProject;
+    // Opens the time history modally with its quick filter set.
+    std::function<void(QWidget* parent, const TimeHistoryFilter& filter)> timeHistory;
 };
 WindowDoors& Doors();

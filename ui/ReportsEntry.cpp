@@ -29,6 +29,12 @@ void OpenReportsWindow(QWidget* parent)
         r->showReports(parent);
 }
 
+void OpenDashboard(QWidget* parent)
+{
+    if (const ReportsEntry* r = Reports(); r && r->showDashboard)
+        r->showDashboard(parent);
+}
+
 bool PrintInvoiceThroughReports(QWidget* parent, const QString& clientID, const QDate& from, const QDate& to,
                                 const QString& invoice, TPrintType type)
 {

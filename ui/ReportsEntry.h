@@ -14,6 +14,7 @@ struct ReportsEntry {
     bool (*printInvoiceReport)(QWidget* parent, const QString& clientID, const QDate& from, const QDate& to,
                                const QString& invoice, TPrintType type);
     bool (*hasDefaultPrinter)();
+    void (*showDashboard)(QWidget* parent);
 };
 
 // Programs that link the report code in (tests, benchmarks) hand it over here instead.
@@ -23,6 +24,8 @@ const ReportsEntry* Reports();
 
 // The report window ("Time Reporting").
 void OpenReportsWindow(QWidget* parent);
+// The dashboard (its charts come with the module).
+void OpenDashboard(QWidget* parent);
 // Whether the desktop has a default printer (the printing libraries come with the module).
 bool HasDefaultPrinter();
 // The billing window's invoice print or preview (see PrintInvoiceReport); false when nothing printed.

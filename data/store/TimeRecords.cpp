@@ -11,6 +11,7 @@
 #include "data/Schema.h"
 #include "data/Sql.h"
 #include "data/store/Invoices.h"
+#include "data/store/UndoJournal.h"
 #include "settings/Access.h"
 #include "settings/Config.h"
 #include "settings/Localizer.h"
@@ -200,6 +201,7 @@ qint64 Insert(const TimeRecordFields& fields)
     TransactionGuard tx(db);
     AuditLines audit(db);
     const qint64 id = InsertRow(db, fields);
+    UndoJournal::NoteAdded(id);
     audit.Add(AuditKind::Added, id);
     tx.Commit();
     audit.Write();
@@ -236,6 +238,7 @@ qint64 WriteOpen(const QString& projectChoice, bool replaceOpen, const TimeRecor
     AuditLines audit(db);
     if (id != -1 && replaceOpen) {
         RefusePrinted(db, id);
+        UndoJournal::NoteBefore(db, id);
         audit.Add(AuditKind::EditedFrom, id);
         UpdateRow(db, id, fields);
         audit.Add(AuditKind::EditedTo, id);
@@ -243,6 +246,7 @@ qint64 WriteOpen(const QString& projectChoice, bool replaceOpen, const TimeRecor
         id = left;
     } else {
         id = InsertRow(db, open);
+        UndoJournal::NoteAdded(id);
         audit.Add(AuditKind::Added, id);
     }
     tx.Commit();
@@ -256,6 +260,7 @@ bool Update(qint64 id, const TimeRecordFields& fields)
     const QSqlDatabase db = Db();
     TransactionGuard tx(db);
     RefusePrinted(db, id);
+    UndoJournal::NoteBefore(db, id);
     AuditLines audit(db);
     audit.Add(AuditKind::EditedFrom, id);
     const int changed = UpdateRow(db, id, fields);
@@ -280,6 +285,7 @@ bool Close(qint64 id, const TimeRecordFields& closing, const std::vector<TimeRec
     }
     TransactionGuard tx(db);
     AuditLines audit(db);
+    UndoJournal::NoteBefore(db, id);
     audit.Add(AuditKind::EditedFrom, id);
     // A record closed meanwhile (same login elsewhere) is left alone.
     if (UpdateRow(db, id, closing, QStringLiteral(" AND EndTime IS NULL")) != 1)
@@ -288,6 +294,7 @@ bool Close(qint64 id, const TimeRecordFields& closing, const std::vector<TimeRec
     QList<qint64> ids{id};
     for (const TimeRecordFields& day : followingDays) {
         ids << InsertRow(db, day);
+        UndoJournal::NoteAdded(ids.last());
         audit.Add(AuditKind::Added, ids.last());
     }
     tx.Commit();
@@ -301,6 +308,7 @@ bool Delete(qint64 id)
     const QSqlDatabase db = Db();
     TransactionGuard tx(db);
     RefusePrinted(db, id);
+    UndoJournal::NoteBefore(db, id);
     AuditLines audit(db);
     audit.Add(AuditKind::Deleted, id);
     const int deleted = ExecSql(db, QStringLiteral("DELETE FROM TimeHist WHERE ID=?"), {id}).numRowsAffected();
@@ -327,6 +335,7 @@ void ReplaceRows(const QString& login, const std::function<WeekChanges(const QSq
                                         .arg(row.columns, QStringList(row.values.size(), QStringLiteral("?")).join(QLatin1Char(','))),
                                     row.values);
         const qint64 id = ins.next() ? ins.value(0).toLongLong() : -1;
+        UndoJournal::NoteAdded(id);
         if (logged) {
             QSqlQuery stored = ExecSql(db, QStringLiteral("SELECT * FROM TimeHist WHERE ID=?"), {id});
             if (stored.next())
@@ -334,6 +343,7 @@ void ReplaceRows(const QString& login, const std::function<WeekChanges(const QSq
         }
     }
     for (const qint64 id : changes.gone) {
+        UndoJournal::NoteBefore(db, id);
         if (logged) {
             QSqlQuery old = ExecSql(db, QStringLiteral("SELECT * FROM TimeHist WHERE ID=?"), {id});
             if (old.next())
