@@ -203,7 +203,8 @@ TEST(RunningTotals, ABulkImportBuildsThemOnceAndKeepsThemAfter)
         return text;
     };
     const auto count = [](const SqlCondition& c) {
-        return ScalarSql(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist WHERE ") + c.text, c.values).toLongLong();
+        QSqlQuery q = ExecSqlList(DM->Db(), QStringLiteral("SELECT COUNT(*) FROM TimeHist WHERE ") + c.text, c.values);
+        return q.next() ? q.value(0).toLongLong() : -1;
     };
     const auto matches = [&](const QString& text) { return count(CommentIndex::Contains(DM->Db(), text)); };
 
