@@ -22,7 +22,7 @@
 #include "ui/Shell.h"
 #include "app/fAbout.h"
 #include "app/fConvert.h"
-#include "app/fDownload.h"
+#include "ui/UpdateEntry.h"
 #include "app/fOptions.h"
 #include "app/fTips.h"
 #include "billing/fBilling.h"
@@ -241,7 +241,7 @@ void TfrmMain::BuildMenus()
     AddNamedAction(mnuHelp, "mnuFeedback", "&E-mail Feedback", this, &TfrmMain::FeedbackClick);
     AddNamedAction(mnuHelp, "mnuCheckVersion", "Check for New &Version", this, [this] {
         bool update = false;
-        Guarded([&update] { update = CheckforNewVersion(false); });
+        Guarded([&update] { update = CheckForNewVersionThroughModule(false); });
         if (update) {
             AllowClose = true;
             close();

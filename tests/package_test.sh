@@ -14,7 +14,7 @@ echo "package: $(basename "$deb") $(du -h "$deb" | cut -f1)"
 root="$tmp/root"
 dpkg-deb -x "$deb" "$root"
 dpkg-deb -f "$deb" Depends | grep -q libqt6sql6-sqlite
-for f in usr/bin/hourvane usr/lib/hourvane/libhourvane-windows.so usr/lib/hourvane/libhourvane-reports.so \
+for f in usr/bin/hourvane usr/lib/hourvane/libhourvane-windows.so usr/lib/hourvane/libhourvane-reports.so usr/lib/hourvane/libhourvane-update.so \
          usr/share/applications/hourvane.desktop usr/share/metainfo/io.github.hourvane.Hourvane.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/hourvane.svg usr/share/icons/hicolor/48x48/apps/hourvane.png \
          usr/share/icons/hicolor/256x256/apps/hourvane.png usr/share/man/man1/hourvane.1.gz \

@@ -558,7 +558,8 @@ TEST(CommandLine, CommandsAndTheClockMapOnlyWhatTheyUse)
         return files;
     };
     const QStringList later = {"libQt6Qml", "libQt6Charts", "libQt6PrintSupport", "libcurl", "libzip", "libsodium",
-                               "libsecret", "libxlsxwriter", "libical", "libhourvane-reports"};
+                               "libsecret", "libxlsxwriter", "libical", "libhourvane-reports", "libQt6Network",
+                               "libhourvane-update"};
     const QStringList status = mapped({"status"}, false);
     ASSERT_FALSE(status.isEmpty());
     for (const QString& lib : later + QStringList{"libQt6Widgets", "libQt6Gui", "libhourvane-windows"})

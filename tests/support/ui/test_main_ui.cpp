@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/Messages.h"
+#include "app/UpdateModule.h"
 #include "reports/ReportsModule.h"
 
 int main(int argc, char** argv)
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     InstallMessageBoxes();
     UseLinkedReports(LinkedReportsEntry());
+    UseLinkedUpdate(LinkedUpdateEntry());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/Messages.h"
+#include "app/UpdateModule.h"
 #include "reports/ReportsModule.h"
 
 // The tour runs on one screen of 1280 x 1024, whatever screen the machine has.
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     InstallMessageBoxes();
     UseLinkedReports(LinkedReportsEntry());
+    UseLinkedUpdate(LinkedUpdateEntry());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
