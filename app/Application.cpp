@@ -31,6 +31,7 @@
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "ui/ReportsEntry.h"
+#include "ui/UpdateEntry.h"
 #include "security/Secure.h"
 #include "settings/Config.h"
 #include "ui/LangTemplate.h"
@@ -232,12 +233,12 @@ int RunHourvane(int argc, char** argv)
         SetMessageHook([](const MessageRequest&) { return QMessageBox::Ok; });
         Config = new TConfig;
         Config->Initialize();
-        // The report windows register themselves when their module is loaded.
+        // The report and update windows register themselves when their modules are loaded.
         int rc = 1;
-        if (Reports())
+        if (Reports() && LoadUpdateModule())
             rc = WriteLanguageTemplate(args.at(i + 1));
         else
-            fprintf(stderr, "hourvane: the report windows could not be loaded\n");
+            fprintf(stderr, "hourvane: the report or update windows could not be loaded\n");
         delete Config;
         Config = nullptr;
         return rc;

@@ -9,16 +9,18 @@ const UpdateEntry* g_entry = nullptr;
 
 void UseLinkedUpdate(const UpdateEntry* entry) { g_entry = entry; }
 
-bool CheckForNewVersionThroughModule(bool quiet)
+bool LoadUpdateModule()
 {
-    if (!g_entry) {
-        std::string error;
-        void* module = LoadProgramModule("libhourvane-update.so", &error);
-        using EntryFn = const UpdateEntry* (*)();
-        if (auto entry = reinterpret_cast<EntryFn>(ProgramModuleSymbol(module, "HourvaneUpdateEntry", &error)))
-            g_entry = entry();
-        else
-            ShowMessageBox(QString::fromStdString(error), MsgIcon::Warning);
-    }
-    return g_entry && g_entry->checkForNewVersion(quiet);
+    if (g_entry)
+        return true;
+    std::string error;
+    void* module = LoadProgramModule("libhourvane-update.so", &error);
+    using EntryFn = const UpdateEntry* (*)();
+    if (auto entry = reinterpret_cast<EntryFn>(ProgramModuleSymbol(module, "HourvaneUpdateEntry", &error)))
+        g_entry = entry();
+    else
+        ShowMessageBox(QString::fromStdString(error), MsgIcon::Warning);
+    return g_entry != nullptr;
 }
+
+bool CheckForNewVersionThroughModule(bool quiet) { return LoadUpdateModule() && g_entry->checkForNewVersion(quiet); }

@@ -9,6 +9,8 @@ struct UpdateEntry {
 
 // Programs that link the update code in (tests) hand it over here instead.
 void UseLinkedUpdate(const UpdateEntry* entry);
+// Loads the module (its window registers its texts then); false after a warning naming it.
+bool LoadUpdateModule();
 // Help's "Check for New Version" (see CheckforNewVersion); false after a warning naming the
 // module when it cannot be loaded.
 bool CheckForNewVersionThroughModule(bool quiet);
