@@ -285,20 +285,12 @@ bool WriteCsv(const QString& table, const TimeHistoryFilter* filter, const QStri
         }
         return true;
     }
-    QTemporaryDir scratch;
-    QFile temp(scratch.filePath(QStringLiteral("export.csv")));
-    if (!scratch.isValid() || !temp.open(QIODevice::WriteOnly)) {
-        PrintError(QStringLiteral("export: no room for the scratch file: %1").arg(temp.errorString()));
-        return false;
-    }
-    const bool ok = WriteTableCsv(
-        table, filter, [&](const QByteArray& piece) { return temp.write(piece) == piece.size(); }, rows);
-    if (!ok || !temp.flush()) {
-        PrintError(QStringLiteral("export: the scratch file could not be written: %1").arg(temp.errorString()));
-        return false;
-    }
-    temp.close();
-    if (const AtomicFile::Result r = AtomicFile::Copy(temp.fileName(), output); !r) {
+    // Streamed into the atomic writer's temporary file: a full disk keeps an earlier export whole.
+    const AtomicFile::Result r = AtomicFile::WriteStreamed(output, [&](QIODevice& out) {
+        return WriteTableCsv(
+            table, filter, [&](const QByteArray& piece) { return out.write(piece) == piece.size(); }, rows);
+    });
+    if (!r) {
         PrintError(r.error);
         return false;
     }

@@ -218,7 +218,7 @@ QJsonValue StampJson(const Stamp& st, const QTimeZone& zone)
     return dt.toString(Qt::ISODateWithMs);
 }
 
-bool WriteJson(RecordReader& reader, const TimeExportRequest& req, QFile& out, qint64* count)
+bool WriteJson(RecordReader& reader, const TimeExportRequest& req, QIODevice& out, qint64* count)
 {
     if (out.write("[") < 0)
         return false;
@@ -261,7 +261,7 @@ QString Summary(const Record& r)
     return project.isEmpty() ? task : project + QStringLiteral(": ") + task;
 }
 
-bool WriteCalendar(RecordReader& reader, const TimeExportRequest& req, QFile& out, qint64* count)
+bool WriteCalendar(RecordReader& reader, const TimeExportRequest& req, QIODevice& out, qint64* count)
 {
     const IcalLib& ical = Ical();
     // The zone the records were taken in, as the calendar names it; UTC when libical has none of
@@ -381,7 +381,10 @@ bool WriteSpreadsheet(const TimeExportRequest& req, const QString& path, qint64*
     options.constant_memory = LXW_TRUE;
     options.tmpdir = scratchDir.data();
     options.use_zip64 = LXW_TRUE;
-    lxw_workbook* book = x.workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    // The workbook is made beside its scratch rows and then put in place by the atomic writer, so a
+    // full disk keeps an earlier file whole.
+    const QString made = scratch.filePath(QStringLiteral("export.xlsx"));
+    lxw_workbook* book = x.workbook_new_opt(QFile::encodeName(made).constData(), &options);
     if (!book) {
         *why = Translate(QStringLiteral("the workbook could not be started"));
         return false;
@@ -451,6 +454,10 @@ bool WriteSpreadsheet(const TimeExportRequest& req, const QString& path, qint64*
         *why = QString::fromUtf8(x.lxw_strerror(e));
         return false;
     }
+    if (const AtomicFile::Result r = AtomicFile::Copy(made, path); !r) {
+        *why = r.error;
+        return false;
+    }
     return true;
 }
 }  // namespace
@@ -480,18 +487,16 @@ TimeExportResult WriteTimeRecords(const TimeExportRequest& request, TimeExportFo
         if (format == TimeExportFormat::Spreadsheet) {
             result.ok = WriteSpreadsheet(request, path, &result.records, &why);
         } else {
-            QFile out(path);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                result.error = Failed(path, out.errorString());
+            RecordReader reader(request);
+            const AtomicFile::Result written = AtomicFile::WriteStreamed(path, [&](QIODevice& out) {
+                return format == TimeExportFormat::Json ? WriteJson(reader, request, out, &result.records)
+                                                        : WriteCalendar(reader, request, out, &result.records);
+            });
+            result.ok = bool(written);
+            if (!written) {
+                result.error = written.error;
                 return result;
             }
-            RecordReader reader(request);
-            result.ok = format == TimeExportFormat::Json ? WriteJson(reader, request, out, &result.records)
-                                                          : WriteCalendar(reader, request, out, &result.records);
-            if (!out.flush())
-                result.ok = false;
-            if (!result.ok && why.isEmpty())
-                why = out.errorString();
         }
     } catch (const LazyLibraryError& e) {
         result.ok = false;
